@@ -1,0 +1,39 @@
+// Dialogic (OKI) 4-bit ADPCM with this program's 8-bit sample conventions.
+//
+// The predictor is a 12-bit value kept in 0..4095 with 2048 as silence. An 8-bit unsigned
+// sample enters the encoder multiplied by 16 and leaves the decoder as predictor / 16, so both
+// ends are 8-bit unsigned samples (128 = silence). Two codes share a byte, the earlier sample
+// in the high nibble. The codec keeps no state of its own and never allocates: every call gets
+// the stream's state by reference, so a stream may be coded in blocks of any size.
+#pragma once
+
+#include <cstdint>
+
+struct AdpcmState {
+    int32_t predictor = 2048;
+    int32_t stepIndex = 0;
+};
+
+// 49 step sizes, indexed by the step index.
+extern const uint16_t StepTable[49];
+// Step-index change, indexed by the three magnitude bits of a code.
+extern const int32_t IndexTable[8];
+
+// Decodes count bytes from source into 2 * count samples at destination.
+void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
+                 int32_t count);
+// Encodes count samples from source into count / 2 bytes at destination; an odd last sample is
+// ignored and leaves the state untouched.
+void EncodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
+                 int32_t count);
+// Encodes one 12-bit value and returns its 4-bit code.
+int EncodeSample(int32_t value, AdpcmState& state);
+
+inline void DecodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count)
+{
+    DecodeBlock(source, destination, state.stepIndex, state.predictor, count);
+}
+inline void EncodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count)
+{
+    EncodeBlock(source, destination, state.stepIndex, state.predictor, count);
+}

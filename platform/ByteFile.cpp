@@ -1,0 +1,131 @@
+#include "ByteFile.h"
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+int openFile(const QString& name, int flags)
+{
+    const QByteArray path = QFile::encodeName(name);
+    int fd;
+    do {
+        fd = ::open(path.constData(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw ByteFile::errorFor(errno, name);
+    return fd;
+}
+
+} // namespace
+
+EInOutError ByteFile::errorFor(int errorNumber, const QString& name)
+{
+    switch (errorNumber) {
+    case ENOENT:
+        // A missing folder on the way to the file is "Path not found", as users know it.
+        if (!name.isEmpty() && !QFileInfo(name).absoluteDir().exists()) return {3, "Path not found"};
+        return {2, "File not found"};
+    case ENOTDIR:
+        return {3, "Path not found"};
+    case EMFILE:
+    case ENFILE:
+        return {4, "Too many open files"};
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+        return {5, "File access denied"};
+    case ENOSPC:
+    case EDQUOT:
+        return {101, "Disk full"};
+    default:
+        return {errorNumber, "I/O error " + std::to_string(errorNumber)};
+    }
+}
+
+ByteFile ByteFile::openExisting(const QString& name, Access access)
+{
+    return ByteFile(openFile(name, access == Access::ReadOnly ? O_RDONLY : O_RDWR));
+}
+
+ByteFile ByteFile::create(const QString& name)
+{
+    return ByteFile(openFile(name, O_RDWR | O_CREAT | O_TRUNC));
+}
+
+ByteFile::ByteFile(ByteFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+ByteFile& ByteFile::operator=(ByteFile&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+ByteFile::~ByteFile()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int ByteFile::read(void* buffer, int count)
+{
+    if (fd_ < 0) throw EInOutError(103, "File not open");
+    auto* out = static_cast<char*>(buffer);
+    int total = 0;
+    while (total < count) {
+        ssize_t n = ::read(fd_, out + total, static_cast<size_t>(count - total));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw errorFor(errno);
+        }
+        if (n == 0) break;
+        total += static_cast<int>(n);
+    }
+    return total;
+}
+
+void ByteFile::write(const void* buffer, int count)
+{
+    if (fd_ < 0) throw EInOutError(103, "File not open");
+    const auto* in = static_cast<const char*>(buffer);
+    int total = 0;
+    while (total < count) {
+        ssize_t n = ::write(fd_, in + total, static_cast<size_t>(count - total));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw errorFor(errno);
+        }
+        if (n == 0) throw EInOutError(101, "Disk full");
+        total += static_cast<int>(n);
+    }
+}
+
+void ByteFile::seek(int64_t position)
+{
+    if (fd_ < 0) throw EInOutError(103, "File not open");
+    if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) throw errorFor(errno);
+}
+
+void ByteFile::close()
+{
+    if (fd_ < 0) return;
+    int fd = std::exchange(fd_, -1);
+    if (::close(fd) < 0 && errno != EINTR) throw errorFor(errno);
+}
+
+bool ByteFile::sameFile(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
+    if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}

@@ -1,0 +1,56 @@
+// Untyped byte files with the runtime's I/O errors.
+//
+// Every failure throws EInOutError carrying a fixed text: "File not found", "Path not found",
+// "Too many open files", "File access denied", "Disk full", otherwise "I/O error %d".
+// A ByteFile closes itself when it goes out of scope, so a file is closed on every path,
+// including an exception.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+
+class EInOutError : public std::runtime_error {
+public:
+    EInOutError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
+    int ErrorCode() const { return code_; }
+
+private:
+    int code_;
+};
+
+class ByteFile {
+public:
+    enum class Access { ReadOnly, ReadWrite };
+
+    // Opens an existing file.
+    static ByteFile openExisting(const QString& name, Access access);
+    // Creates the file, or empties it if it exists, for reading and writing.
+    static ByteFile create(const QString& name);
+
+    ByteFile() = default;
+    ByteFile(ByteFile&& other) noexcept;
+    ByteFile& operator=(ByteFile&& other) noexcept;
+    ByteFile(const ByteFile&) = delete;
+    ByteFile& operator=(const ByteFile&) = delete;
+    ~ByteFile(); // closes without throwing
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Reads up to count bytes; returns how many were read (fewer only at the end of the file).
+    int read(void* buffer, int count);
+    // Writes all count bytes; a short write is "Disk full".
+    void write(const void* buffer, int count);
+    void seek(int64_t position);
+    // Closes the file; a failure reported by the system on close is thrown.
+    void close();
+
+    // Whether two names denote the same existing file (device and inode), however spelled.
+    static bool sameFile(const QString& a, const QString& b);
+
+    // The error a failed system call with this errno gives for the named file.
+    static EInOutError errorFor(int errorNumber, const QString& name = QString());
+
+private:
+    explicit ByteFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};

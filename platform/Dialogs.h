@@ -1,0 +1,25 @@
+// The plain message box and the default beep, through replaceable sinks.
+//
+// The window program routes them to QMessageBox and QApplication::beep, the command line to
+// standard error, and tests to a recorder. Every message a component shows goes through here,
+// so there is one path from a component to the user.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+using MessageSink = std::function<void(const QString& text)>;
+using BeepSink = std::function<void(unsigned type)>;
+
+// Replaces the sink; returns the one that was installed, so a test can put it back.
+MessageSink setMessageSink(MessageSink sink);
+BeepSink setBeepSink(BeepSink sink);
+
+} // namespace platform
+
+// Shows text in a plain message box (or wherever the message sink sends it).
+void ShowMessage(const QString& text);
+// Sounds the default alert of the given type (0 = the default beep).
+void MessageBeep(unsigned type);
