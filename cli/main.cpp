@@ -1,0 +1,14 @@
+// grisp: the command-line companion of the VOX tool, on the same components as the window.
+#include "Application.h"
+#include "CommandTable.h"
+#include "ConsoleMessages.h"
+
+int main(int argc, char** argv)
+{
+    // The application object gives commands that need it an event loop whose handlers are guarded.
+    platform::ConsoleApplication application(argc, argv);
+    cli::ConsoleMessages::install();
+    cli::CommandTable table;
+    cli::registerCommands(table);
+    return table.run(QCoreApplication::arguments().mid(1));
+}

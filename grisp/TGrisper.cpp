@@ -1,0 +1,72 @@
+#include "TGrisper.h"
+
+#include "ByteFile.h"
+#include "Conversions.h"
+#include "Dialogs.h"
+#include "UnitBuffers.h"
+
+#include <cstring>
+
+using namespace grisp;
+
+namespace {
+
+// The output of a conversion must not be its input: creating the output would empty it.
+bool refuseSameFile(const QString& input, const QString& output)
+{
+    if (!ByteFile::sameFile(input, output)) return false;
+    ShowMessage(QStringLiteral("Output file is the input file"));
+    return true;
+}
+
+} // namespace
+
+TGrisper::TGrisper(QObject* owner) : QObject(owner)
+{
+    voxType_ = VT_EURISTIC;
+}
+
+void TGrisper::setVoxType(playmodes value)
+{
+    if (voxType_ != value) voxType_ = value;
+}
+
+bool TGrisper::Classify(const QString& name, playmodes& kind)
+{
+    ByteFile file = ByteFile::openExisting(name, ByteFile::Access::ReadOnly);
+    const int n = file.read(BlockBuffer, sizeof BlockBuffer);
+    // Only bytes really read take part: a short file never tests as RIFF on stale contents.
+    if (n >= 4 && std::memcmp(BlockBuffer, "RIFF", 4) == 0) {
+        file.close();
+        return false;
+    }
+    // Neighbouring PCM samples differ little; ADPCM codes jump about.
+    int32_t sum = 2147483647;
+    if (n == static_cast<int>(sizeof BlockBuffer)) {
+        sum = 0;
+        for (int i = 0; i + 1 < n; ++i) {
+            const int d = BlockBuffer[i] - BlockBuffer[i + 1];
+            sum += d < 0 ? -d : d;
+        }
+    }
+    kind = sum <= 40000 ? VT_PCM : VT_ADPCM;
+    file.close();
+    return true;
+}
+
+void TGrisper::VoxToWav(const QString& vox, const QString& wav, int32_t rate)
+{
+    playmodes kind = voxType_;
+    if (voxType_ == VT_EURISTIC && !Classify(vox, kind)) {
+        ShowMessage(QStringLiteral("Input file is not a dialogic kind VOX"));
+        return;
+    }
+    if (refuseSameFile(vox, wav)) return;
+    ConvertVoxToWav(vox, wav, rate, kind);
+}
+
+void TGrisper::WavToVox(const QString& wav, const QString& vox)
+{
+    if (refuseSameFile(wav, vox)) return;
+    ConvertWavToVox(wav, vox);
+}
