@@ -2,6 +2,7 @@
 
 #include "ByteFile.h"
 #include "Dialogs.h"
+#include "OutputBuffer.h"
 #include "Riff.h"
 #include "SampleConverter.h"
 #include "UnitBuffers.h"
@@ -37,22 +38,24 @@ void ConvertVoxToWav(const QString& vox, const QString& wav, int32_t rate, playm
 
     ByteFile input = ByteFile::openExisting(vox, ByteFile::Access::ReadOnly);
     ByteFile output = ByteFile::create(wav);
-    output.write(WavHeader, sizeof WavHeader);
+    OutputBuffer buffered(output);
+    buffered.write(WavHeader, sizeof WavHeader);
 
     uint64_t total = 0;
     int n;
     do {
         n = input.read(BlockBuffer, sizeof BlockBuffer);
         if (kind == VT_PCM) {
-            output.write(BlockBuffer, n);
+            buffered.write(BlockBuffer, n);
             total += n;
         } else {
             DecodeBlock(BlockBuffer, SampleBuffer, state, n);
-            output.write(SampleBuffer, 2 * n);
+            buffered.write(SampleBuffer, 2 * n);
             total += 2 * n;
         }
     } while (n == static_cast<int>(sizeof BlockBuffer));
 
+    buffered.flush();
     output.seek(0);
     put32(WavHeader + 4, sizeField(total + 36));
     put32(WavHeader + 40, sizeField(total));
@@ -102,6 +105,7 @@ void ConvertWavToVox(const QString& wav, const QString& vox)
     }
 
     ByteFile output = ByteFile::create(vox);
+    OutputBuffer buffered(output);
     AdpcmState state;
     SampleConverter converter(*sampleFormat);
     const bool raw = StoreRawPcm;
@@ -116,17 +120,18 @@ void ConvertWavToVox(const QString& wav, const QString& vox)
         n = reader.read(SampleBuffer, sizeof SampleBuffer);
         const int converted = converter.convert(SampleBuffer, n, samples + pending);
         if (raw) {
-            output.write(samples, converted);
+            buffered.write(samples, converted);
             continue;
         }
         pending += converted;
         const int even = pending & ~1;
         EncodeBlock(samples, BlockBuffer, state, even);
-        output.write(BlockBuffer, even / 2);
+        buffered.write(BlockBuffer, even / 2);
         if (pending & 1) samples[0] = samples[even];
         pending &= 1;
     } while (n == static_cast<int>(sizeof SampleBuffer));
 
+    buffered.flush();
     output.close();
     reader.close();
 }

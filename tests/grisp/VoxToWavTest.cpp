@@ -63,7 +63,7 @@ protected:
 
 TEST_F(VoxToWavTest, AdpcmFileIsDecodedAsOneStream)
 {
-    for (int size : {1024, 2500}) {
+    for (int size : {1024, 2500, 100001}) { // the last one passes the output buffer's size
         const QByteArray vox = pattern(size);
         writeAll(path("in.vox"), vox);
         grisper.setVoxType(VT_ADPCM);
