@@ -1,21 +1,34 @@
+// Table-driven codec. Every table is built at compile time from the step and index tables and
+// follows the code-at-a-time arithmetic exactly (see AdpcmReference.cpp for that plain form):
+//
+// - The decoder looks up a whole byte at once: for each step index and byte, the two signed
+//   differences and the step index after both codes. The predictor still moves and clamps once
+//   per code, so the second difference is applied to the clamped result of the first.
+// - The encoder keeps, for each step index, the seven thresholds that split |x - predictor| into
+//   the three magnitude bits, with each code's reconstructed difference and following step index.
 #include "Adpcm.h"
 
-const uint16_t StepTable[49] = {
+#include <algorithm>
+#include <array>
+
+constexpr uint16_t StepTable[49] = {
     16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,  45,   50,   55,   60,   66,   73,
     80,  88,  97,  107, 118, 130, 143, 157, 173, 190, 209, 230,  253,  279,  307,  337,  371,
     408, 449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
 
-const int32_t IndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+constexpr int32_t IndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 namespace {
 
-int32_t clampIndex(int32_t index)
+constexpr int kSteps = 49;
+
+constexpr int32_t clampIndex(int32_t index)
 {
     return index < 0 ? 0 : (index > 48 ? 48 : index);
 }
 
-// The unsigned difference that code c stands for at step size s.
-int32_t magnitude(int code, int32_t s)
+// The unsigned difference that a code's three magnitude bits stand for at step size s.
+constexpr int32_t magnitude(int code, int32_t s)
 {
     int32_t d = s / 8;
     if (code & 1) d += s / 4;
@@ -24,15 +37,93 @@ int32_t magnitude(int code, int32_t s)
     return d;
 }
 
-uint8_t decodeCode(int code, int32_t& stepIndex, int32_t& predictor)
+constexpr int32_t signedDifference(int code, int32_t s)
 {
-    int32_t diff = magnitude(code, StepTable[stepIndex]);
-    stepIndex = clampIndex(stepIndex + IndexTable[code & 7]);
-    if (code & 8) diff = -diff;
-    predictor += diff;
-    if (predictor > 4095) predictor = 4095;
-    if (predictor < 0) predictor = 0;
-    return static_cast<uint8_t>(predictor / 16);
+    int32_t d = magnitude(code, s);
+    return (code & 8) ? -d : d;
+}
+
+// --- decoder -------------------------------------------------------------------------------
+
+struct DifferencePair {
+    int16_t high; // difference of the byte's high-nibble code
+    int16_t low;  // difference of the low-nibble code, at the step the high code left
+};
+
+// Indexed [byte][step index]: the byte is known before the step index is, so the row address is
+// worked out ahead and only the step index itself sits on the loop's critical path.
+struct DecodeTables {
+    DifferencePair pairs[256][kSteps];
+    uint8_t next[256][kSteps];
+};
+
+constexpr DecodeTables makeDecodeTables()
+{
+    DecodeTables t{};
+    for (int index = 0; index < kSteps; ++index) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const int high = byte >> 4;
+            const int low = byte & 15;
+            const int32_t middle = clampIndex(index + IndexTable[high & 7]);
+            t.pairs[byte][index].high = static_cast<int16_t>(signedDifference(high, StepTable[index]));
+            t.pairs[byte][index].low = static_cast<int16_t>(signedDifference(low, StepTable[middle]));
+            t.next[byte][index] = static_cast<uint8_t>(clampIndex(middle + IndexTable[low & 7]));
+        }
+    }
+    return t;
+}
+
+constexpr DecodeTables kDecode = makeDecodeTables();
+
+inline int32_t clampPredictor(int32_t predictor)
+{
+    return std::max(std::min(predictor, 4095), 0);
+}
+
+// --- encoder -------------------------------------------------------------------------------
+
+struct EncodeRow {
+    // |d| >= limit[k] sets magnitude k + 1 or more; the limits rise strictly, so the magnitude is
+    // the number of limits reached, which is what the step / half / quarter subtraction yields.
+    int32_t limit[7];
+    int32_t pad;
+    int32_t difference[8]; // reconstructed difference of each magnitude (unsigned)
+    uint8_t next[8];       // step index after each magnitude
+};
+
+constexpr std::array<EncodeRow, kSteps> makeEncodeRows()
+{
+    std::array<EncodeRow, kSteps> rows{};
+    for (int index = 0; index < kSteps; ++index) {
+        const int32_t s = StepTable[index];
+        const int32_t h = s / 2;
+        const int32_t q = h / 2;
+        EncodeRow& row = rows[index];
+        for (int m = 1; m < 8; ++m)
+            row.limit[m - 1] = ((m & 4) ? s : 0) + ((m & 2) ? h : 0) + ((m & 1) ? q : 0);
+        for (int m = 0; m < 8; ++m) {
+            row.difference[m] = magnitude(m, s);
+            row.next[m] = static_cast<uint8_t>(clampIndex(index + IndexTable[m]));
+        }
+    }
+    return rows;
+}
+
+constexpr std::array<EncodeRow, kSteps> kEncode = makeEncodeRows();
+
+// One code from a value already in 0..4095. The predictor is left unclamped, as the encoder's
+// predictor always is; only the decoder clamps.
+inline int encodeValue(int32_t x, int32_t& stepIndex, int32_t& predictor)
+{
+    const EncodeRow& row = kEncode[stepIndex];
+    const int32_t d = x - predictor;
+    const int32_t sign = d >> 31; // 0, or -1 when the change is negative
+    const int32_t a = (d ^ sign) - sign;
+    const int m = (a >= row.limit[0]) + (a >= row.limit[1]) + (a >= row.limit[2]) + (a >= row.limit[3]) +
+                  (a >= row.limit[4]) + (a >= row.limit[5]) + (a >= row.limit[6]);
+    predictor += (row.difference[m] ^ sign) - sign;
+    stepIndex = row.next[m];
+    return m | (sign & 8);
 }
 
 } // namespace
@@ -40,49 +131,39 @@ uint8_t decodeCode(int code, int32_t& stepIndex, int32_t& predictor)
 void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
                  int32_t count)
 {
+    int32_t index = stepIndex;
+    int32_t p = predictor;
     for (int32_t k = 0; k < count; ++k) {
-        destination[2 * k] = decodeCode(source[k] >> 4, stepIndex, predictor);
-        destination[2 * k + 1] = decodeCode(source[k] & 15, stepIndex, predictor);
+        const uint8_t byte = source[k];
+        const DifferencePair pair = kDecode.pairs[byte][index];
+        index = kDecode.next[byte][index];
+        const int32_t first = clampPredictor(p + pair.high);
+        const int32_t second = clampPredictor(first + pair.low);
+        p = second;
+        destination[2 * k] = static_cast<uint8_t>(first >> 4);
+        destination[2 * k + 1] = static_cast<uint8_t>(second >> 4);
     }
+    stepIndex = index;
+    predictor = p;
 }
 
 int EncodeSample(int32_t value, AdpcmState& state)
 {
-    int32_t x = value < 0 ? 0 : (value > 4095 ? 4095 : value);
-    int32_t s = StepTable[state.stepIndex];
-    int32_t d = x - state.predictor;
-    int code = 0;
-    if (d < 0) {
-        code = 8;
-        d = -d;
-    }
-    if (d >= s) {
-        code |= 4;
-        d -= s;
-    }
-    int32_t h = s / 2;
-    if (d >= h) {
-        code |= 2;
-        d -= h;
-    }
-    if (d >= h / 2) code |= 1;
-    int32_t diff = magnitude(code, s);
-    if (code & 8) diff = -diff;
-    state.stepIndex = clampIndex(state.stepIndex + IndexTable[code & 7]);
-    // The encoder's predictor is deliberately left unclamped; only the decoder clamps.
-    state.predictor += diff;
-    return code;
+    const int32_t x = value < 0 ? 0 : (value > 4095 ? 4095 : value);
+    return encodeValue(x, state.stepIndex, state.predictor);
 }
 
 void EncodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
                  int32_t count)
 {
-    AdpcmState state{predictor, stepIndex};
+    int32_t index = stepIndex;
+    int32_t p = predictor;
+    // An 8-bit sample times 16 is already inside 0..4095, so no clamp is needed here.
     for (int32_t k = 0; k < count / 2; ++k) {
-        int high = EncodeSample(source[2 * k] * 16, state);
-        int low = EncodeSample(source[2 * k + 1] * 16, state);
-        destination[k] = static_cast<uint8_t>(high * 16 + low);
+        const int high = encodeValue(source[2 * k] * 16, index, p);
+        const int low = encodeValue(source[2 * k + 1] * 16, index, p);
+        destination[k] = static_cast<uint8_t>(high << 4 | low);
     }
-    predictor = state.predictor;
-    stepIndex = state.stepIndex;
+    stepIndex = index;
+    predictor = p;
 }

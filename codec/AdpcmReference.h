@@ -1,0 +1,25 @@
+// The plain, code-at-a-time form of the ADPCM codec, kept as the yardstick for the table-driven
+// production codec in Adpcm.h: both must give the same bytes and the same final state for every
+// input, block split and starting state. Tests and benchmarks use it; the program does not.
+#pragma once
+
+#include "Adpcm.h"
+
+namespace reference {
+
+void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
+                 int32_t count);
+void EncodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
+                 int32_t count);
+int EncodeSample(int32_t value, AdpcmState& state);
+
+inline void DecodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count)
+{
+    DecodeBlock(source, destination, state.stepIndex, state.predictor, count);
+}
+inline void EncodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count)
+{
+    EncodeBlock(source, destination, state.stepIndex, state.predictor, count);
+}
+
+} // namespace reference

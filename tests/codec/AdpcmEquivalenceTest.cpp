@@ -1,0 +1,197 @@
+// The table-driven production codec against the plain reference: same bytes and same state for
+// every input, block split and starting state.
+#include "Adpcm.h"
+#include "AdpcmReference.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using BlockFn = void (*)(const uint8_t*, uint8_t*, int32_t&, int32_t&, int32_t);
+
+constexpr BlockFn kFastDecode = static_cast<BlockFn>(&DecodeBlock);
+constexpr BlockFn kPlainDecode = static_cast<BlockFn>(&reference::DecodeBlock);
+constexpr BlockFn kFastEncode = static_cast<BlockFn>(&EncodeBlock);
+constexpr BlockFn kPlainEncode = static_cast<BlockFn>(&reference::EncodeBlock);
+
+// Codes `input` in blocks of the given sizes (repeated until the input is used up; the last
+// block takes what is left) with both codecs and checks output and state after every block.
+void expectSame(BlockFn fast, BlockFn plain, bool decoding, const Bytes& input, AdpcmState start,
+                const std::vector<size_t>& blocks, const std::string& what)
+{
+    SCOPED_TRACE(what + " from predictor " + std::to_string(start.predictor) + ", step index " +
+                 std::to_string(start.stepIndex));
+    AdpcmState a = start;
+    AdpcmState b = start;
+    size_t at = 0;
+    for (size_t n = 0; at < input.size(); ++n) {
+        const size_t block = std::min(blocks[n % blocks.size()], input.size() - at);
+        const size_t outSize = decoding ? 2 * block : block / 2;
+        Bytes outA(outSize + 1, 0x5A);
+        Bytes outB(outSize + 1, 0x5A);
+        fast(input.data() + at, outA.data(), a.stepIndex, a.predictor, static_cast<int32_t>(block));
+        plain(input.data() + at, outB.data(), b.stepIndex, b.predictor, static_cast<int32_t>(block));
+        ASSERT_EQ(outA, outB) << "block at " << at << " of " << block;
+        ASSERT_EQ(a.predictor, b.predictor) << "block at " << at << " of " << block;
+        ASSERT_EQ(a.stepIndex, b.stepIndex) << "block at " << at << " of " << block;
+        // An odd encoder block leaves its last sample uncoded, as the callers' files do.
+        at += block;
+    }
+}
+
+void expectSameBothWays(const Bytes& data, AdpcmState start, const std::vector<size_t>& blocks,
+                        const std::string& what)
+{
+    expectSame(kFastDecode, kPlainDecode, true, data, start, blocks, what + " decoded");
+    AdpcmState encoderStart = start;
+    expectSame(kFastEncode, kPlainEncode, false, data, encoderStart, blocks, what + " encoded");
+}
+
+const std::vector<std::vector<size_t>> kSplits = {
+    {1024}, {2048}, {1}, {2}, {3}, {7, 1, 1023}, {1025, 2047, 5}, {1u << 20},
+};
+
+Bytes randomBytes(size_t n, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes v(n);
+    for (uint8_t& b : v) b = static_cast<uint8_t>(random());
+    return v;
+}
+
+// Long runs of the values that drive both codecs to their limits, with short changes between.
+Bytes extremeRuns()
+{
+    Bytes v;
+    for (uint8_t value : {0x00, 0xFF, 0x77, 0x88, 0x00, 0x80, 0x08, 0xFF, 0x00, 0x77, 0xF7, 0x7F})
+        v.insert(v.end(), 3000, value);
+    return v;
+}
+
+// The encoded form of a signal, so the decoder also meets the byte sequences real files hold.
+Bytes encoded(const Bytes& samples)
+{
+    Bytes v(samples.size() / 2);
+    AdpcmState state;
+    reference::EncodeBlock(samples.data(), v.data(), state, static_cast<int32_t>(samples.size()));
+    return v;
+}
+
+TEST(AdpcmEquivalence, EveryByteFromEveryState)
+{
+    for (int32_t index = 0; index <= 48; ++index) {
+        for (int32_t predictor : {-320, -1, 0, 1, 15, 16, 1000, 2048, 4080, 4094, 4095, 4096, 4420}) {
+            for (int byte = 0; byte < 256; ++byte) {
+                const uint8_t in = static_cast<uint8_t>(byte);
+                uint8_t outA[2], outB[2];
+                AdpcmState a{predictor, index}, b{predictor, index};
+                DecodeBlock(&in, outA, a, 1);
+                reference::DecodeBlock(&in, outB, b, 1);
+                ASSERT_TRUE(outA[0] == outB[0] && outA[1] == outB[1] && a.predictor == b.predictor &&
+                            a.stepIndex == b.stepIndex)
+                    << "byte " << byte << " from predictor " << predictor << ", step index " << index;
+            }
+        }
+    }
+}
+
+// Every difference between value and predictor the encoder can meet, at every step index: this
+// covers each threshold from both sides.
+TEST(AdpcmEquivalence, EveryDifferenceAtEveryStep)
+{
+    for (int32_t index = 0; index <= 48; ++index) {
+        for (int32_t d = -4420; d <= 4420; ++d) {
+            const int32_t value = d >= 0 ? 4095 : 0;
+            AdpcmState a{value - d, index}, b{value - d, index};
+            const int codeA = EncodeSample(value, a);
+            const int codeB = reference::EncodeSample(value, b);
+            ASSERT_TRUE(codeA == codeB && a.predictor == b.predictor && a.stepIndex == b.stepIndex)
+                << "difference " << d << " at step index " << index;
+        }
+    }
+    // Values outside 12 bits are clamped first.
+    for (int32_t value : {-100000, -1, 4096, 100000}) {
+        AdpcmState a{2048, 10}, b{2048, 10};
+        EXPECT_EQ(EncodeSample(value, a), reference::EncodeSample(value, b)) << value;
+        EXPECT_EQ(a.predictor, b.predictor) << value;
+    }
+}
+
+TEST(AdpcmEquivalence, RandomDataInManySplits)
+{
+    const Bytes data = randomBytes(200000, 1);
+    for (const std::vector<size_t>& split : kSplits)
+        expectSameBothWays(data, AdpcmState{}, split, "random, first block " + std::to_string(split[0]));
+}
+
+TEST(AdpcmEquivalence, ExtremeRunsAndSilence)
+{
+    const Bytes runs = extremeRuns();
+    const Bytes silence(50000, 128);
+    for (const std::vector<size_t>& split : kSplits) {
+        const std::string where = ", first block " + std::to_string(split[0]);
+        expectSameBothWays(runs, AdpcmState{}, split, "extreme runs" + where);
+        expectSameBothWays(silence, AdpcmState{}, split, "silence" + where);
+        expectSame(kFastDecode, kPlainDecode, true, encoded(silence), AdpcmState{}, split,
+                   "encoded silence" + where);
+    }
+}
+
+// Random starting states, including encoder predictors a little outside 0..4095, and random
+// block sizes.
+TEST(AdpcmEquivalence, RandomStatesAndBlocks)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int32_t> predictor(-320, 4420);
+    std::uniform_int_distribution<int32_t> index(0, 48);
+    std::uniform_int_distribution<size_t> blockSize(1, 3000);
+    const Bytes data = randomBytes(30000, 2);
+    const Bytes runs = extremeRuns();
+    for (int round = 0; round < 40; ++round) {
+        const AdpcmState start{predictor(random), index(random)};
+        std::vector<size_t> split;
+        for (int k = 0; k < 9; ++k) split.push_back(blockSize(random));
+        expectSameBothWays(data, start, split, "random data, round " + std::to_string(round));
+        expectSameBothWays(runs, start, split, "extreme runs, round " + std::to_string(round));
+    }
+}
+
+// Real speech, made at test time with a speech synthesiser and sox at telephone rate and width.
+TEST(AdpcmEquivalence, Speech)
+{
+    if (std::system("command -v espeak-ng >/dev/null 2>&1 && command -v sox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "espeak-ng or sox is not installed";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("codec-speech-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    const std::string wav = (dir / "speech.wav").string();
+    const std::string raw = (dir / "speech.raw").string();
+    const std::string make = "espeak-ng -w '" + wav +
+                             "' 'Thank you for calling. Please leave a message after the tone, and "
+                             "press the hash key when you are done.' && sox '" + wav +
+                             "' -r 8000 -c 1 -b 8 -e unsigned '" + raw + "'";
+    const int made = std::system(make.c_str());
+    std::ifstream file(raw, std::ios::binary);
+    const Bytes speech{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(made, 0);
+    ASSERT_GT(speech.size(), 8000u);
+
+    const Bytes adpcm = encoded(speech);
+    for (const std::vector<size_t>& split : kSplits) {
+        const std::string where = ", first block " + std::to_string(split[0]);
+        expectSame(kFastEncode, kPlainEncode, false, speech, AdpcmState{}, split, "speech" + where);
+        expectSame(kFastDecode, kPlainDecode, true, adpcm, AdpcmState{}, split, "encoded speech" + where);
+    }
+}
+
+} // namespace

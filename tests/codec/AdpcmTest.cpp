@@ -1,0 +1,185 @@
+// Known vectors and boundary behaviour of the production codec.
+#include "Adpcm.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes decode(const Bytes& adpcm, AdpcmState& state)
+{
+    Bytes out(2 * adpcm.size());
+    DecodeBlock(adpcm.data(), out.data(), state, static_cast<int32_t>(adpcm.size()));
+    return out;
+}
+
+Bytes encode(const Bytes& samples, AdpcmState& state)
+{
+    Bytes out(samples.size() / 2);
+    EncodeBlock(samples.data(), out.data(), state, static_cast<int32_t>(samples.size()));
+    return out;
+}
+
+TEST(Adpcm, FourZeroBytesDecodeToARisingStartFromSilence)
+{
+    AdpcmState state;
+    EXPECT_EQ(decode(Bytes(4, 0x00), state), (Bytes{128, 128, 128, 128, 128, 128, 128, 129}));
+    EXPECT_EQ(state.predictor, 2064);
+    EXPECT_EQ(state.stepIndex, 0);
+}
+
+// Byte by byte, so the clamp is also seen across block boundaries: the ramp climbs one every eight
+// samples, reaches 255 at sample 1016 and the predictor pins at 4095 from sample 1024 on.
+TEST(Adpcm, ZeroRunRampsUpAndPinsAtTheTop)
+{
+    AdpcmState state;
+    Bytes samples;
+    std::vector<int32_t> predictorAfterByte;
+    const uint8_t zero = 0x00;
+    for (int k = 0; k < 1500; ++k) {
+        uint8_t out[2];
+        DecodeBlock(&zero, out, state, 1);
+        samples.insert(samples.end(), out, out + 2);
+        predictorAfterByte.push_back(state.predictor);
+    }
+    for (size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(samples[i], i < 1015 ? 128 + (i + 1) / 8 : 255) << "sample " << i + 1;
+    EXPECT_EQ(predictorAfterByte[510], 4092); // after sample 1022
+    for (size_t k = 511; k < predictorAfterByte.size(); ++k)
+        ASSERT_EQ(predictorAfterByte[k], 4095) << "byte " << k;
+    EXPECT_EQ(state.stepIndex, 0);
+}
+
+struct EncodeCase {
+    const char* name;
+    Bytes samples;
+    Bytes expected;
+};
+
+TEST(Adpcm, EncodesKnownRuns)
+{
+    const EncodeCase cases[] = {
+        {"silence", Bytes(8, 128), {0x08, 0x08, 0x08, 0x08}},
+        {"full scale up", Bytes(8, 255), {0x77, 0x77, 0x74, 0x08}},
+        {"full scale down", Bytes(8, 0), {0xFF, 0xFF, 0xFC, 0x80}},
+    };
+    for (const EncodeCase& c : cases) {
+        AdpcmState state;
+        EXPECT_EQ(encode(c.samples, state), c.expected) << c.name;
+    }
+    AdpcmState silent;
+    encode(Bytes(8, 128), silent);
+    EXPECT_EQ(silent.predictor, 2048);
+    EXPECT_EQ(silent.stepIndex, 0);
+}
+
+TEST(Adpcm, OddLastSampleIsIgnored)
+{
+    const Bytes samples{200, 40, 255};
+    uint8_t out[2] = {0xAA, 0xAA};
+    AdpcmState three;
+    EncodeBlock(samples.data(), out, three, 3);
+    AdpcmState two;
+    const Bytes pair = encode(Bytes{200, 40}, two);
+    EXPECT_EQ(out[0], pair[0]);
+    EXPECT_EQ(out[1], 0xAA) << "wrote past count / 2 bytes";
+    EXPECT_EQ(three.predictor, two.predictor);
+    EXPECT_EQ(three.stepIndex, two.stepIndex);
+}
+
+TEST(Adpcm, NonPositiveCountTouchesNothing)
+{
+    for (int32_t count : {0, -1, -2, -1025}) {
+        const Bytes input(8, 0x77);
+        Bytes out(16, 0xAA);
+        AdpcmState state{1000, 20};
+        DecodeBlock(input.data(), out.data(), state, count);
+        EncodeBlock(input.data(), out.data(), state, count);
+        EXPECT_EQ(out, Bytes(16, 0xAA)) << count;
+        EXPECT_EQ(state.predictor, 1000) << count;
+        EXPECT_EQ(state.stepIndex, 20) << count;
+    }
+    Bytes out(1, 0xAA);
+    AdpcmState state{1000, 20};
+    const uint8_t one = 0;
+    EncodeBlock(&one, out.data(), state, 1);
+    EXPECT_EQ(out[0], 0xAA);
+    EXPECT_EQ(state.predictor, 1000);
+    EXPECT_EQ(state.stepIndex, 20);
+}
+
+// Runs that push the step index hard against both ends, watched after every byte.
+TEST(Adpcm, StepIndexStaysInRange)
+{
+    struct Run {
+        const char* name;
+        uint8_t byte;
+        int32_t end;
+    };
+    const Run runs[] = {{"largest codes", 0x77, 48}, {"largest negative", 0xFF, 48}, {"smallest codes", 0x80, 0}};
+    AdpcmState decoder{2048, 24};
+    for (const Run& run : runs) {
+        for (int k = 0; k < 200; ++k) {
+            uint8_t out[2];
+            DecodeBlock(&run.byte, out, decoder, 1);
+            ASSERT_GE(decoder.stepIndex, 0) << run.name;
+            ASSERT_LE(decoder.stepIndex, 48) << run.name;
+            ASSERT_GE(decoder.predictor, 0) << run.name;
+            ASSERT_LE(decoder.predictor, 4095) << run.name;
+        }
+        EXPECT_EQ(decoder.stepIndex, run.end) << run.name;
+    }
+
+    AdpcmState encoder;
+    int32_t highest = 0;
+    for (int k = 0; k < 400; ++k) {
+        const uint8_t pair[2] = {static_cast<uint8_t>(k < 200 ? (k % 2 ? 255 : 0) : 128), 128};
+        uint8_t out;
+        EncodeBlock(pair, &out, encoder, 2);
+        ASSERT_GE(encoder.stepIndex, 0);
+        ASSERT_LE(encoder.stepIndex, 48);
+        highest = std::max(highest, encoder.stepIndex);
+    }
+    EXPECT_EQ(highest, 48);
+    EXPECT_EQ(encoder.stepIndex, 0);
+}
+
+// The encoder's predictor leaves 0..4095 on a run of zeros; a decoder that starts from such a
+// state must still clamp rather than wrap its output.
+TEST(Adpcm, DecoderClampsAPredictorFromOutsideTheRange)
+{
+    AdpcmState encoder;
+    int32_t lowest = 4095;
+    for (int k = 0; k < 300; ++k) {
+        const uint8_t zeros[2] = {0, 0};
+        uint8_t out;
+        EncodeBlock(zeros, &out, encoder, 2);
+        lowest = std::min(lowest, encoder.predictor);
+    }
+    ASSERT_LT(lowest, 0) << "the encoder's predictor was expected to dip below zero";
+
+    struct Start {
+        AdpcmState state;
+        uint8_t byte;
+        Bytes samples;
+        int32_t predictor;
+    };
+    const Start starts[] = {
+        {{-1, 0}, 0x88, {0, 0}, 0},
+        {{-200, 48}, 0x88, {0, 0}, 0},
+        {{4096, 0}, 0x00, {255, 255}, 4095},
+        {{4300, 48}, 0x00, {255, 255}, 4095},
+        // -200 + 30 clamps to 0 before the second code adds 63 at the larger step.
+        {{-200, 0}, 0x77, {0, 3}, 63},
+    };
+    for (const Start& s : starts) {
+        AdpcmState state = s.state;
+        EXPECT_EQ(decode(Bytes{s.byte}, state), s.samples) << s.state.predictor;
+        EXPECT_EQ(state.predictor, s.predictor) << s.state.predictor;
+    }
+}
+
+} // namespace
