@@ -1,0 +1,166 @@
+// The waveform audio services the wave components are written against.
+//
+// The calls, records, flags and notifications keep their familiar names. Each call goes to the
+// installed backend: the Qt Multimedia one (created on the first call that needs a device, never
+// at start-up, so a program that only converts files touches no audio code) or, in tests, a
+// scripted one installed with ScopedWaveBackend.
+//
+// Every device opened with CALLBACK_WINDOW reports to the platform::UtilityWindow whose address
+// is passed as the callback: MM_WOM_OPEN/MM_WOM_DONE/MM_WOM_CLOSE for output and
+// MM_WIM_OPEN/MM_WIM_DATA/MM_WIM_CLOSE for input, with the device handle as wParam and, for DONE
+// and DATA, the header's address as lParam. The messages are posted in the order the device
+// produces them and reach the window in the UI thread.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace platform {
+
+using UINT = uint32_t;
+using DWORD = uint32_t;
+using DWORD_PTR = uintptr_t;
+using MMRESULT = uint32_t;
+
+// Device handles are small positive numbers, unique for each open; 0 is no device.
+using HWAVEOUT = int32_t;
+using HWAVEIN = int32_t;
+
+constexpr MMRESULT MMSYSERR_NOERROR = 0;
+constexpr MMRESULT MMSYSERR_ERROR = 1;
+constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
+constexpr MMRESULT MMSYSERR_ALLOCATED = 4;
+constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
+constexpr MMRESULT MMSYSERR_NODRIVER = 6;
+constexpr MMRESULT MMSYSERR_NOMEM = 7;
+constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
+constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+constexpr MMRESULT WAVERR_BADFORMAT = 32;
+constexpr MMRESULT WAVERR_STILLPLAYING = 33;
+constexpr MMRESULT WAVERR_UNPREPARED = 34;
+
+constexpr UINT WAVE_MAPPER = static_cast<UINT>(-1);
+constexpr DWORD CALLBACK_WINDOW = 0x00010000;
+constexpr uint16_t WAVE_FORMAT_PCM = 1;
+
+// Notifications.
+constexpr uint32_t MM_WOM_OPEN = 0x3BB;
+constexpr uint32_t MM_WOM_CLOSE = 0x3BC;
+constexpr uint32_t MM_WOM_DONE = 0x3BD;
+constexpr uint32_t MM_WIM_OPEN = 0x3BE;
+constexpr uint32_t MM_WIM_CLOSE = 0x3BF;
+constexpr uint32_t MM_WIM_DATA = 0x3C0;
+
+// Header flags.
+constexpr DWORD WHDR_DONE = 0x01;      // the device has handed the buffer back
+constexpr DWORD WHDR_PREPARED = 0x02;  // prepared for the device
+constexpr DWORD WHDR_BEGINLOOP = 0x04;
+constexpr DWORD WHDR_ENDLOOP = 0x08;
+constexpr DWORD WHDR_INQUEUE = 0x10;   // queued on the device
+
+struct WAVEFORMATEX {
+    uint16_t wFormatTag = 0;
+    uint16_t nChannels = 0;
+    DWORD nSamplesPerSec = 0;
+    DWORD nAvgBytesPerSec = 0;
+    uint16_t nBlockAlign = 0;
+    uint16_t wBitsPerSample = 0;
+    uint16_t cbSize = 0;
+};
+
+struct WAVEHDR {
+    char* lpData = nullptr;
+    DWORD dwBufferLength = 0;
+    DWORD dwBytesRecorded = 0;
+    DWORD_PTR dwUser = 0;
+    DWORD dwFlags = 0;
+    DWORD dwLoops = 0;
+    WAVEHDR* lpNext = nullptr;
+    DWORD_PTR reserved = 0;
+};
+
+// The header size the calls expect as their cbwh argument.
+constexpr UINT WAVEHDR_SIZE = sizeof(WAVEHDR);
+
+// Output. A written block stays the device's until its MM_WOM_DONE; waveOutReset hands every
+// queued block back (one MM_WOM_DONE each, in order).
+MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
+                     DWORD_PTR dwInstance, DWORD fdwOpen);
+MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh);
+MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh);
+MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh);
+MMRESULT waveOutReset(HWAVEOUT hwo);
+MMRESULT waveOutClose(HWAVEOUT hwo);
+
+// Input. Added buffers fill in queue order and come back with MM_WIM_DATA; waveInStop hands back
+// the partly filled one, waveInReset all the others (empty).
+MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
+                    DWORD_PTR dwInstance, DWORD fdwOpen);
+MMRESULT waveInPrepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh);
+MMRESULT waveInUnprepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh);
+MMRESULT waveInAddBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh);
+MMRESULT waveInStart(HWAVEIN hwi);
+MMRESULT waveInStop(HWAVEIN hwi);
+MMRESULT waveInReset(HWAVEIN hwi);
+MMRESULT waveInClose(HWAVEIN hwi);
+
+// The device lists: device N of the calls above is entry N. Names are for showing to the user.
+UINT waveOutGetNumDevs();
+UINT waveInGetNumDevs();
+QString waveOutGetDeviceName(UINT uDeviceID);  // empty for an unknown number
+QString waveInGetDeviceName(UINT uDeviceID);
+
+// What stands behind the calls above.
+class WaveBackend {
+public:
+    virtual ~WaveBackend() = default;
+
+    virtual MMRESULT outOpen(HWAVEOUT* phwo, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
+                             DWORD_PTR instance, DWORD flags) = 0;
+    virtual MMRESULT outPrepareHeader(HWAVEOUT hwo, WAVEHDR* header, UINT size) = 0;
+    virtual MMRESULT outWrite(HWAVEOUT hwo, WAVEHDR* header, UINT size) = 0;
+    virtual MMRESULT outUnprepareHeader(HWAVEOUT hwo, WAVEHDR* header, UINT size) = 0;
+    virtual MMRESULT outReset(HWAVEOUT hwo) = 0;
+    virtual MMRESULT outClose(HWAVEOUT hwo) = 0;
+
+    virtual MMRESULT inOpen(HWAVEIN* phwi, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
+                            DWORD_PTR instance, DWORD flags) = 0;
+    virtual MMRESULT inPrepareHeader(HWAVEIN hwi, WAVEHDR* header, UINT size) = 0;
+    virtual MMRESULT inUnprepareHeader(HWAVEIN hwi, WAVEHDR* header, UINT size) = 0;
+    virtual MMRESULT inAddBuffer(HWAVEIN hwi, WAVEHDR* header, UINT size) = 0;
+    virtual MMRESULT inStart(HWAVEIN hwi) = 0;
+    virtual MMRESULT inStop(HWAVEIN hwi) = 0;
+    virtual MMRESULT inReset(HWAVEIN hwi) = 0;
+    virtual MMRESULT inClose(HWAVEIN hwi) = 0;
+
+    virtual UINT outDeviceCount() = 0;
+    virtual UINT inDeviceCount() = 0;
+    virtual QString outDeviceName(UINT device) = 0;
+    virtual QString inDeviceName(UINT device) = 0;
+};
+
+namespace WaveAudio {
+
+// The backend the calls go to; the Qt Multimedia backend unless another one is installed
+// (created on first use).
+WaveBackend& backend();
+// Installs a backend that the caller keeps alive (nullptr goes back to Qt Multimedia); returns
+// the one installed before (nullptr for Qt Multimedia).
+WaveBackend* setBackend(WaveBackend* backend);
+
+} // namespace WaveAudio
+
+// Installs a backend for the lifetime of the guard and puts the previous one back.
+class ScopedWaveBackend {
+public:
+    explicit ScopedWaveBackend(WaveBackend& backend) : previous_(WaveAudio::setBackend(&backend)) {}
+    ~ScopedWaveBackend() { WaveAudio::setBackend(previous_); }
+    ScopedWaveBackend(const ScopedWaveBackend&) = delete;
+    ScopedWaveBackend& operator=(const ScopedWaveBackend&) = delete;
+
+private:
+    WaveBackend* previous_;
+};
+
+} // namespace platform
