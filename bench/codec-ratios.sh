@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs the codec benchmark and prints each production/plain pair with its speed-up.
+# Usage: bench/codec-ratios.sh [codec_bench binary] [extra benchmark arguments...]
+set -euo pipefail
+bin=${1:-build/bench/codec_bench}
+shift || true
+[[ -x $bin ]] || { echo "codec-ratios: no benchmark binary at $bin (build the codec_bench target)" >&2; exit 1; }
+
+"$bin" --benchmark_format=csv "$@" 2>/dev/null | awk -F, '
+    # name,iterations,real_time,cpu_time,time_unit,bytes_per_second,...
+    NR == 1 || $6 == "" { next }
+    {
+        name = $1; gsub(/"/, "", name)
+        n = split(name, part, "/")          # Decode/fast/speech/1024
+        key = part[1] " " part[3] " " part[4]
+        speed[key, part[2]] = $6 / 1e6
+        if (!(key in seen)) { seen[key] = 1; order[++count] = key }
+    }
+    END {
+        printf "%-26s %12s %12s %8s\n", "what (input bytes/call)", "fast MB/s", "plain MB/s", "ratio"
+        for (i = 1; i <= count; ++i) {
+            k = order[i]
+            f = speed[k, "fast"]; p = speed[k, "plain"]
+            printf "%-26s %12.1f %12.1f %7.2fx\n", k, f, p, (p > 0 ? f / p : 0)
+        }
+    }'

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Peak resident memory of grisp vox2wav and wav2vox on 1 MiB and 64 MiB inputs, as reported by
+# GNU time. A converter that streams in blocks should show the same figure for both sizes.
+# Usage: bench/peak-memory.sh [grisp binary]
+set -euo pipefail
+grisp=$(realpath "${1:-build/cli/grisp}")
+[[ -x $grisp ]] || { echo "peak-memory: no grisp at $grisp" >&2; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "peak-memory: /usr/bin/time (GNU time) is not installed" >&2; exit 1; }
+command -v sox >/dev/null || { echo "peak-memory: sox is not installed" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Writes in.vox (MIB MiB of ADPCM) and in.wav (a WAV with MIB MiB of 8-bit samples), 8000 per
+# second, from pink noise at a moderate level so the step size keeps moving. The rate goes before
+# -n: synth counts its length in samples of its own rate.
+make_inputs() { # DIR MIB
+    local dir=$1 bytes=$(($2 * 1024 * 1024))
+    sox -r 8000 -c 1 -n -t vox "$dir/in.vox" synth $((2 * bytes))s pinknoise gain -12
+    sox -r 8000 -c 1 -n -b 8 -e unsigned-integer "$dir/in.wav" synth ${bytes}s pinknoise gain -12
+}
+
+peak() { # prints the maximum resident set size in KiB of the command given
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
+}
+
+printf '%-10s %10s %14s\n' command input "peak RSS KiB"
+for mib in 1 64; do
+    make_inputs "$work" "$mib"
+    printf '%-10s %8d MiB %14s\n' vox2wav "$mib" "$(peak "$grisp" vox2wav -m adpcm -r 8000 "$work/in.vox" "$work/out.wav")"
+    printf '%-10s %8d MiB %14s\n' wav2vox "$mib" "$(peak "$grisp" wav2vox "$work/in.wav" "$work/out.vox")"
+done
