@@ -1,0 +1,124 @@
+#include "TForm1.h"
+
+#include "FileNames.h"
+#include "TGrisper.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QShowEvent>
+
+namespace {
+
+// The window's font is "MS Sans Serif" at 11 pixels. Where that font is missing, Liberation Sans
+// stands in (Arial's metrics, so the captions fit as designed), then DejaVu Sans.
+QFont windowFont()
+{
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+        return true;
+    }();
+    (void)substituted;
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent)
+{
+    setFont(windowFont());
+    setupUi(this);
+    move(324, 167);
+    setFixedSize(size());
+
+    // Non-visual components, in creation order.
+    Grisper1 = new TGrisper(this);
+    Grisper1->setObjectName(QStringLiteral("Grisper1"));
+
+    // The file controls drive each other: drive -> directory tree -> file list, and the filter
+    // sets the list's mask when the user picks one.
+    DirectoryListBox1->setFileList(FileListBox1);
+    FilterComboBox1->setFileList(FileListBox1);
+    DriveComboBox1->setDirList(DirectoryListBox1);
+
+    connect(FileListBox1, &platform::FileListBox::userSelectionChanged, this,
+            &TForm1::FileListBox1Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    // "activated" is the user's pick only, so selecting an entry from code fires nothing.
+    connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
+    connect(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
+
+    fitLabels();
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+bool TForm1::event(QEvent* event)
+{
+    // A label whose text changed asks its parent to lay it out again.
+    if (event->type() == QEvent::LayoutRequest) fitLabels();
+    return QWidget::event(event);
+}
+
+void TForm1::fitLabels()
+{
+    for (QLabel* label : {Label1, Label2, Label3}) {
+        if (label->size() != label->sizeHint()) label->resize(label->sizeHint());
+    }
+}
+
+void TForm1::FormShow()
+{
+    // The selectors start at the components' defaults: VT_EURISTIC, 8000 per second.
+    ComboBox1->setCurrentIndex(2);
+    ComboBox2->setCurrentIndex(1);
+}
+
+void TForm1::FileListBox1Click()
+{
+}
+
+void TForm1::Button1Click()
+{
+}
+
+void TForm1::Button2Click()
+{
+}
+
+void TForm1::Button3Click()
+{
+    const QString name = FileListBox1->FileName();
+    Grisper1->WavToVox(name, ChangeFileExt(name, QStringLiteral(".vox")));
+}
+
+void TForm1::Button4Click()
+{
+    const int32_t rate = ComboBox2->currentText().toInt();
+    const QString name = FileListBox1->FileName();
+    Grisper1->VoxToWav(name, ChangeFileExt(name, QStringLiteral(".wav")), rate);
+}
+
+void TForm1::ComboBox1Change()
+{
+    switch (ComboBox1->currentIndex()) {
+    case 0: Grisper1->setVoxType(VT_ADPCM); break;
+    case 1: Grisper1->setVoxType(VT_PCM); break;
+    case 2: Grisper1->setVoxType(VT_EURISTIC); break;
+    default: break;
+    }
+}
+
+void TForm1::ComboBox2Change()
+{
+}

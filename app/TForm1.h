@@ -1,0 +1,40 @@
+// The main window: browse to a file, pick the play mode and the rate, convert either way.
+//
+// The visible controls come from Form1.ui; the non-visual components are created here, owned by
+// the window, in creation order. Every command is done by Grisper1; the handlers only pass it
+// the selected file and the selectors' values. An I/O error thrown by a handler abandons it and
+// is shown by the application's top-level handler.
+#pragma once
+
+#include "ui_Form1.h"
+
+#include <QWidget>
+
+class TGrisper;
+
+class TForm1 : public QWidget, private Ui::Form1 {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private slots:
+    void FormShow();
+    void FileListBox1Click();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void ComboBox1Change();
+    void ComboBox2Change();
+
+private:
+    // Labels size themselves to their text, keeping their top-left corner.
+    void fitLabels();
+
+    TGrisper* Grisper1;
+};

@@ -1,0 +1,55 @@
+// grisp-demo: the window program.
+#include "Application.h"
+#include "TForm1.h"
+#include "WindowDialogs.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Without a display Qt aborts with a terse note about platform plugins; say plainly what is
+// missing instead. A platform chosen explicitly (QT_QPA_PLATFORM or -platform) is left to Qt.
+bool displayMissing(int argc, char** argv)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return false;
+    }
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    return !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM");
+#else
+    (void)argc;
+    (void)argv;
+    return false;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (displayMissing(argc, argv)) {
+        std::fprintf(stderr,
+                     "grisp-demo: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                     "Start it from a desktop session, or under xvfb-run. The command-line "
+                     "companion \"grisp\" needs no display.\n");
+        return 1;
+    }
+
+    platform::GuardedApplication<QApplication> application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("grisp-demo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Grisp Demo"));
+    QApplication::setDesktopFileName(QStringLiteral("grisp-demo"));
+    installWindowDialogs();
+
+    TForm1 Form1;
+    Form1.show();
+    return application.exec();
+}

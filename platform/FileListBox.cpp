@@ -1,0 +1,119 @@
+#include "FileListBox.h"
+
+#include "FixedRowDelegate.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+
+namespace platform {
+
+FileListBox::FileListBox(QWidget* parent)
+    : QListWidget(parent)
+    , directory_(QDir::currentPath())
+    , fileMask_(mask_)
+    , rows_(new FixedRowDelegate(this))
+{
+    rows_->setRowHeight(13);
+    setItemDelegate(rows_);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    fill(QString());
+}
+
+void FileListBox::setDirectory(const QString& directory)
+{
+    const QString cleaned = QDir::cleanPath(QDir(directory).absolutePath());
+    if (cleaned == directory_) return;
+    directory_ = cleaned;
+    fill(QString());
+}
+
+void FileListBox::setMask(const QString& mask)
+{
+    if (mask == mask_) return;
+    mask_ = mask;
+    fileMask_ = FileMask(mask);
+    fill(QString());
+}
+
+int FileListBox::ItemHeight() const
+{
+    return rows_->rowHeight();
+}
+
+void FileListBox::setItemHeight(int height)
+{
+    rows_->setRowHeight(height);
+    scheduleDelayedItemsLayout();
+}
+
+int FileListBox::selectedRow() const
+{
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : row(selected.first());
+}
+
+QString FileListBox::FileName() const
+{
+    const int selected = selectedRow();
+    if (selected < 0) return QString();
+    return QDir(directory_).filePath(item(selected)->text());
+}
+
+void FileListBox::Update()
+{
+    const int selected = selectedRow();
+    fill(selected < 0 ? QString() : item(selected)->text());
+}
+
+void FileListBox::fill(const QString& keepSelected)
+{
+    QStringList names;
+    const QFileInfoList entries = QDir(directory_).entryInfoList(QDir::Files, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        if (fileMask_.matches(entry.fileName())) names.append(entry.fileName());
+    }
+    // Case-insensitive order, as a file browser shows it; names that differ only in case keep a
+    // fixed order among themselves.
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+
+    const QSignalBlocker quiet(this);
+    clear();
+    addItems(names);
+    const int keep = keepSelected.isEmpty() ? -1 : int(names.indexOf(keepSelected));
+    if (keep >= 0) setCurrentRow(keep);
+    viewport()->update();
+}
+
+void FileListBox::mousePressEvent(QMouseEvent* event)
+{
+    QListWidget::mousePressEvent(event);
+    // A click on an entry counts even when it was already selected: it picks that file again.
+    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()) != nullptr
+        && selectedRow() >= 0)
+        emit userSelectionChanged();
+}
+
+void FileListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    const int before = selectedRow();
+    QListWidget::mouseMoveEvent(event);
+    if (selectedRow() != before && selectedRow() >= 0) emit userSelectionChanged();
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event)
+{
+    const int before = selectedRow();
+    // Taking the focus makes the first entry current without selecting it; forget that, so the
+    // first arrow key selects the first entry instead of skipping it.
+    if (before < 0) selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    QListWidget::keyPressEvent(event);
+    if (selectedRow() != before && selectedRow() >= 0) emit userSelectionChanged();
+}
+
+} // namespace platform

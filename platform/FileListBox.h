@@ -1,0 +1,60 @@
+// The file list: the files of one directory that match a mask, sorted by name.
+//
+// It reads the directory synchronously (QDir), so the list is complete as soon as Directory or
+// Mask is set, and re-reads it only when asked (Update). Hidden files and folders are not listed.
+// userSelectionChanged() is emitted when the user picks an entry with the mouse (also the one
+// already selected) or moves the selection with the keyboard, never when the program changes
+// the list.
+#pragma once
+
+#include "FileMask.h"
+
+#include <QListWidget>
+#include <QString>
+
+namespace platform {
+
+class FixedRowDelegate;
+
+class FileListBox : public QListWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString Directory READ Directory WRITE setDirectory)
+    Q_PROPERTY(QString Mask READ Mask WRITE setMask)
+    Q_PROPERTY(int ItemHeight READ ItemHeight WRITE setItemHeight)
+
+public:
+    // Starts in the process's current directory with the mask "*.*".
+    explicit FileListBox(QWidget* parent = nullptr);
+
+    QString Directory() const { return directory_; }
+    void setDirectory(const QString& directory);
+    QString Mask() const { return mask_; }
+    void setMask(const QString& mask);
+    int ItemHeight() const;
+    void setItemHeight(int height);
+
+    // The full path of the selected entry, or an empty name when nothing is selected.
+    QString FileName() const;
+
+    // Re-reads the directory. The selected name stays selected if it is still listed.
+    void Update();
+
+signals:
+    void userSelectionChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int selectedRow() const;
+    void fill(const QString& keepSelected);
+
+    QString directory_;
+    QString mask_ = QStringLiteral("*.*");
+    FileMask fileMask_;
+    FixedRowDelegate* rows_;
+};
+
+} // namespace platform
