@@ -44,17 +44,24 @@ constexpr int32_t signedDifference(int code, int32_t s)
 }
 
 // --- decoder -------------------------------------------------------------------------------
+//
+// "Add d, then clamp to 0..4095" twice in a row is again one "add, then clamp", only to a
+// narrower range: clamp(clamp(p + d1) + d2) = clamp(p + d1 + d2, max(d2, 0), 4095 + min(d2, 0)).
+// So the predictor after a whole byte costs one add and two clamps on the loop's critical path,
+// and the sample between the two codes is looked up beside it.
 
-struct DifferencePair {
-    int16_t high; // difference of the byte's high-nibble code
-    int16_t low;  // difference of the low-nibble code, at the step the high code left
+struct BytePair {
+    int16_t high;    // difference of the byte's high-nibble code
+    int16_t sum;     // both differences together
+    int16_t lowest;  // the range the predictor is clamped to after both codes
+    int16_t highest;
 };
 
-// Indexed [byte][step index]: the byte is known before the step index is, so the row address is
-// worked out ahead and only the step index itself sits on the loop's critical path.
+// Both indexed by step index * 256 + byte. The step index is carried as that row offset, so a
+// byte costs one add to find its entries, and a stream near one step size touches only 2 KiB.
 struct DecodeTables {
-    DifferencePair pairs[256][kSteps];
-    uint8_t next[256][kSteps];
+    BytePair pairs[kSteps * 256];
+    uint16_t nextRow[kSteps * 256]; // 256 * the step index after both codes
 };
 
 constexpr DecodeTables makeDecodeTables()
@@ -65,9 +72,14 @@ constexpr DecodeTables makeDecodeTables()
             const int high = byte >> 4;
             const int low = byte & 15;
             const int32_t middle = clampIndex(index + IndexTable[high & 7]);
-            t.pairs[byte][index].high = static_cast<int16_t>(signedDifference(high, StepTable[index]));
-            t.pairs[byte][index].low = static_cast<int16_t>(signedDifference(low, StepTable[middle]));
-            t.next[byte][index] = static_cast<uint8_t>(clampIndex(middle + IndexTable[low & 7]));
+            const int32_t d1 = signedDifference(high, StepTable[index]);
+            const int32_t d2 = signedDifference(low, StepTable[middle]);
+            const int at = index * 256 + byte;
+            t.pairs[at].high = static_cast<int16_t>(d1);
+            t.pairs[at].sum = static_cast<int16_t>(d1 + d2);
+            t.pairs[at].lowest = static_cast<int16_t>(d2 > 0 ? d2 : 0);
+            t.pairs[at].highest = static_cast<int16_t>(d2 < 0 ? 4095 + d2 : 4095);
+            t.nextRow[at] = static_cast<uint16_t>(256 * clampIndex(middle + IndexTable[low & 7]));
         }
     }
     return t;
@@ -75,9 +87,22 @@ constexpr DecodeTables makeDecodeTables()
 
 constexpr DecodeTables kDecode = makeDecodeTables();
 
-inline int32_t clampPredictor(int32_t predictor)
+// Output sample of an unclamped predictor v = p + d (p in 0..4095, |d| <= 2910) at [v + kSampleOffset].
+constexpr int kSampleOffset = 4096;
+
+constexpr std::array<uint8_t, 3 * 4096> makeSampleTable()
 {
-    return std::max(std::min(predictor, 4095), 0);
+    std::array<uint8_t, 3 * 4096> t{};
+    for (int v = -kSampleOffset; v < 2 * 4096; ++v)
+        t[v + kSampleOffset] = static_cast<uint8_t>((v < 0 ? 0 : (v > 4095 ? 4095 : v)) / 16);
+    return t;
+}
+
+constexpr std::array<uint8_t, 3 * 4096> kSample = makeSampleTable();
+
+inline int32_t clampPredictor(int32_t predictor, int32_t lowest = 0, int32_t highest = 4095)
+{
+    return std::max(std::min(predictor, highest), lowest);
 }
 
 // --- encoder -------------------------------------------------------------------------------
@@ -131,19 +156,28 @@ inline int encodeValue(int32_t x, int32_t& stepIndex, int32_t& predictor)
 void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
                  int32_t count)
 {
-    int32_t index = stepIndex;
+    if (count <= 0) return;
+    size_t row = static_cast<size_t>(stepIndex) * 256;
     int32_t p = predictor;
-    for (int32_t k = 0; k < count; ++k) {
-        const uint8_t byte = source[k];
-        const DifferencePair pair = kDecode.pairs[byte][index];
-        index = kDecode.next[byte][index];
-        const int32_t first = clampPredictor(p + pair.high);
-        const int32_t second = clampPredictor(first + pair.low);
-        p = second;
-        destination[2 * k] = static_cast<uint8_t>(first >> 4);
-        destination[2 * k + 1] = static_cast<uint8_t>(second >> 4);
+    // The first byte clamps code by code, as the caller's predictor may lie anywhere (an encoder's
+    // predictor runs a little outside 0..4095). From then on it is always inside.
+    {
+        const BytePair pair = kDecode.pairs[row + source[0]];
+        p = clampPredictor(p + pair.high);
+        destination[0] = static_cast<uint8_t>(p >> 4);
+        p = clampPredictor(p + (pair.sum - pair.high));
+        destination[1] = static_cast<uint8_t>(p >> 4);
+        row = kDecode.nextRow[row + source[0]];
     }
-    stepIndex = index;
+    for (size_t k = 1; k < static_cast<size_t>(count); ++k) {
+        const size_t at = row + source[k];
+        const BytePair pair = kDecode.pairs[at];
+        row = kDecode.nextRow[at];
+        destination[2 * k] = kSample[static_cast<size_t>(p + pair.high + kSampleOffset)];
+        p = clampPredictor(p + pair.sum, pair.lowest, pair.highest);
+        destination[2 * k + 1] = static_cast<uint8_t>(p >> 4);
+    }
+    stepIndex = static_cast<int32_t>(row / 256);
     predictor = p;
 }
 
