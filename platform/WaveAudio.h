@@ -12,6 +12,8 @@
 // produces them and reach the window in the UI thread.
 #pragma once
 
+#include "UtilityWindow.h"
+
 #include <QString>
 
 #include <cstdint>

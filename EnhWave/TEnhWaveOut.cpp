@@ -1,0 +1,173 @@
+#include "TEnhWaveOut.h"
+
+#include "DeviceNumber.h"
+#include "UtilityWindow.h"
+#include "WaveAudio.h"
+
+#include <cstring>
+
+using namespace platform;
+
+namespace {
+
+WAVEHDR* nextOf(const WAVEHDR* header)
+{
+    return reinterpret_cast<WAVEHDR*>(header->dwUser);
+}
+
+} // namespace
+
+TEnhWaveOut::TEnhWaveOut(QObject* owner) : QObject(owner)
+{
+    window_ = std::make_unique<UtilityWindow>(
+        [this](uint32_t message, WPARAM wParam, LPARAM lParam) { return windowProc(message, wParam, lParam); });
+}
+
+TEnhWaveOut::~TEnhWaveOut()
+{
+    Close();
+    window_.reset();  // notifications still queued die with the window
+}
+
+void TEnhWaveOut::setChannels(int32_t value)
+{
+    if (value != channels_)
+        channels_ = value;
+}
+
+void TEnhWaveOut::setSamples(int32_t value)
+{
+    if (value != samples_)
+        samples_ = value;
+}
+
+void TEnhWaveOut::setSampleBits(int32_t value)
+{
+    if (value != sampleBits_)
+        sampleBits_ = value;
+}
+
+void TEnhWaveOut::setDevice(TEWDev value)
+{
+    if (value != device_)
+        device_ = value;
+}
+
+bool TEnhWaveOut::Open()
+{
+    if (opened_)
+        Close();
+    const WAVEFORMATEX format = enhwave::pcmFormat(channels_, samples_, sampleBits_);
+    HWAVEOUT handle = 0;
+    const MMRESULT result = waveOutOpen(&handle, enhwave::deviceNumber(device_), &format,
+                                        DWORD_PTR(window_.get()), 0, CALLBACK_WINDOW);
+    opened_ = result == MMSYSERR_NOERROR;
+    handle_ = opened_ ? handle : 0;
+    return opened_;
+}
+
+bool TEnhWaveOut::Write(const void* source, int32_t length)
+{
+    if (length < 0)
+        length = 0;
+    auto* header = new WAVEHDR;
+    if (length > 0) {
+        header->lpData = new char[size_t(length)];
+        std::memcpy(header->lpData, source, size_t(length));
+    }
+    header->dwBufferLength = DWORD(length);
+    header->dwFlags = 0;
+    header->dwUser = 0;
+
+    if (tail_)
+        tail_->dwUser = DWORD_PTR(header);
+    else
+        head_ = header;
+    tail_ = header;
+
+    // A device that opened takes the block and hands it back with a done notification. One that
+    // refuses it never will, so the block is released now rather than kept listed for good.
+    waveOutPrepareHeader(handle_, header, WAVEHDR_SIZE);
+    if (waveOutWrite(handle_, header, WAVEHDR_SIZE) != MMSYSERR_NOERROR)
+        release(header);
+    playing_ = head_ != nullptr;
+    return playing_;
+}
+
+void TEnhWaveOut::Reset()
+{
+    if (playing_) {
+        waveOutReset(handle_);
+        playing_ = false;
+    }
+}
+
+void TEnhWaveOut::Close()
+{
+    if (playing_) {
+        waveOutReset(handle_);
+        playing_ = false;
+    }
+    // Every listed block is released, whether or not the device opened.
+    while (head_)
+        release(head_);
+    if (opened_)
+        opened_ = waveOutClose(handle_) != MMSYSERR_NOERROR;
+}
+
+void TEnhWaveOut::unlink(WAVEHDR* header, WAVEHDR* previous)
+{
+    WAVEHDR* next = nextOf(header);
+    if (previous)
+        previous->dwUser = DWORD_PTR(next);
+    else
+        head_ = next;
+    if (tail_ == header)
+        tail_ = previous;
+}
+
+// Releases a listed block: unprepares, unlinks and frees it. A header that is not listed is left
+// alone.
+void TEnhWaveOut::release(WAVEHDR* header)
+{
+    if (!header || !head_)
+        return;
+    WAVEHDR* previous = nullptr;
+    WAVEHDR* current = head_;
+    while (current && current != header) {
+        previous = current;
+        current = nextOf(current);
+    }
+    if (!current)
+        return;
+    waveOutUnprepareHeader(handle_, header, WAVEHDR_SIZE);
+    unlink(header, previous);
+    delete[] header->lpData;
+    delete header;
+}
+
+intptr_t TEnhWaveOut::windowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    switch (message) {
+    case MM_WOM_OPEN:
+        if (OnOpen)
+            OnOpen(this);
+        return 0;
+    case MM_WOM_DONE:
+        // Only a notification of the device that is open now can name a listed block: a late one
+        // from a device closed since may carry the address of a freed header that a new block
+        // now reuses.
+        if (opened_ && HWAVEOUT(wParam) == handle_)
+            release(reinterpret_cast<WAVEHDR*>(lParam));
+        playing_ = head_ != nullptr;
+        if (OnDone)
+            OnDone(this);
+        return 0;
+    case MM_WOM_CLOSE:
+        if (OnClose)
+            OnClose(this);
+        return 0;
+    default:
+        return DefWindowProc(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,548 @@
+#include "WaveAudioQt.h"
+
+#include "UtilityWindow.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+namespace platform {
+
+namespace {
+
+// The sink keeps this much sound buffered: enough to ride over a busy event loop, little enough
+// that a done notification is not far ahead of what is heard.
+constexpr int BufferMilliseconds = 200;
+// How often the streams are fed, drained and checked.
+constexpr int TickMilliseconds = 10;
+
+bool sameFormatShape(const WAVEFORMATEX& f)
+{
+    return f.wFormatTag == WAVE_FORMAT_PCM && f.nChannels > 0 && f.nSamplesPerSec > 0
+        && f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8
+        && f.nAvgBytesPerSec == DWORD(f.nBlockAlign) * f.nSamplesPerSec;
+}
+
+QAudioFormat toQt(const WAVEFORMATEX& f)
+{
+    QAudioFormat format;
+    format.setSampleRate(int(f.nSamplesPerSec));
+    format.setChannelCount(f.nChannels);
+    switch (f.wBitsPerSample) {
+    case 8: format.setSampleFormat(QAudioFormat::UInt8); break;
+    case 16: format.setSampleFormat(QAudioFormat::Int16); break;
+    case 32: format.setSampleFormat(QAudioFormat::Int32); break;
+    default: format.setSampleFormat(QAudioFormat::Unknown); break;
+    }
+    return format;
+}
+
+bool findDevice(bool output, UINT number, QAudioDevice& device)
+{
+    if (number == WAVE_MAPPER) {
+        device = output ? QMediaDevices::defaultAudioOutput() : QMediaDevices::defaultAudioInput();
+        return !device.isNull();
+    }
+    const QList<QAudioDevice> list = output ? QMediaDevices::audioOutputs() : QMediaDevices::audioInputs();
+    if (number >= UINT(list.size()))
+        return false;
+    device = list[qsizetype(number)];
+    return true;
+}
+
+void setDone(WAVEHDR* header)
+{
+    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+}
+
+} // namespace
+
+// One open device: its Qt stream, the headers it holds and the window it reports to.
+class QtWaveStream : public QObject {
+public:
+    QtWaveStream(bool output, int32_t handle, const QAudioDevice& device, const WAVEFORMATEX& format,
+                 UtilityWindow* window)
+        : output_(output), handle_(handle), bytesPerSecond_(format.nAvgBytesPerSec),
+          blockAlign_(format.nBlockAlign), window_(window)
+    {
+        const QAudioFormat qtFormat = toQt(format);
+        const qsizetype buffer = std::max<qsizetype>(
+            blockAlign_, qsizetype(bytesPerSecond_) * BufferMilliseconds / 1000 / blockAlign_ * blockAlign_);
+        if (output_) {
+            sink_ = new QAudioSink(device, qtFormat, this);
+            sink_->setBufferSize(buffer);
+        } else {
+            source_ = new QAudioSource(device, qtFormat, this);
+            source_->setBufferSize(buffer);
+        }
+        timer_.setInterval(TickMilliseconds);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    }
+
+    ~QtWaveStream() override
+    {
+        timer_.stop();
+        if (sink_)
+            sink_->stop();
+        if (source_)
+            source_->stop();
+    }
+
+    bool output() const { return output_; }
+    bool dead() const { return dead_; }
+    bool holds() const { return !queue_.empty() || !fed_.empty(); }
+
+    void post(uint32_t message, LPARAM lParam = 0)
+    {
+        if (window_)
+            window_->post(message, WPARAM(handle_), lParam);
+    }
+
+    // --- output
+
+    MMRESULT write(WAVEHDR* header)
+    {
+        if (dead_)
+            return MMSYSERR_NODRIVER;
+        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        queue_.push_back(header);
+        offset_ = queue_.size() == 1 ? 0 : offset_;
+        tick();
+        if (!timer_.isActive())
+            timer_.start();
+        return MMSYSERR_NOERROR;
+    }
+
+    void resetOutput()
+    {
+        // Everything fed or queued comes back at once, in order; the sink drops what it holds.
+        std::vector<WAVEHDR*> back;
+        for (const Fed& fed : fed_)
+            back.push_back(fed.header);
+        for (WAVEHDR* header : queue_)
+            back.push_back(header);
+        fed_.clear();
+        queue_.clear();
+        offset_ = 0;
+        stopSink();
+        for (WAVEHDR* header : back) {
+            setDone(header);
+            post(MM_WOM_DONE, LPARAM(header));
+        }
+    }
+
+    // --- input
+
+    MMRESULT add(WAVEHDR* header)
+    {
+        if (dead_)
+            return MMSYSERR_NODRIVER;
+        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        header->dwBytesRecorded = 0;
+        queue_.push_back(header);
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT start()
+    {
+        if (dead_)
+            return MMSYSERR_NODRIVER;
+        if (capture_)
+            return MMSYSERR_NOERROR;
+        capture_ = source_->start();
+        if (!capture_) {
+            fail();
+            return MMSYSERR_NODRIVER;
+        }
+        QObject::connect(capture_, &QIODevice::readyRead, this, [this] { drain(); });
+        timer_.start();
+        return MMSYSERR_NOERROR;
+    }
+
+    void stopInput()
+    {
+        if (!capture_)
+            return;
+        drain();
+        stopSource();
+        if (!queue_.empty() && queue_.front()->dwBytesRecorded > 0)
+            handBackInput();
+    }
+
+    void resetInput()
+    {
+        if (capture_) {
+            drain();
+            stopSource();
+        }
+        while (!queue_.empty())
+            handBackInput();
+    }
+
+private:
+    struct Fed {
+        WAVEHDR* header;
+        qint64 end;  // stream position (bytes) just after its last byte
+    };
+
+    void tick()
+    {
+        if (output_)
+            feed();
+        else
+            drain();
+    }
+
+    void startSink()
+    {
+        if (pushed_)
+            return;
+        position_ = 0;
+        pushed_ = sink_->start();
+        if (!pushed_ || sink_->error() == QAudio::OpenError)
+            fail();
+    }
+
+    void stopSink()
+    {
+        if (pushed_) {
+            sink_->stop();
+            pushed_ = nullptr;
+        }
+        timer_.stop();
+    }
+
+    void stopSource()
+    {
+        if (capture_) {
+            QObject::disconnect(capture_, nullptr, this, nullptr);
+            source_->stop();
+            capture_ = nullptr;
+        }
+        timer_.stop();
+    }
+
+    // Moves queued bytes into the sink as it has room, then hands back the blocks it has played.
+    void feed()
+    {
+        if (dead_)
+            return;
+        if (!queue_.empty())
+            startSink();
+        if (dead_)
+            return;
+        if (sink_->error() == QAudio::FatalError || sink_->error() == QAudio::OpenError) {
+            fail();
+            return;
+        }
+        while (!queue_.empty()) {
+            WAVEHDR* header = queue_.front();
+            const qint64 left = qint64(header->dwBufferLength) - offset_;
+            if (left > 0) {
+                const qint64 room = pushed_ ? qint64(sink_->bytesFree()) : 0;
+                const qint64 chunk = std::min(left, room) / blockAlign_ * blockAlign_;
+                if (chunk <= 0)
+                    break;
+                const qint64 written = pushed_->write(header->lpData + offset_, chunk);
+                if (written <= 0)
+                    break;
+                offset_ += written;
+                position_ += written;
+                if (offset_ < qint64(header->dwBufferLength))
+                    break;
+            }
+            // Wholly in the sink (or empty): done once the sink has played up to here.
+            queue_.pop_front();
+            offset_ = 0;
+            fed_.push_back({header, position_});
+        }
+        const qint64 played = pushed_ ? sink_->processedUSecs() * qint64(bytesPerSecond_) / 1000000 : 0;
+        // When everything fed has been taken and the sink ran dry, all of it has been played.
+        const bool drained = queue_.empty() && pushed_ && sink_->state() == QAudio::IdleState
+            && sink_->bytesFree() >= sink_->bufferSize();
+        while (!fed_.empty() && (fed_.front().end <= played || drained)) {
+            WAVEHDR* header = fed_.front().header;
+            fed_.pop_front();
+            setDone(header);
+            post(MM_WOM_DONE, LPARAM(header));
+        }
+        // With nothing left the stream is stopped; the next block starts it afresh, so its
+        // timing starts from zero again.
+        if (queue_.empty() && fed_.empty())
+            stopSink();
+    }
+
+    // Moves captured bytes into the queued buffers, handing back each one that is full.
+    void drain()
+    {
+        if (!capture_)
+            return;
+        if (source_->error() == QAudio::FatalError || source_->error() == QAudio::OpenError) {
+            fail();
+            return;
+        }
+        while (!queue_.empty()) {
+            WAVEHDR* header = queue_.front();
+            const qint64 room = qint64(header->dwBufferLength) - qint64(header->dwBytesRecorded);
+            if (room > 0) {
+                const qint64 got = capture_->read(header->lpData + header->dwBytesRecorded, room);
+                if (got <= 0)
+                    break;
+                header->dwBytesRecorded += DWORD(got);
+                if (got < room)
+                    break;
+            }
+            handBackInput();
+        }
+        // Without a buffer to fill, what the device captures is lost, as on any device.
+        if (queue_.empty() && capture_->bytesAvailable() > 0)
+            capture_->readAll();
+    }
+
+    void handBackInput()
+    {
+        WAVEHDR* header = queue_.front();
+        queue_.pop_front();
+        setDone(header);
+        post(MM_WIM_DATA, LPARAM(header));
+    }
+
+    // The device failed or went away: hand everything back so that nothing waits for it.
+    void fail()
+    {
+        dead_ = true;
+        if (output_)
+            resetOutput();
+        else
+            resetInput();
+    }
+
+    bool output_;
+    int32_t handle_;
+    DWORD bytesPerSecond_;
+    qint64 blockAlign_;
+    QPointer<UtilityWindow> window_;
+    QAudioSink* sink_ = nullptr;
+    QAudioSource* source_ = nullptr;
+    QIODevice* pushed_ = nullptr;
+    QIODevice* capture_ = nullptr;
+    QTimer timer_;
+    std::deque<WAVEHDR*> queue_;
+    std::deque<Fed> fed_;
+    qint64 offset_ = 0;
+    qint64 position_ = 0;
+    bool dead_ = false;
+};
+
+QtWaveBackend::QtWaveBackend() = default;
+QtWaveBackend::~QtWaveBackend() = default;
+
+QtWaveStream* QtWaveBackend::stream(int32_t handle, bool output) const
+{
+    auto found = streams_.find(handle);
+    if (found == streams_.end() || found->second->output() != output)
+        return nullptr;
+    return found->second.get();
+}
+
+MMRESULT QtWaveBackend::open(bool output, int32_t* handle, UINT number, const WAVEFORMATEX* format,
+                             DWORD_PTR callback, DWORD flags)
+{
+    if (!handle || !format)
+        return MMSYSERR_INVALPARAM;
+    *handle = 0;
+    QAudioDevice device;
+    if (!findDevice(output, number, device))
+        return MMSYSERR_BADDEVICEID;
+    if (!sameFormatShape(*format) || !device.isFormatSupported(toQt(*format)))
+        return WAVERR_BADFORMAT;
+    auto* window = (flags & CALLBACK_WINDOW) ? reinterpret_cast<UtilityWindow*>(callback) : nullptr;
+    const int32_t opened = nextHandle_++;
+    auto stream = std::make_unique<QtWaveStream>(output, opened, device, *format, window);
+    stream->post(output ? MM_WOM_OPEN : MM_WIM_OPEN);
+    streams_[opened] = std::move(stream);
+    *handle = opened;
+    return MMSYSERR_NOERROR;
+}
+
+namespace {
+
+MMRESULT checkHeader(const void* stream, const WAVEHDR* header, UINT size)
+{
+    if (!stream)
+        return MMSYSERR_INVALHANDLE;
+    if (!header || size != WAVEHDR_SIZE)
+        return MMSYSERR_INVALPARAM;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT prepare(const void* stream, WAVEHDR* header, UINT size)
+{
+    if (MMRESULT result = checkHeader(stream, header, size))
+        return result;
+    header->dwFlags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT unprepare(const void* stream, WAVEHDR* header, UINT size)
+{
+    if (MMRESULT result = checkHeader(stream, header, size))
+        return result;
+    if (header->dwFlags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    header->dwFlags &= ~WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT queueable(const void* stream, const WAVEHDR* header, UINT size)
+{
+    if (MMRESULT result = checkHeader(stream, header, size))
+        return result;
+    if (!(header->dwFlags & WHDR_PREPARED))
+        return WAVERR_UNPREPARED;
+    if (header->dwFlags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    if (header->dwBufferLength > 0 && !header->lpData)
+        return MMSYSERR_INVALPARAM;
+    return MMSYSERR_NOERROR;
+}
+
+} // namespace
+
+MMRESULT QtWaveBackend::outOpen(HWAVEOUT* phwo, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
+                                DWORD_PTR, DWORD flags)
+{
+    return open(true, phwo, device, format, callback, flags);
+}
+
+MMRESULT QtWaveBackend::outPrepareHeader(HWAVEOUT hwo, WAVEHDR* header, UINT size)
+{
+    return prepare(stream(hwo, true), header, size);
+}
+
+MMRESULT QtWaveBackend::outWrite(HWAVEOUT hwo, WAVEHDR* header, UINT size)
+{
+    QtWaveStream* s = stream(hwo, true);
+    if (MMRESULT result = queueable(s, header, size))
+        return result;
+    return s->write(header);
+}
+
+MMRESULT QtWaveBackend::outUnprepareHeader(HWAVEOUT hwo, WAVEHDR* header, UINT size)
+{
+    return unprepare(stream(hwo, true), header, size);
+}
+
+MMRESULT QtWaveBackend::outReset(HWAVEOUT hwo)
+{
+    QtWaveStream* s = stream(hwo, true);
+    if (!s)
+        return MMSYSERR_INVALHANDLE;
+    s->resetOutput();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT QtWaveBackend::outClose(HWAVEOUT hwo)
+{
+    QtWaveStream* s = stream(hwo, true);
+    if (!s)
+        return MMSYSERR_INVALHANDLE;
+    if (s->holds())
+        return WAVERR_STILLPLAYING;
+    s->post(MM_WOM_CLOSE);
+    streams_.erase(hwo);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT QtWaveBackend::inOpen(HWAVEIN* phwi, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
+                               DWORD_PTR, DWORD flags)
+{
+    return open(false, phwi, device, format, callback, flags);
+}
+
+MMRESULT QtWaveBackend::inPrepareHeader(HWAVEIN hwi, WAVEHDR* header, UINT size)
+{
+    return prepare(stream(hwi, false), header, size);
+}
+
+MMRESULT QtWaveBackend::inUnprepareHeader(HWAVEIN hwi, WAVEHDR* header, UINT size)
+{
+    return unprepare(stream(hwi, false), header, size);
+}
+
+MMRESULT QtWaveBackend::inAddBuffer(HWAVEIN hwi, WAVEHDR* header, UINT size)
+{
+    QtWaveStream* s = stream(hwi, false);
+    if (MMRESULT result = queueable(s, header, size))
+        return result;
+    return s->add(header);
+}
+
+MMRESULT QtWaveBackend::inStart(HWAVEIN hwi)
+{
+    QtWaveStream* s = stream(hwi, false);
+    return s ? s->start() : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT QtWaveBackend::inStop(HWAVEIN hwi)
+{
+    QtWaveStream* s = stream(hwi, false);
+    if (!s)
+        return MMSYSERR_INVALHANDLE;
+    s->stopInput();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT QtWaveBackend::inReset(HWAVEIN hwi)
+{
+    QtWaveStream* s = stream(hwi, false);
+    if (!s)
+        return MMSYSERR_INVALHANDLE;
+    s->resetInput();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT QtWaveBackend::inClose(HWAVEIN hwi)
+{
+    QtWaveStream* s = stream(hwi, false);
+    if (!s)
+        return MMSYSERR_INVALHANDLE;
+    if (s->holds())
+        return WAVERR_STILLPLAYING;
+    s->post(MM_WIM_CLOSE);
+    streams_.erase(hwi);
+    return MMSYSERR_NOERROR;
+}
+
+UINT QtWaveBackend::outDeviceCount()
+{
+    return UINT(QMediaDevices::audioOutputs().size());
+}
+
+UINT QtWaveBackend::inDeviceCount()
+{
+    return UINT(QMediaDevices::audioInputs().size());
+}
+
+QString QtWaveBackend::outDeviceName(UINT device)
+{
+    const QList<QAudioDevice> list = QMediaDevices::audioOutputs();
+    return device < UINT(list.size()) ? list[qsizetype(device)].description() : QString();
+}
+
+QString QtWaveBackend::inDeviceName(UINT device)
+{
+    const QList<QAudioDevice> list = QMediaDevices::audioInputs();
+    return device < UINT(list.size()) ? list[qsizetype(device)].description() : QString();
+}
+
+} // namespace platform
