@@ -107,13 +107,13 @@ inline int32_t clampPredictor(int32_t predictor, int32_t lowest = 0, int32_t hig
 
 // --- encoder -------------------------------------------------------------------------------
 
-struct EncodeRow {
+struct alignas(64) EncodeRow {
     // |d| >= limit[k] sets magnitude k + 1 or more; the limits rise strictly, so the magnitude is
     // the number of limits reached, which is what the step / half / quarter subtraction yields.
     int32_t limit[7];
     int32_t pad;
-    int32_t difference[8]; // reconstructed difference of each magnitude (unsigned)
-    uint8_t next[8];       // step index after each magnitude
+    int16_t difference[16]; // reconstructed signed difference of each code
+    uint16_t nextRow[8];    // byte offset in kEncode of the row after each magnitude
 };
 
 constexpr std::array<EncodeRow, kSteps> makeEncodeRows()
@@ -126,29 +126,41 @@ constexpr std::array<EncodeRow, kSteps> makeEncodeRows()
         EncodeRow& row = rows[index];
         for (int m = 1; m < 8; ++m)
             row.limit[m - 1] = ((m & 4) ? s : 0) + ((m & 2) ? h : 0) + ((m & 1) ? q : 0);
-        for (int m = 0; m < 8; ++m) {
-            row.difference[m] = magnitude(m, s);
-            row.next[m] = static_cast<uint8_t>(clampIndex(index + IndexTable[m]));
-        }
+        for (int code = 0; code < 16; ++code)
+            row.difference[code] = static_cast<int16_t>(signedDifference(code, s));
+        for (int m = 0; m < 8; ++m)
+            row.nextRow[m] = static_cast<uint16_t>(sizeof(EncodeRow) * clampIndex(index + IndexTable[m]));
     }
     return rows;
 }
 
 constexpr std::array<EncodeRow, kSteps> kEncode = makeEncodeRows();
 
+// The encoder carries its step index as a pointer to that step's row: following nextRow is then
+// a single add on the loop's critical path.
+inline const EncodeRow* encodeRow(int32_t stepIndex)
+{
+    return &kEncode[static_cast<size_t>(stepIndex)];
+}
+
+inline int32_t stepIndexOf(const EncodeRow* row)
+{
+    return static_cast<int32_t>(row - kEncode.data());
+}
+
 // One code from a value already in 0..4095. The predictor is left unclamped, as the encoder's
 // predictor always is; only the decoder clamps.
-inline int encodeValue(int32_t x, int32_t& stepIndex, int32_t& predictor)
+inline int encodeValue(int32_t x, const EncodeRow*& row, int32_t& predictor)
 {
-    const EncodeRow& row = kEncode[stepIndex];
     const int32_t d = x - predictor;
-    const int32_t sign = d >> 31; // 0, or -1 when the change is negative
-    const int32_t a = (d ^ sign) - sign;
-    const int m = (a >= row.limit[0]) + (a >= row.limit[1]) + (a >= row.limit[2]) + (a >= row.limit[3]) +
-                  (a >= row.limit[4]) + (a >= row.limit[5]) + (a >= row.limit[6]);
-    predictor += (row.difference[m] ^ sign) - sign;
-    stepIndex = row.next[m];
-    return m | (sign & 8);
+    const int32_t a = d < 0 ? -d : d;
+    // Counted as a tree, not a chain of adds: this sits on the loop's critical path.
+    const int m = (((a >= row->limit[0]) + (a >= row->limit[1])) + ((a >= row->limit[2]) + (a >= row->limit[3]))) +
+                  (((a >= row->limit[4]) + (a >= row->limit[5])) + (a >= row->limit[6]));
+    const int code = m | (d < 0 ? 8 : 0);
+    predictor += row->difference[code];
+    row = reinterpret_cast<const EncodeRow*>(reinterpret_cast<const char*>(kEncode.data()) + row->nextRow[m]);
+    return code;
 }
 
 } // namespace
@@ -184,20 +196,23 @@ void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex
 int EncodeSample(int32_t value, AdpcmState& state)
 {
     const int32_t x = value < 0 ? 0 : (value > 4095 ? 4095 : value);
-    return encodeValue(x, state.stepIndex, state.predictor);
+    const EncodeRow* row = encodeRow(state.stepIndex);
+    const int code = encodeValue(x, row, state.predictor);
+    state.stepIndex = stepIndexOf(row);
+    return code;
 }
 
 void EncodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
                  int32_t count)
 {
-    int32_t index = stepIndex;
+    const EncodeRow* row = encodeRow(stepIndex);
     int32_t p = predictor;
     // An 8-bit sample times 16 is already inside 0..4095, so no clamp is needed here.
     for (int32_t k = 0; k < count / 2; ++k) {
-        const int high = encodeValue(source[2 * k] * 16, index, p);
-        const int low = encodeValue(source[2 * k + 1] * 16, index, p);
+        const int high = encodeValue(source[2 * k] * 16, row, p);
+        const int low = encodeValue(source[2 * k + 1] * 16, row, p);
         destination[k] = static_cast<uint8_t>(high << 4 | low);
     }
-    stepIndex = index;
+    stepIndex = stepIndexOf(row);
     predictor = p;
 }
