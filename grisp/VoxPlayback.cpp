@@ -1,0 +1,42 @@
+#include "VoxPlayback.h"
+
+#include "Adpcm.h"
+#include "ByteFile.h"
+#include "EnhWave.h"
+#include "UnitBuffers.h"
+
+#include <QFileInfo>
+
+namespace grisp {
+
+bool VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType) const
+{
+    if (!waveOut) return false;
+    // The device is readied and silenced before the file is looked at, so a missing file
+    // still stops the sound that is playing.
+    if (!waveOut->Active()) waveOut->Open();
+    if (waveOut->Playing()) waveOut->Reset();
+    const QFileInfo info(name);
+    if (!info.exists() || info.isDir()) return false;
+
+    playmodes kind = voxType;
+    if (kind == VT_EURISTIC && !classify_(name, kind)) return false;
+
+    ByteFile file = ByteFile::openExisting(name, ByteFile::Access::ReadOnly);
+    AdpcmState state;
+    constexpr int blockSize = static_cast<int>(sizeof BlockBuffer);
+    int n;
+    do {
+        n = file.read(BlockBuffer, blockSize);
+        if (kind == VT_ADPCM) {
+            DecodeBlock(BlockBuffer, SampleBuffer, state, n);
+            waveOut->Write(SampleBuffer, 2 * n);
+        } else {
+            waveOut->Write(BlockBuffer, n);
+        }
+    } while (n == blockSize); // the last block goes out even when empty
+    file.close();
+    return true;
+}
+
+} // namespace grisp

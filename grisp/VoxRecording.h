@@ -1,0 +1,46 @@
+// Recording from a wave-in component straight into a headerless VOX file.
+//
+// start() creates the file and opens the device; each buffer the device hands back is encoded
+// as ADPCM (or stored as raw 8-bit samples) and appended by data(). stop() stops the device,
+// which hands back every buffer it still holds inside its Stop, and only then closes the file,
+// so a recording loses no byte the device delivered.
+#pragma once
+
+#include "ByteFile.h"
+#include "EnhWave.h"
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+
+namespace grisp {
+
+class VoxRecording {
+public:
+    VoxRecording() = default;
+    VoxRecording(const VoxRecording&) = delete;
+    VoxRecording& operator=(const VoxRecording&) = delete;
+
+    // Ends a recording still running, then creates name (EInOutError if it cannot be made),
+    // installs handler as the device's data handler and opens the device for 8-bit input in
+    // 2048-byte buffers. False, after "Must assign WaveIn property", without a device.
+    bool start(TEnhWaveIn* waveIn, const QString& name, bool raw, TEWDataEvent handler);
+    // Stops the device, which delivers its last buffers, then closes the file.
+    void stop(TEnhWaveIn* waveIn);
+    // Appends one delivered buffer; an odd last byte is dropped. A write error is shown once
+    // with its text, the file is closed with what was written and the device is stopped.
+    void data(const uint8_t* bytes, int32_t size);
+
+    bool recording() const { return file_.isOpen(); }
+    bool stopRequested() const { return stopRequested_; }
+
+private:
+    void append(const uint8_t* bytes, int32_t size);
+    void closeFile();
+
+    ByteFile file_;
+    bool stopRequested_ = false;
+    QPointer<TEnhWaveIn> device_; // the device of the recording in progress
+};
+
+} // namespace grisp

@@ -1,0 +1,202 @@
+// Playback through the scripted wave backend: which blocks reach the device, in which order,
+// and what happens to the sound already playing.
+#include "Adpcm.h"
+#include "ByteFile.h"
+#include "EnhWave.h"
+#include "VoxPlayback.h"
+#include "TGrisper.h"
+#include "WaveAudioScripted.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <vector>
+
+using platform::ScriptedWaveBackend;
+
+namespace {
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+QByteArray noise(int size, unsigned seed = 1)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = char(seed >> 16);
+    }
+    return bytes;
+}
+
+// A slow ramp: neighbouring bytes differ little, so the guess says PCM.
+QByteArray ramp(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) bytes[i] = char(64 + (i / 16) % 128);
+    return bytes;
+}
+
+QByteArray decoded(const QByteArray& adpcm)
+{
+    QByteArray samples(2 * adpcm.size(), '\0');
+    AdpcmState state;
+    DecodeBlock(reinterpret_cast<const uint8_t*>(adpcm.constData()), reinterpret_cast<uint8_t*>(samples.data()),
+                state, int32_t(adpcm.size()));
+    return samples;
+}
+
+class Playback : public ::testing::Test {
+protected:
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    bool play(const QString& name, playmodes mode) { return grisper.Play(name, mode); }
+
+    // Lengths of the blocks written to the device, in order.
+    std::vector<uint32_t> written() const
+    {
+        std::vector<uint32_t> lengths;
+        for (const auto& call : wave.callsNamed("waveOutWrite")) lengths.push_back(call.length);
+        return lengths;
+    }
+
+    // The bytes of the blocks still queued on the device, joined in order.
+    QByteArray queuedBytes() const
+    {
+        QByteArray all;
+        for (const platform::WAVEHDR* header : wave.queuedOutput())
+            all.append(header->lpData, qsizetype(header->dwBufferLength));
+        return all;
+    }
+
+    QTemporaryDir dir;
+    ScriptedWaveBackend wave;
+    platform::ScopedWaveBackend use{wave};
+    TEnhWaveOut waveOut;
+    struct Player {
+        explicit Player(TEnhWaveOut* device) : out(device) {}
+        TEnhWaveOut* out;
+        TGrisper guesser;
+        grisp::VoxPlayback playback{[this](const QString& n, playmodes& k) { return guesser.Classify(n, k); }};
+        bool Play(const QString& name, playmodes mode) { return playback.play(out, name, mode); }
+    } grisper{&waveOut};
+};
+
+struct OrderCase {
+    const char* name;
+    QByteArray bytes;
+    playmodes mode;
+    std::vector<uint32_t> blocks;
+    bool adpcm; // what the device should get: the decoded samples, or the bytes themselves
+};
+
+TEST_F(Playback, SubmitsTheWholeFileInReadSizedBlocksAndClosesIt)
+{
+    const OrderCase cases[] = {
+        {"adpcm2500", noise(2500), VT_ADPCM, {2048, 2048, 904}, true},
+        {"pcm2048", noise(2048), VT_PCM, {1024, 1024, 0}, false},
+        {"empty", QByteArray(), VT_ADPCM, {0}, true},
+        {"guessedPcm", ramp(1500), VT_EURISTIC, {1024, 476}, false},
+        {"guessedAdpcm", noise(1030), VT_EURISTIC, {2048, 12}, true},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = written().size();
+        const QString path = file(QString::fromLatin1(c.name), c.bytes);
+        const int descriptors = openDescriptors();
+        ASSERT_TRUE(play(path, c.mode));
+        EXPECT_EQ(openDescriptors(), descriptors);
+        const std::vector<uint32_t> all = written();
+        EXPECT_EQ(std::vector<uint32_t>(all.begin() + std::ptrdiff_t(before), all.end()), c.blocks);
+        EXPECT_EQ(queuedBytes(), c.adpcm ? decoded(c.bytes) : c.bytes);
+        // Let the device finish, so the next case starts on an idle device.
+        wave.completeAllOutput();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(waveOut.Playing());
+    }
+    // One open for all of them: the device stays open between files.
+    EXPECT_EQ(wave.callsNamed("waveOutOpen").size(), 1u);
+    EXPECT_TRUE(waveOut.Active());
+}
+
+TEST_F(Playback, WavFileIsRefusedWhenGuessingAndPlayedHeaderAndAllAsAdpcm)
+{
+    QByteArray wav = QByteArray("RIFF\x24\x08\0\0WAVEfmt ", 16);
+    wav += noise(2048 - wav.size());
+    const QString path = file(QStringLiteral("tone.wav"), wav);
+
+    EXPECT_FALSE(play(path, VT_EURISTIC));
+    EXPECT_TRUE(written().empty());
+
+    EXPECT_TRUE(play(path, VT_ADPCM));
+    EXPECT_EQ(written(), (std::vector<uint32_t>{2048, 2048, 0}));
+    EXPECT_EQ(queuedBytes(), decoded(wav));
+}
+
+TEST_F(Playback, SecondPlayCutsTheFirstOffAndItsBlocksDrainThroughTheirDoneNotifications)
+{
+    int done = 0;
+    waveOut.OnDone = [&](QObject*) { ++done; };
+    const QString first = file(QStringLiteral("a.vox"), noise(3000, 1));
+    const QString second = file(QStringLiteral("b.vox"), noise(1500, 2));
+
+    ASSERT_TRUE(play(first, VT_ADPCM));
+    wave.completeOutput(); // the first block has been heard
+    QCoreApplication::processEvents();
+    ASSERT_EQ(done, 1);
+    ASSERT_TRUE(waveOut.Playing());
+
+    ASSERT_TRUE(play(second, VT_ADPCM));
+    const auto names = wave.callNames();
+    const auto reset = std::find(names.begin(), names.end(), "waveOutReset");
+    ASSERT_NE(reset, names.end());
+    // The reset comes after every block of the first file and before any of the second.
+    EXPECT_EQ(std::count(names.begin(), reset, std::string("waveOutWrite")), 3);
+    EXPECT_EQ(std::count(reset, names.end(), std::string("waveOutWrite")), 2);
+    EXPECT_EQ(wave.callsNamed("waveOutOpen").size(), 1u);
+
+    // The two abandoned blocks come back done and are released; the new file still plays.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done, 3);
+    EXPECT_TRUE(waveOut.Playing());
+    EXPECT_EQ(queuedBytes(), decoded(noise(1500, 2)));
+}
+
+TEST_F(Playback, MissingFileStopsTheSoundAndReturnsFalse)
+{
+    ASSERT_TRUE(play(file(QStringLiteral("a.vox"), noise(3000)), VT_PCM));
+    wave.clearCalls();
+    EXPECT_FALSE(play(dir.filePath(QStringLiteral("gone.vox")), VT_PCM));
+    EXPECT_EQ(wave.callNames(), std::vector<std::string>{"waveOutReset"});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(waveOut.Playing());
+    EXPECT_TRUE(wave.queuedOutput().empty());
+}
+
+TEST_F(Playback, ReadErrorThrowsAndLeavesNoFileOpen)
+{
+    // The kernel refuses to read this file's first page, after it opened fine.
+    const QString unreadable = QStringLiteral("/proc/self/mem");
+    const int descriptors = openDescriptors();
+    try {
+        play(unreadable, VT_ADPCM);
+        FAIL() << "no I/O error";
+    } catch (const EInOutError& error) {
+        EXPECT_STREQ(error.what(), "I/O error 5");
+    }
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_TRUE(written().empty());
+}
+
+} // namespace
