@@ -1,0 +1,320 @@
+// The real main window, driven with clicks and keys on real files in a temporary folder.
+#include "GuiHelpers.h"
+#include "TForm1.h"
+#include "TGrisper.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace guitest;
+using platform::DirectoryListBox;
+using platform::FileListBox;
+using platform::FilterComboBox;
+
+namespace {
+
+// 1024 bytes whose neighbours differ a lot: guessed as ADPCM.
+QByteArray adpcmBytes(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) bytes[i] = char(i % 2 ? 0xF7 : 0x18);
+    return bytes;
+}
+
+// A slow ramp: guessed as PCM, and not a multiple of the block size.
+QByteArray pcmBytes(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) bytes[i] = char(128 + (i / 16) % 32);
+    return bytes;
+}
+
+QByteArray wavFile(const QByteArray& samples)
+{
+    QByteArray wav("RIFF");
+    auto le32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wav.append(b, 4);
+    };
+    auto le16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wav.append(b, 2);
+    };
+    le32(36 + quint32(samples.size()));
+    wav += "WAVEfmt ";
+    le32(16);
+    le16(1);
+    le16(1);
+    le32(8000);
+    le32(8000);
+    le16(1);
+    le16(8);
+    wav += "data";
+    le32(quint32(samples.size()));
+    wav += samples;
+    return wav;
+}
+
+quint32 le32At(const QByteArray& bytes, int offset)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + offset);
+}
+
+} // namespace
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        dir = QDir::cleanPath(temp.path());
+        writeFile(dir + QStringLiteral("/A.VOX"), adpcmBytes(1024));
+        writeFile(dir + QStringLiteral("/b.vox"), pcmBytes(1500));
+        writeFile(dir + QStringLiteral("/c.wav"), wavFile(pcmBytes(4096)));
+        QDir(dir).mkdir(QStringLiteral("sub"));
+        writeFile(dir + QStringLiteral("/sub/inner.vox"), adpcmBytes(2048));
+
+        // The window starts in the current directory.
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(dir);
+        form = std::make_unique<TForm1>();
+        QDir::setCurrent(previousDir);
+        form->show();
+        QCoreApplication::processEvents();
+
+        files = form->findChild<FileListBox*>(QStringLiteral("FileListBox1"));
+        tree = form->findChild<DirectoryListBox*>(QStringLiteral("DirectoryListBox1"));
+        filter = form->findChild<FilterComboBox*>(QStringLiteral("FilterComboBox1"));
+        mode = form->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+        rate = form->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+        grisper = form->findChild<TGrisper*>(QStringLiteral("Grisper1"));
+        ASSERT_TRUE(files && tree && filter && mode && rate && grisper);
+    }
+
+    void click(const char* button)
+    {
+        auto* b = form->findChild<QPushButton*>(QString::fromUtf8(button));
+        ASSERT_NE(b, nullptr) << button;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    QString path(const char* name) const { return dir + u'/' + QString::fromUtf8(name); }
+
+    MessageRecorder recorder;
+    QTemporaryDir temp;
+    QString dir;
+    QString previousDir;
+    std::unique_ptr<TForm1> form;
+    FileListBox* files = nullptr;
+    DirectoryListBox* tree = nullptr;
+    FilterComboBox* filter = nullptr;
+    QComboBox* mode = nullptr;
+    QComboBox* rate = nullptr;
+    TGrisper* grisper = nullptr;
+};
+
+TEST_F(MainWindow, StartsInTheCurrentFolderAtTheComponentsDefaults)
+{
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Grisp Demo.."));
+    EXPECT_EQ(mode->currentText(), QStringLiteral("Euristic"));
+    EXPECT_EQ(rate->currentText(), QStringLiteral("8000"));
+    EXPECT_EQ(grisper->VoxType(), VT_EURISTIC);
+    EXPECT_EQ(tree->Directory(), dir);
+    EXPECT_EQ(files->Directory(), dir);
+    EXPECT_EQ(itemTexts(files), (QStringList{"A.VOX", "b.vox"}));
+    EXPECT_EQ(filter->currentText(), QStringLiteral("All files (*.*)"));
+    EXPECT_EQ(files->Mask(), QStringLiteral("*.vox"));
+    EXPECT_TRUE(recorder.messages.isEmpty());
+}
+
+TEST_F(MainWindow, ShowingTheWindowFiresNoChangeHandler)
+{
+    TForm1 other;
+    auto* otherGrisper = other.findChild<TGrisper*>(QStringLiteral("Grisper1"));
+    otherGrisper->setVoxType(VT_ADPCM);
+    other.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(other.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->currentIndex(), 2);
+    EXPECT_EQ(otherGrisper->VoxType(), VT_ADPCM);
+}
+
+TEST_F(MainWindow, ControlsSitAtTheirPlacesInTabOrder)
+{
+    struct Place {
+        const char* name;
+        QRect rect;
+    };
+    const Place places[] = {
+        {"FileListBox1", {8, 4, 117, 193}},     {"DirectoryListBox1", {132, 4, 145, 193}},
+        {"FilterComboBox1", {8, 204, 121, 21}}, {"DriveComboBox1", {132, 204, 149, 19}},
+        {"Button1", {12, 228, 89, 25}},         {"Button2", {104, 228, 83, 25}},
+        {"Button3", {16, 256, 75, 25}},         {"ComboBox1", {204, 260, 77, 21}},
+        {"ComboBox2", {204, 288, 77, 21}},      {"Button4", {16, 288, 75, 25}},
+    };
+    QStringList tabOrder;
+    for (const Place& p : places) {
+        auto* w = form->findChild<QWidget*>(QString::fromUtf8(p.name));
+        ASSERT_NE(w, nullptr) << p.name;
+        EXPECT_EQ(w->geometry(), p.rect) << p.name;
+        tabOrder << QString::fromUtf8(p.name);
+    }
+    QStringList chain;
+    QWidget* w = form->findChild<QWidget*>(QStringLiteral("FileListBox1"));
+    for (int guard = 0; guard < 100 && chain.size() < tabOrder.size(); ++guard) {
+        if (tabOrder.contains(w->objectName())) chain << w->objectName();
+        w = w->nextInFocusChain();
+    }
+    EXPECT_EQ(chain, tabOrder);
+
+    EXPECT_EQ(form->size(), QSize(286, 343));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(form->pos(), QPoint(324, 167));
+    QStringList modes, rates;
+    for (int i = 0; i < mode->count(); ++i) modes << mode->itemText(i);
+    for (int i = 0; i < rate->count(); ++i) rates << rate->itemText(i);
+    EXPECT_EQ(modes, (QStringList{"Adpcm", "Pcm", "Euristic"}));
+    EXPECT_EQ(rates, (QStringList{"6000", "8000"}));
+}
+
+TEST_F(MainWindow, CaptionsFitAndLabelsFollowTheirText)
+{
+    const QFont font = form->font();
+    EXPECT_EQ(font.family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(font.pixelSize(), 11);
+    if (QFontDatabase::families().contains(QStringLiteral("Liberation Sans"))) {
+        EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Liberation Sans"));
+    }
+
+    for (QPushButton* button : form->findChildren<QPushButton*>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option,
+                                                           button);
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), room.width())
+            << button->text().toStdString();
+    }
+
+    const struct {
+        const char* name;
+        QPoint topLeft;
+    } labels[] = {{"Label1", {148, 264}}, {"Label2", {144, 292}}, {"Label3", {64, 324}}};
+    for (const auto& l : labels) {
+        auto* label = form->findChild<QLabel*>(QString::fromUtf8(l.name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->pos(), l.topLeft) << l.name;
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << l.name;
+    }
+
+    auto* guess = form->findChild<QLabel*>(QStringLiteral("Label3"));
+    guess->setText(QStringLiteral("Euristic guess: ADPCM encoded file"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(guess->pos(), QPoint(64, 324));
+    EXPECT_GE(guess->width(), guess->fontMetrics().horizontalAdvance(guess->text()));
+    EXPECT_LE(guess->geometry().right(), form->width());
+}
+
+TEST_F(MainWindow, WalkingIntoAFolderAndPickingAFilterRefreshTheList)
+{
+    ASSERT_TRUE(doubleClickEntry(tree, QStringLiteral("sub")));
+    EXPECT_EQ(files->Directory(), path("sub"));
+    EXPECT_EQ(itemTexts(files), QStringList{"inner.vox"});
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("inner.vox")));
+    EXPECT_EQ(files->FileName(), path("sub/inner.vox"));
+
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Up);
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(itemTexts(files), (QStringList{"A.VOX", "b.vox"}));
+
+    pickEntry(filter, 2); // "wav"
+    EXPECT_EQ(files->Mask(), QStringLiteral("*.wav"));
+    EXPECT_EQ(itemTexts(files), QStringList{"c.wav"});
+    pickEntry(filter, 0); // "All files (*.*)"
+    EXPECT_EQ(itemTexts(files), (QStringList{"A.VOX", "b.vox", "c.wav"}));
+}
+
+TEST_F(MainWindow, PlayModeSelectorSetsTheComponentsMode)
+{
+    const playmodes expected[] = {VT_ADPCM, VT_PCM, VT_EURISTIC};
+    for (int index = 0; index < 3; ++index) {
+        pickEntry(mode, index);
+        EXPECT_EQ(grisper->VoxType(), expected[index]) << index;
+    }
+}
+
+TEST_F(MainWindow, VoxToWavWritesTheChosenRateBesideTheSource)
+{
+    pickEntry(rate, 0); // "6000"
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("A.VOX")));
+    click("Button4");
+
+    const QByteArray wav = readFile(path("A.wav"));
+    ASSERT_EQ(wav.size(), 44 + 2048);
+    EXPECT_EQ(le32At(wav, 24), 6000u);
+    EXPECT_EQ(le32At(wav, 28), 6000u);
+    EXPECT_EQ(le32At(wav, 40), 2048u);
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(u',').toStdString();
+}
+
+TEST_F(MainWindow, PcmModeCopiesTheVoxBytesBehindTheHeader)
+{
+    pickEntry(mode, 1); // "Pcm"
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("b.vox")));
+    click("Button4");
+
+    const QByteArray wav = readFile(path("b.wav"));
+    ASSERT_EQ(wav.size(), 44 + 1500);
+    EXPECT_EQ(wav.mid(44), readFile(path("b.vox")));
+    EXPECT_EQ(le32At(wav, 24), 8000u);
+}
+
+TEST_F(MainWindow, WavToVoxReplacesTheVoxBesideTheWav)
+{
+    writeFile(path("c.vox"), QByteArray(5000, 'x')); // replaced without asking
+    pickEntry(filter, 2);
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("c.wav")));
+    click("Button3");
+
+    EXPECT_EQ(readFile(path("c.vox")).size(), 2048);
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(u',').toStdString();
+}
+
+TEST_F(MainWindow, VoxToWavOnAWavInGuessingModeShowsTheMessage)
+{
+    const QByteArray before = readFile(path("c.wav"));
+    pickEntry(filter, 2);
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("c.wav")));
+    click("Button4");
+
+    EXPECT_EQ(recorder.messages, QStringList{"Input file is not a dialogic kind VOX"});
+    EXPECT_EQ(readFile(path("c.wav")), before);
+}
+
+TEST_F(MainWindow, IoErrorsAreShownAndTheWindowKeepsWorking)
+{
+    // Nothing selected: the conversion has no file to open.
+    click("Button4");
+    EXPECT_EQ(recorder.messages, QStringList{"File not found"});
+
+    // A file that vanished after it was listed, clicked through the event loop.
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("b.vox")));
+    ASSERT_TRUE(QFile::remove(path("b.vox")));
+    auto* button = form->findChild<QPushButton*>(QStringLiteral("Button4"));
+    QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        files, [this] { clickEntry(files, QStringLiteral("A.VOX")); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(recorder.messages, (QStringList{"File not found", "File not found"}));
+    EXPECT_FALSE(QFile::exists(path("b.wav")));
+    EXPECT_EQ(readFile(path("A.wav")).size(), 44 + 2048);
+}
