@@ -79,6 +79,9 @@ bool TEnhWaveIn::Open()
                                        DWORD_PTR(window_.get()), 0, CALLBACK_WINDOW);
     opened_ = result == MMSYSERR_NOERROR;
     handle_ = opened_ ? handle : 0;
+    // The buffers are made when the open is confirmed, with the values of this open.
+    openBuffers_ = maxBuffers_;
+    openBufferSize_ = bufferSize_;
     // Input starts with an empty queue; the buffers go in when the open is confirmed.
     started_ = waveInStart(handle_) == MMSYSERR_NOERROR;
     return started_;
@@ -147,11 +150,11 @@ void TEnhWaveIn::queueBuffers()
     preparedCount_ = 0;
     queued_.clear();
     bool failed = false;
-    while (preparedCount_ < maxBuffers_ && !failed) {
+    while (preparedCount_ < openBuffers_ && !failed) {
         WAVEHDR& slot = (*slots_)[size_t(preparedCount_)];
         slot = WAVEHDR{};
-        slot.lpData = new char[size_t(bufferSize_)];
-        slot.dwBufferLength = DWORD(bufferSize_);
+        slot.lpData = new char[size_t(openBufferSize_)];
+        slot.dwBufferLength = DWORD(openBufferSize_);
         failed = waveInPrepareHeader(handle_, &slot, WAVEHDR_SIZE) != MMSYSERR_NOERROR;
         if (failed) {
             // Not counted, so never released later: free it now.

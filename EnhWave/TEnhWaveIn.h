@@ -80,6 +80,8 @@ private:
     bool opened_ = false;
     bool started_ = false;
     bool stopping_ = false;
+    TEWIBuffers openBuffers_ = 2;
+    TEWIBufferSize openBufferSize_ = 2048;
     int preparedCount_ = 0;
     // Slot k describes buffer k; the device sees these addresses, so they never move.
     std::unique_ptr<std::array<platform::WAVEHDR, SlotCount>> slots_;
