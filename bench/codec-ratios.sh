@@ -11,6 +11,9 @@ shift || true
     NR == 1 || $6 == "" { next }
     {
         name = $1; gsub(/"/, "", name)
+        # With --benchmark_repetitions only the medians are compared.
+        if (name ~ /_(mean|stddev|cv)$/) next
+        sub(/_median$/, "", name)
         n = split(name, part, "/")          # Decode/fast/speech/1024
         key = part[1] " " part[3] " " part[4]
         speed[key, part[2]] = $6 / 1e6

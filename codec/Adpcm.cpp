@@ -1,11 +1,13 @@
 // Table-driven codec. Every table is built at compile time from the step and index tables and
 // follows the code-at-a-time arithmetic exactly (see AdpcmReference.cpp for that plain form):
 //
-// - The decoder looks up a whole byte at once: for each step index and byte, the two signed
-//   differences and the step index after both codes. The predictor still moves and clamps once
-//   per code, so the second difference is applied to the clamped result of the first.
+// - The decoder looks up a whole byte at once: for each step index and byte, the differences of
+//   both codes, the range the second clamp leaves, and the step index after both codes.
 // - The encoder keeps, for each step index, the seven thresholds that split |x - predictor| into
 //   the three magnitude bits, with each code's reconstructed difference and following step index.
+//
+// Both loops are bound by their loop-carried chains (predictor and step index), so the tables are
+// laid out to keep those chains short; the comments at each table say how.
 #include "Adpcm.h"
 
 #include <algorithm>
