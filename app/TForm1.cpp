@@ -1,6 +1,7 @@
 #include "TForm1.h"
 
 #include "FileNames.h"
+#include "HandlerGuard.h"
 #include "TGrisper.h"
 
 #include <QEvent>
@@ -26,6 +27,13 @@ QFont windowFont()
 
 } // namespace
 
+template <class Sender, class Signal>
+void TForm1::connectHandler(Sender* sender, Signal signal, void (TForm1::*handler)())
+{
+    connect(sender, signal, this,
+            [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+}
+
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
 {
@@ -44,15 +52,15 @@ TForm1::TForm1(QWidget* parent)
     FilterComboBox1->setFileList(FileListBox1);
     DriveComboBox1->setDirList(DirectoryListBox1);
 
-    connect(FileListBox1, &platform::FileListBox::userSelectionChanged, this,
-            &TForm1::FileListBox1Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connectHandler(FileListBox1, &platform::FileListBox::userSelectionChanged,
+                   &TForm1::FileListBox1Click);
+    connectHandler(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    connectHandler(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    connectHandler(Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    connectHandler(Button4, &QPushButton::clicked, &TForm1::Button4Click);
     // "activated" is the user's pick only, so selecting an entry from code fires nothing.
-    connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
-    connect(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
+    connectHandler(ComboBox1, &QComboBox::activated, &TForm1::ComboBox1Change);
+    connectHandler(ComboBox2, &QComboBox::activated, &TForm1::ComboBox2Change);
 
     fitLabels();
 }

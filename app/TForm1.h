@@ -3,7 +3,7 @@
 // The visible controls come from Form1.ui; the non-visual components are created here, owned by
 // the window, in creation order. Every command is done by Grisper1; the handlers only pass it
 // the selected file and the selectors' values. An I/O error thrown by a handler abandons it and
-// is shown by the application's top-level handler.
+// its text is shown in a message box (see HandlerGuard.h).
 #pragma once
 
 #include "ui_Form1.h"
@@ -33,6 +33,10 @@ private slots:
     void ComboBox2Change();
 
 private:
+    // Connects a control's signal to a handler that runs under the window's error guard.
+    template <class Sender, class Signal>
+    void connectHandler(Sender* sender, Signal signal, void (TForm1::*handler)());
+
     // Labels size themselves to their text, keeping their top-left corner.
     void fitLabels();
 

@@ -1,0 +1,25 @@
+// Runs a window handler so that an exception out of it (an I/O error, say) abandons the handler
+// and its text is shown in a message box, and the window goes on.
+//
+// This is what the application's top-level handler does, done at the handler's edge: an
+// exception that unwinds from a slot back through Qt's widget code to QApplication::notify
+// passes frames built without unwind tables, which skips their clean-up (each such error from a
+// click leaked the copied mouse event). The top-level handler still catches everything else.
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QString>
+#include <exception>
+
+template <class Handler>
+void runGuarded(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowMessage(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ShowMessage(QStringLiteral("Unknown error"));
+    }
+}
