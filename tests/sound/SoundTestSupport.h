@@ -6,14 +6,13 @@
 // on a busy machine a capture starts late and the null sink's clock wanders.
 #pragma once
 
+#include <QProcess>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QProcess;
 
 namespace soundtest {
 

@@ -1,0 +1,113 @@
+// The wave components on the Qt Multimedia backend against the private sound server: what is
+// played is heard on the sink's monitor, and what is played into the server is recorded.
+// Judged by correlation and frequency; every wait has a generous bound.
+#include <EnhWave.h>
+#include <SoundTestSupport.h>
+#include <WaveAudio.h>
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace {
+
+constexpr int Generous = 30000;  // ms: a loaded CI machine may be slow, never this slow
+
+class PlayTone : public ::testing::TestWithParam<int> {};
+
+TEST_P(PlayTone, OneSecondIsHeardWithOneDonePerBlockAndPlayingEndsWithTheSound)
+{
+    const int rate = GetParam();
+    const double frequency = 440;
+    const std::vector<uint8_t> sound = soundtest::tone(frequency, rate, 1.0);
+
+    soundtest::Capture capture(rate);
+    ASSERT_TRUE(capture.started());
+    // The monitor starts delivering late; play only once it runs.
+    ASSERT_TRUE(capture.waitForSamples(size_t(rate / 10), Generous)) << "capture never started";
+
+    TEnhWaveOut out;
+    out.setSamples(rate);
+    int dones = 0;
+    out.OnDone = [&](QObject*) { ++dones; };
+    ASSERT_TRUE(out.Open());
+    const size_t block = size_t(rate / 4);
+    QElapsedTimer clock;
+    clock.start();
+    for (size_t at = 0; at < sound.size(); at += block)
+        out.Write(sound.data() + at, int32_t(std::min(block, sound.size() - at)));
+    EXPECT_TRUE(out.Playing());
+
+    ASSERT_TRUE(soundtest::waitUntil([&] { return !out.Playing(); }, Generous));
+    const qint64 playedFor = clock.elapsed();
+    EXPECT_EQ(dones, 4);
+    // Done when heard, not when the sink took the bytes: never much before the second is over.
+    EXPECT_GE(playedFor, 700) << "Playing turned false " << playedFor << " ms after the writes";
+    RecordProperty("PlayingMs", int(playedFor));
+
+    ASSERT_TRUE(capture.waitForSound(rate * 8 / 10, Generous)) << "the tone was not heard";
+    capture.stop();
+    // A stretch from the middle of what was written is found in what was heard.
+    const std::vector<uint8_t> middle(sound.begin() + rate / 4, sound.begin() + rate / 2);
+    const double correlation = soundtest::bestCorrelation(capture.samples(), middle);
+    EXPECT_GT(correlation, 0.9);
+    out.Close();
+    EXPECT_FALSE(out.Active());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PlayTone, ::testing::Values(8000, 6000));
+
+TEST(RecordTone, BuffersOf2048BytesCarryTheToneAndStopHandsBackThePartialOne)
+{
+    const int rate = 8000;
+    const double frequency = 500;
+    TEnhWaveIn in;
+    in.setBufferSize(2048);
+    std::vector<int32_t> sizes;
+    std::vector<uint8_t> recorded;
+    bool stopping = false;
+    std::vector<int32_t> sizesInStop;
+    in.OnData = [&](QObject*, const uint8_t* data, int32_t size) {
+        (stopping ? sizesInStop : sizes).push_back(size);
+        recorded.insert(recorded.end(), data, data + size);
+    };
+    int closes = 0;
+    in.OnClose = [&](QObject*) { ++closes; };
+    ASSERT_TRUE(in.Open());
+
+    // Keep the tone going until enough of it has been recorded.
+    const std::vector<uint8_t> sound = soundtest::tone(frequency, rate, 20.0);
+    auto player = soundtest::startPlaying(sound, rate);
+    ASSERT_TRUE(soundtest::waitUntil([&] { return soundtest::loudSamples(recorded) >= size_t(rate); }, Generous))
+        << "no tone recorded";
+    // Stop part-way into a buffer.
+    ASSERT_TRUE(soundtest::waitUntil([&] { return !sizes.empty(); }, Generous));
+    stopping = true;
+    in.Stop();
+    player.reset();
+    EXPECT_FALSE(in.Active());
+
+    ASSERT_FALSE(sizes.empty());
+    for (int32_t size : sizes)
+        EXPECT_EQ(size, 2048);
+    ASSERT_EQ(sizesInStop.size(), 1u) << "the partly filled buffer, and only it";
+    EXPECT_GT(sizesInStop[0], 0);
+    EXPECT_LT(sizesInStop[0], 2048);
+
+    // The loud part of the recording is the tone.
+    std::vector<uint8_t> loud;
+    for (size_t i = 0; i < recorded.size(); ++i)
+        if (std::abs(int(recorded[i]) - 128) > 20 && i + rate / 4 <= recorded.size()) {
+            loud.assign(recorded.begin() + long(i), recorded.begin() + long(i) + rate / 4);
+            break;
+        }
+    ASSERT_FALSE(loud.empty());
+    EXPECT_NEAR(soundtest::dominantFrequency(loud, rate), frequency, 5);
+    const std::vector<uint8_t> reference = soundtest::tone(frequency, rate, 0.05);
+    EXPECT_GT(soundtest::bestCorrelation(loud, reference), 0.9);
+
+    ASSERT_TRUE(soundtest::waitUntil([&] { return closes == 1; }, Generous));
+}
+
+} // namespace
