@@ -137,6 +137,14 @@ TEST_F(FileControls, FileListReportsSelectionsByMouseAndKeysButNotByProgram)
     ASSERT_TRUE(clickEntry(&list, QStringLiteral("noext")));
     EXPECT_EQ(picked.count(), 5);
     EXPECT_EQ(list.FileName(), root + QStringLiteral("/noext"));
+
+    // Neither a click beside the entries nor a Ctrl-click loses the selection.
+    const QPoint below(5, list.viewport()->height() - 3);
+    const QPoint onNoext = list.visualItemRect(list.item(rowOf(&list, "noext"))).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, below);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, onNoext);
+    EXPECT_EQ(list.FileName(), root + QStringLiteral("/noext"));
+    EXPECT_EQ(picked.count(), 6);
 }
 
 TEST_F(FileControls, DirectoryTreeShowsThePathAndSubfoldersAndOpensOnDoubleClickOrEnter)
