@@ -69,6 +69,7 @@ TForm1::TForm1(QWidget* parent)
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    fitLabels(); // captions set while the window was hidden
     if (!event->spontaneous()) FormShow();
 }
 
