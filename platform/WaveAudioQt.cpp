@@ -6,6 +6,7 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QAudioSource>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QPointer>
@@ -24,6 +25,8 @@ namespace {
 constexpr int BufferMilliseconds = 200;
 // How often the streams are fed, drained and checked.
 constexpr int TickMilliseconds = 10;
+// A sink that plays nothing for this long while it holds sound is taken as gone.
+constexpr int StallMilliseconds = 5000;
 
 bool sameFormatShape(const WAVEFORMATEX& f)
 {
@@ -207,6 +210,8 @@ private:
         if (pushed_)
             return;
         position_ = 0;
+        lastPlayed_ = 0;
+        sinceProgress_.start();
         pushed_ = sink_->start();
         if (!pushed_ || sink_->error() == QAudio::OpenError)
             fail();
@@ -269,6 +274,15 @@ private:
         // When everything fed has been taken and the sink ran dry, all of it has been played.
         const bool drained = queue_.empty() && pushed_ && sink_->state() == QAudio::IdleState
             && sink_->bytesFree() >= sink_->bufferSize();
+        // A sink that stops making progress with sound still in it has lost its device (Qt does
+        // not always say so): give everything back rather than wait for good.
+        if (played != lastPlayed_ || fed_.empty()) {
+            lastPlayed_ = played;
+            sinceProgress_.start();
+        } else if (sinceProgress_.elapsed() > StallMilliseconds) {
+            fail();
+            return;
+        }
         while (!fed_.empty() && (fed_.front().end <= played || drained)) {
             WAVEHDR* header = fed_.front().header;
             fed_.pop_front();
@@ -340,6 +354,8 @@ private:
     std::deque<Fed> fed_;
     qint64 offset_ = 0;
     qint64 position_ = 0;
+    qint64 lastPlayed_ = 0;
+    QElapsedTimer sinceProgress_;
     bool dead_ = false;
 };
 

@@ -1,0 +1,114 @@
+// The Qt Multimedia backend's device handling against the private sound server: the device list,
+// a reset on a real sink, and a device that goes away while it plays.
+#include <EnhWave.h>
+#include <SoundTestSupport.h>
+#include <WaveAudio.h>
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int Generous = 30000;
+
+QString pactl(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    process.waitForFinished(Generous);
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// The number of the named device in the input or output list, or -1.
+int deviceNumber(bool output, const QString& name)
+{
+    const platform::UINT count = output ? platform::waveOutGetNumDevs() : platform::waveInGetNumDevs();
+    for (platform::UINT i = 0; i < count; ++i)
+        if ((output ? platform::waveOutGetDeviceName(i) : platform::waveInGetDeviceName(i)) == name)
+            return int(i);
+    return -1;
+}
+
+TEST(RealDevice, RecordingFromDeviceNumberNGetsExactlyWhatThatSourceDelivers)
+{
+    const int number = deviceNumber(false, soundtest::pipeSourceName(1));
+    ASSERT_GE(number, 0) << "the pipe source is listed";
+    ASSERT_LE(number, 9);
+
+    TEnhWaveIn in;
+    in.setDevice(TEWDev(wvDevice0 + number));
+    in.setBufferSize(1000);
+    std::vector<uint8_t> recorded;
+    in.OnData = [&](QObject*, const uint8_t* data, int32_t size) { recorded.insert(recorded.end(), data, data + size); };
+    bool opened = false;
+    in.OnOpen = [&](QObject*) { opened = true; };
+    ASSERT_TRUE(in.Open());
+    ASSERT_TRUE(soundtest::waitUntil([&] { return opened; }, Generous));
+
+    // A known pattern, written until the recording has caught a whole copy of it (the source only
+    // delivers to a stream that is already connected).
+    std::vector<uint8_t> pattern(3000);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = uint8_t((i * 7 + i / 13) % 251);
+    const auto holdsPattern = [&] {
+        return std::search(recorded.begin(), recorded.end(), pattern.begin(), pattern.end()) != recorded.end();
+    };
+    ASSERT_TRUE(soundtest::waitUntil([&] {
+        if (!holdsPattern())
+            soundtest::writePipe(1, pattern);
+        return holdsPattern();
+    }, Generous));
+    in.Stop();
+}
+
+TEST(RealDevice, ResetCutsThePlayingSoundAndTheDeviceThenPlaysAgain)
+{
+    TEnhWaveOut out;
+    int dones = 0;
+    out.OnDone = [&](QObject*) { ++dones; };
+    ASSERT_TRUE(out.Open());
+    const std::vector<uint8_t> long_ = soundtest::tone(300, 8000, 10.0);
+    for (size_t at = 0; at < long_.size(); at += 2048)
+        out.Write(long_.data() + at, int32_t(std::min<size_t>(2048, long_.size() - at)));
+    ASSERT_TRUE(soundtest::waitUntil([&] { return dones >= 1; }, Generous));
+    out.Reset();
+    EXPECT_FALSE(out.Playing());
+    // Every block comes back at once, long before its sound would have been played.
+    ASSERT_TRUE(soundtest::waitUntil([&] { return dones == 40; }, 5000)) << dones;
+    EXPECT_FALSE(out.Playing());
+
+    // The same open device plays the next blocks and reports them done.
+    soundtest::Capture capture;
+    ASSERT_TRUE(capture.waitForSamples(800, Generous));
+    const std::vector<uint8_t> again = soundtest::tone(700, 8000, 1.0);
+    out.Write(again.data(), int32_t(again.size()));
+    ASSERT_TRUE(soundtest::waitUntil([&] { return !out.Playing(); }, Generous));
+    EXPECT_EQ(dones, 41);
+    ASSERT_TRUE(capture.waitForSound(6000, Generous));
+    capture.stop();
+    const std::vector<uint8_t> middle(again.begin() + 2000, again.begin() + 4000);
+    EXPECT_GT(soundtest::bestCorrelation(capture.samples(), middle), 0.9);
+}
+
+TEST(RealDevice, AStreamTheServerDropsStillEndsWithEveryBlockDone)
+{
+    TEnhWaveOut out;
+    int dones = 0;
+    out.OnDone = [&](QObject*) { ++dones; };
+    ASSERT_TRUE(out.Open());
+    const std::vector<uint8_t> sound = soundtest::tone(300, 8000, 6.0);
+    for (size_t at = 0; at < sound.size(); at += 8000)
+        out.Write(sound.data() + at, 8000);
+    ASSERT_TRUE(soundtest::waitUntil([&] { return dones >= 1; }, Generous));
+    // The server ends the stream under the device (as when a device is unplugged).
+    const QStringList streams = pactl({"list", "short", "sink-inputs"}).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(streams.isEmpty());
+    for (const QString& line : streams)
+        pactl({"kill-sink-input", line.section('\t', 0, 0)});
+    // Nothing waits for good on the vanished stream.
+    EXPECT_TRUE(soundtest::waitUntil([&] { return dones == 6 && !out.Playing(); }, Generous)) << dones;
+    out.Close();
+    EXPECT_FALSE(out.Active());
+}
+
+} // namespace
