@@ -1,0 +1,130 @@
+#include "FaultSupport.h"
+
+#include "Adpcm.h"
+#include "AdpcmReference.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace faults {
+
+int openDescriptors()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray pattern(int size)
+{
+    QByteArray out(size, '\0');
+    uint32_t x = 0x12345678;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        out[i] = static_cast<char>(x >> 23);
+    }
+    return out;
+}
+
+QByteArray decoded(const QByteArray& vox)
+{
+    QByteArray out(2 * vox.size(), '\0');
+    AdpcmState state;
+    reference::DecodeBlock(reinterpret_cast<const uint8_t*>(vox.constData()), reinterpret_cast<uint8_t*>(out.data()),
+                           state, static_cast<int32_t>(vox.size()));
+    return out;
+}
+
+QByteArray encoded(const QByteArray& samples)
+{
+    QByteArray out(samples.size() / 2, '\0');
+    AdpcmState state;
+    reference::EncodeBlock(reinterpret_cast<const uint8_t*>(samples.constData()),
+                           reinterpret_cast<uint8_t*>(out.data()), state, static_cast<int32_t>(samples.size()));
+    return out;
+}
+
+namespace {
+
+QByteArray le32(uint32_t v)
+{
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(v >> (8 * i));
+    return out;
+}
+
+} // namespace
+
+QByteArray wav8(const QByteArray& samples)
+{
+    const uint32_t size = static_cast<uint32_t>(samples.size());
+    QByteArray fmt = le32(16);
+    fmt += QByteArray("\x01\x00\x01\x00", 4) + le32(8000) + le32(8000) + QByteArray("\x01\x00\x08\x00", 4);
+    return "RIFF" + le32(size + 36) + "WAVEfmt " + fmt + "data" + le32(size) + samples;
+}
+
+QString errorText(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+    return {};
+}
+
+bool writeFully(int fd, const char* data, int count)
+{
+    while (count > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(count));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        count -= static_cast<int>(n);
+    }
+    return true;
+}
+
+FifoWriter::FifoWriter(const QString& path, std::function<void(int fd)> serve)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    const QByteArray name = name_ = QFile::encodeName(path);
+    if (::mkfifo(name.constData(), 0600) != 0) qFatal("cannot make the FIFO %s", name.constData());
+    thread_ = std::thread([name, serve = std::move(serve)] {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        serve(fd);
+        ::close(fd);
+    });
+}
+
+FifoWriter::~FifoWriter()
+{
+    // If the reader gave up early, the thread may still wait in open or in a write: a reader
+    // opened and closed here ends either wait (the write then fails with EPIPE).
+    const int fd = ::open(name_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    thread_.join();
+}
+
+} // namespace faults

@@ -1,0 +1,50 @@
+// Helpers for the fault tests: descriptor counts, whole-file reads and writes, expected outputs
+// computed with the plain reference codec, and a FIFO with a thread on its other end.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <thread>
+
+namespace faults {
+
+// How many file descriptors the process holds open.
+int openDescriptors();
+
+QByteArray readAll(const QString& path);
+void writeAll(const QString& path, const QByteArray& bytes);
+
+// size bytes of an irregular pattern, so a byte out of place shows.
+QByteArray pattern(int size);
+
+// What the decoder makes of a whole VOX file, and the encoder of whole 8-bit samples.
+QByteArray decoded(const QByteArray& vox);
+QByteArray encoded(const QByteArray& samples);
+
+// An 8-bit mono PCM WAV file with these samples.
+QByteArray wav8(const QByteArray& samples);
+
+// The exception text of what run throws, or "" when it throws nothing.
+QString errorText(const std::function<void()>& run);
+
+// A named pipe whose writing end is served by a thread: the thread opens it (which waits until the
+// reader has opened it), hands the open descriptor to serve, and closes it when serve returns.
+// SIGPIPE is ignored from then on, so a reader that goes away makes a write fail, not the run.
+class FifoWriter {
+public:
+    FifoWriter(const QString& path, std::function<void(int fd)> serve);
+    ~FifoWriter(); // waits for the thread
+    FifoWriter(const FifoWriter&) = delete;
+    FifoWriter& operator=(const FifoWriter&) = delete;
+
+private:
+    QByteArray name_;
+    std::thread thread_;
+};
+
+// Writes all count bytes to fd; false on an error.
+bool writeFully(int fd, const char* data, int count);
+
+} // namespace faults
