@@ -251,7 +251,12 @@ private:
         }
         while (!queue_.empty()) {
             WAVEHDR* header = queue_.front();
-            const qint64 left = qint64(header->dwBufferLength) - offset_;
+            qint64 left = qint64(header->dwBufferLength) - offset_;
+            if (left > 0 && left < blockAlign_) {
+                // A trailing partial frame cannot be played; skip it rather than wait for it.
+                offset_ = header->dwBufferLength;
+                left = 0;
+            }
             if (left > 0) {
                 const qint64 room = pushed_ ? qint64(sink_->bytesFree()) : 0;
                 const qint64 chunk = std::min(left, room) / blockAlign_ * blockAlign_;

@@ -29,6 +29,24 @@ int deviceNumber(bool output, const QString& name)
     return -1;
 }
 
+TEST(RealDevice, AnUnknownDeviceOrAnUnsupportedFormatFailsTheOpen)
+{
+    ASSERT_LT(platform::waveOutGetNumDevs(), 10u);
+    TEnhWaveOut out;
+    out.setDevice(wvDevice9);
+    EXPECT_FALSE(out.Open());
+    out.setDevice(wvMapper);
+    out.setSampleBits(12);
+    EXPECT_FALSE(out.Open());
+    out.setSampleBits(16);
+    EXPECT_TRUE(out.Open());
+
+    TEnhWaveIn in;
+    in.setChannels(0);
+    EXPECT_FALSE(in.Open());
+    EXPECT_FALSE(in.Active());
+}
+
 TEST(RealDevice, RecordingFromDeviceNumberNGetsExactlyWhatThatSourceDelivers)
 {
     const int number = deviceNumber(false, soundtest::pipeSourceName(1));
