@@ -12,6 +12,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+// The vector decoder needs SSE2 (every x86-64 has it); elsewhere, or when built with
+// ADPCM_PORTABLE_ONLY (as one of the tests does), the plain C++ loops below take its place.
+#if defined(__SSE2__) && !defined(ADPCM_PORTABLE_ONLY)
+#define ADPCM_SSE2 1
+#include <emmintrin.h>
+#endif
 
 constexpr uint16_t StepTable[49] = {
     16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,  45,   50,   55,   60,   66,   73,
@@ -47,23 +55,46 @@ constexpr int32_t signedDifference(int code, int32_t s)
 
 // --- decoder -------------------------------------------------------------------------------
 //
-// "Add d, then clamp to 0..4095" twice in a row is again one "add, then clamp", only to a
-// narrower range: clamp(clamp(p + d1) + d2) = clamp(p + d1 + d2, max(d2, 0), 4095 + min(d2, 0)).
-// So the predictor after a whole byte costs one add and two clamps on the loop's critical path,
-// and the sample between the two codes is looked up beside it.
+// "Add d, then clamp to lo..hi" twice in a row is again one "add, then clamp", only to a
+// narrower range: clamp(clamp(x + d1) + d2) = clamp(x + d1 + d2, max(d2, 0), M + min(d2, 0))
+// for the range 0..M, whatever x is. That holds for the predictor (M = 4095) and for the step
+// index (M = 48), so each costs one add and two clamps per byte.
+//
+// The step index does not depend on the predictor, so the two chains run side by side. With
+// SSE2 both live in vector registers, where an add, a minimum and a maximum take one cycle each;
+// the step index leaves them only to address the next lookup, off both chains. A first pass
+// runs the chains and records the predictor after each byte and the first code's difference; a
+// second pass turns those into samples eight bytes at a time.
 
-struct BytePair {
-    int16_t high;    // difference of the byte's high-nibble code
+// What a byte does to the predictor from a given step index. The fields are spaced for 32-bit
+// vector loads: [sum, -], [highest, high] and [lowest, high]. Added, clamped from above and
+// clamped from below lane by lane, the predictor lands in the first lane and the high code's
+// difference in the second, whatever the second lane held.
+struct alignas(16) BytePair {
     int16_t sum;     // both differences together
-    int16_t lowest;  // the range the predictor is clamped to after both codes
-    int16_t highest;
+    int16_t unused;
+    int16_t highest; // the range the predictor is clamped to after both codes
+    int16_t high;    // difference of the byte's high-nibble code
+    int16_t lowest;
+    int16_t high2;   // high again
+    int16_t pad[2];
 };
 
-// Both indexed by step index * 256 + byte. The step index is carried as that row offset, so a
-// byte costs one add to find its entries, and a stream near one step size touches only 2 KiB.
+// The step index as a row offset (256 * step index) after a byte, as one add and clamp that
+// depend on the byte alone; first lane only, the second lane zero, so a vector of them stays a
+// clean 32-bit row offset.
+struct alignas(16) RowLane {
+    uint16_t value[8];
+};
+
+// Indexed by step index * 256 + byte. The step index is carried as that row offset, so a byte
+// costs one add to find its entry, and a stream near one step size touches only 4 KiB.
 struct DecodeTables {
     BytePair pairs[kSteps * 256];
     uint16_t nextRow[kSteps * 256]; // 256 * the step index after both codes
+    RowLane rowAdd[256];
+    RowLane rowLowest[256];
+    RowLane rowHighest[256];
 };
 
 constexpr DecodeTables makeDecodeTables()
@@ -76,36 +107,111 @@ constexpr DecodeTables makeDecodeTables()
             const int32_t middle = clampIndex(index + IndexTable[high & 7]);
             const int32_t d1 = signedDifference(high, StepTable[index]);
             const int32_t d2 = signedDifference(low, StepTable[middle]);
-            const int at = index * 256 + byte;
-            t.pairs[at].high = static_cast<int16_t>(d1);
-            t.pairs[at].sum = static_cast<int16_t>(d1 + d2);
-            t.pairs[at].lowest = static_cast<int16_t>(d2 > 0 ? d2 : 0);
-            t.pairs[at].highest = static_cast<int16_t>(d2 < 0 ? 4095 + d2 : 4095);
-            t.nextRow[at] = static_cast<uint16_t>(256 * clampIndex(middle + IndexTable[low & 7]));
+            BytePair& pair = t.pairs[index * 256 + byte];
+            pair.sum = static_cast<int16_t>(d1 + d2);
+            pair.highest = static_cast<int16_t>(d2 < 0 ? 4095 + d2 : 4095);
+            pair.lowest = static_cast<int16_t>(d2 > 0 ? d2 : 0);
+            pair.high = pair.high2 = static_cast<int16_t>(d1);
+            t.nextRow[index * 256 + byte] = static_cast<uint16_t>(256 * clampIndex(middle + IndexTable[low & 7]));
         }
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        const int32_t a1 = IndexTable[(byte >> 4) & 7];
+        const int32_t a2 = IndexTable[byte & 7];
+        t.rowAdd[byte].value[0] = static_cast<uint16_t>(256 * (a1 + a2));
+        t.rowLowest[byte].value[0] = static_cast<uint16_t>(256 * (a2 > 0 ? a2 : 0));
+        t.rowHighest[byte].value[0] = static_cast<uint16_t>(256 * (a2 < 0 ? 48 + a2 : 48));
     }
     return t;
 }
 
 constexpr DecodeTables kDecode = makeDecodeTables();
 
-// Output sample of an unclamped predictor v = p + d (p in 0..4095, |d| <= 2910) at [v + kSampleOffset].
-constexpr int kSampleOffset = 4096;
-
-constexpr std::array<uint8_t, 3 * 4096> makeSampleTable()
-{
-    std::array<uint8_t, 3 * 4096> t{};
-    for (int v = -kSampleOffset; v < 2 * 4096; ++v)
-        t[v + kSampleOffset] = static_cast<uint8_t>((v < 0 ? 0 : (v > 4095 ? 4095 : v)) / 16);
-    return t;
-}
-
-constexpr std::array<uint8_t, 3 * 4096> kSample = makeSampleTable();
-
 inline int32_t clampPredictor(int32_t predictor, int32_t lowest = 0, int32_t highest = 4095)
 {
     return std::max(std::min(predictor, highest), lowest);
 }
+
+// A caller's predictor may lie anywhere (an encoder's runs a little outside 0..4095). Beyond
+// these bounds the first clamp gives 0 or 4095 whatever the value, so it is narrowed to them,
+// which keeps every sum inside 16 bits.
+constexpr int32_t kFarBelow = -4096;
+constexpr int32_t kFarAbove = 8191;
+
+#if defined(ADPCM_SSE2)
+
+uint32_t load32(const void* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+__m128i lane(const void* p)
+{
+    return _mm_cvtsi32_si128(static_cast<int>(load32(p)));
+}
+
+// Bytes per pass: the predictors of a pass stay on the stack.
+constexpr int kPass = 512;
+
+const __m128i* vectorAt(const RowLane& lane)
+{
+    return reinterpret_cast<const __m128i*>(&lane);
+}
+
+void decodePass(const uint8_t* source, uint8_t* destination, uint32_t& rowOffset, int32_t& predictor, int count)
+{
+    // after[k + 1] holds the predictor after byte k and the difference of its high code;
+    // after[0] the predictor before the pass.
+    alignas(16) uint32_t after[kPass + 4];
+    after[0] = static_cast<uint16_t>(predictor);
+
+    uint32_t row = rowOffset;
+    __m128i p = _mm_cvtsi32_si128(static_cast<uint16_t>(predictor));
+    __m128i r = _mm_cvtsi32_si128(static_cast<int>(row));
+    for (int k = 0; k < count; ++k) {
+        const uint8_t byte = source[k];
+        const BytePair* pair = &kDecode.pairs[size_t{row} + byte];
+        p = _mm_max_epi16(_mm_min_epi16(_mm_add_epi16(p, lane(&pair->sum)), lane(&pair->highest)),
+                          lane(&pair->lowest));
+        after[k + 1] = static_cast<uint32_t>(_mm_cvtsi128_si32(p));
+        r = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(r, _mm_load_si128(vectorAt(kDecode.rowAdd[byte]))),
+                                        _mm_load_si128(vectorAt(kDecode.rowLowest[byte]))),
+                          _mm_load_si128(vectorAt(kDecode.rowHighest[byte])));
+        row = static_cast<uint32_t>(_mm_cvtsi128_si32(r));
+    }
+    predictor = static_cast<int16_t>(after[count]);
+    rowOffset = row;
+
+    // Sample 2k is the predictor before byte k plus the high code's difference, clamped; sample
+    // 2k + 1 is the predictor after byte k.
+    const __m128i top = _mm_set1_epi16(4095);
+    const __m128i zero = _mm_setzero_si128();
+    const auto lowHalves = [](__m128i a, __m128i b) {
+        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    };
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m128i b0 = _mm_load_si128(reinterpret_cast<const __m128i*>(&after[k]));
+        const __m128i b1 = _mm_load_si128(reinterpret_cast<const __m128i*>(&after[k + 4]));
+        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&after[k + 1]));
+        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&after[k + 5]));
+        const __m128i before = lowHalves(b0, b1);
+        const __m128i high = _mm_packs_epi32(_mm_srai_epi32(a0, 16), _mm_srai_epi32(a1, 16));
+        const __m128i first = _mm_srli_epi16(_mm_max_epi16(_mm_min_epi16(_mm_add_epi16(before, high), top), zero), 4);
+        const __m128i second = _mm_slli_epi16(_mm_srli_epi16(lowHalves(a0, a1), 4), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * k), _mm_or_si128(first, second));
+    }
+    for (; k < count; ++k) {
+        const int32_t before = static_cast<int16_t>(after[k]);
+        const int32_t high = static_cast<int16_t>(after[k + 1] >> 16);
+        destination[2 * k] = static_cast<uint8_t>(clampPredictor(before + high) >> 4);
+        destination[2 * k + 1] = static_cast<uint8_t>((after[k + 1] & 0xFFFF) >> 4);
+    }
+}
+
+#endif
 
 // --- encoder -------------------------------------------------------------------------------
 
@@ -171,26 +277,24 @@ void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex
                  int32_t count)
 {
     if (count <= 0) return;
-    size_t row = static_cast<size_t>(stepIndex) * 256;
-    int32_t p = predictor;
-    // The first byte clamps code by code, as the caller's predictor may lie anywhere (an encoder's
-    // predictor runs a little outside 0..4095). From then on it is always inside.
-    {
-        const BytePair pair = kDecode.pairs[row + source[0]];
-        p = clampPredictor(p + pair.high);
-        destination[0] = static_cast<uint8_t>(p >> 4);
-        p = clampPredictor(p + (pair.sum - pair.high));
-        destination[1] = static_cast<uint8_t>(p >> 4);
-        row = kDecode.nextRow[row + source[0]];
+    uint32_t row = static_cast<uint32_t>(stepIndex) * 256;
+    int32_t p = std::clamp(predictor, kFarBelow, kFarAbove);
+#if defined(ADPCM_SSE2)
+    for (int32_t done = 0; done < count;) {
+        const int n = std::min(count - done, kPass);
+        decodePass(source + done, destination + 2 * static_cast<size_t>(done), row, p, n);
+        done += n;
     }
-    for (size_t k = 1; k < static_cast<size_t>(count); ++k) {
+#else
+    for (size_t k = 0; k < static_cast<size_t>(count); ++k) {
         const size_t at = row + source[k];
-        const BytePair pair = kDecode.pairs[at];
+        const BytePair& pair = kDecode.pairs[at];
         row = kDecode.nextRow[at];
-        destination[2 * k] = kSample[static_cast<size_t>(p + pair.high + kSampleOffset)];
+        destination[2 * k] = static_cast<uint8_t>(clampPredictor(p + pair.high) >> 4);
         p = clampPredictor(p + pair.sum, pair.lowest, pair.highest);
         destination[2 * k + 1] = static_cast<uint8_t>(p >> 4);
     }
+#endif
     stepIndex = static_cast<int32_t>(row / 256);
     predictor = p;
 }

@@ -89,7 +89,8 @@ Bytes encoded(const Bytes& samples)
 TEST(AdpcmEquivalence, EveryByteFromEveryState)
 {
     for (int32_t index = 0; index <= 48; ++index) {
-        for (int32_t predictor : {-320, -1, 0, 1, 15, 16, 1000, 2048, 4080, 4094, 4095, 4096, 4420}) {
+        for (int32_t predictor : {-100000, -4097, -320, -1, 0, 1, 15, 16, 1000, 2048, 4080, 4094, 4095,
+                                  4096, 4420, 7005, 8192, 100000}) {
             for (int byte = 0; byte < 256; ++byte) {
                 const uint8_t in = static_cast<uint8_t>(byte);
                 uint8_t outA[2], outB[2];
