@@ -2,6 +2,7 @@
 
 #include "ByteFile.h"
 #include "Dialogs.h"
+#include "InputBuffer.h"
 #include "OutputBuffer.h"
 #include "Riff.h"
 #include "SampleConverter.h"
@@ -37,6 +38,7 @@ void ConvertVoxToWav(const QString& vox, const QString& wav, int32_t rate, playm
     AdpcmState state;
 
     ByteFile input = ByteFile::openExisting(vox, ByteFile::Access::ReadOnly);
+    InputBuffer reader(input);
     ByteFile output = ByteFile::create(wav);
     OutputBuffer buffered(output);
     buffered.write(WavHeader, sizeof WavHeader);
@@ -44,7 +46,7 @@ void ConvertVoxToWav(const QString& vox, const QString& wav, int32_t rate, playm
     uint64_t total = 0;
     int n;
     do {
-        n = input.read(BlockBuffer, sizeof BlockBuffer);
+        n = reader.read(BlockBuffer, sizeof BlockBuffer);
         if (kind == VT_PCM) {
             buffered.write(BlockBuffer, n);
             total += n;
