@@ -3,8 +3,8 @@
 //
 // - The decoder looks up a whole byte at once: for each step index and byte, the differences of
 //   both codes, the range the second clamp leaves, and the step index after both codes.
-// - The encoder keeps, for each step index, the seven thresholds that split |x - predictor| into
-//   the three magnitude bits, with each code's reconstructed difference and following step index.
+// - The encoder keeps, for each step index and code, the code's reconstructed difference and the
+//   seven thresholds of the following step index, already offset by that difference.
 //
 // Both loops are bound by their loop-carried chains (predictor and step index), so the tables are
 // laid out to keep those chains short; the comments at each table say how.
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 // The vector decoder needs SSE2 (every x86-64 has it); elsewhere, or when built with
@@ -214,61 +215,116 @@ void decodePass(const uint8_t* source, uint8_t* destination, uint32_t& rowOffset
 #endif
 
 // --- encoder -------------------------------------------------------------------------------
+//
+// One entry per step index and code. It holds the code's reconstructed difference and, for the
+// sample after it, the seven thresholds of the step index that follows: |d| >= limit[k] sets
+// magnitude k + 1 or more, and the limits rise strictly, so the magnitude is the number of
+// limits reached, which is what the step / half / quarter subtraction yields. The loop carries
+// a pointer to the last code's entry, so one load gives both what the last code did to the
+// predictor and what the next sample is measured against.
 
-struct alignas(64) EncodeRow {
-    // |d| >= limit[k] sets magnitude k + 1 or more; the limits rise strictly, so the magnitude is
-    // the number of limits reached, which is what the step / half / quarter subtraction yields.
-    int32_t limit[7];
+struct alignas(64) EncodeEntry {
+    // For the sample after this code, with y = value - predictor before this code's difference
+    // and d = y - difference: |d| < limit exactly when d + limit - 1 lies in 0 .. 2 limit - 2,
+    // that is when unsigned(y - shifted) < width, with shifted = difference - limit + 1 and
+    // width = 2 limit - 1. So each threshold of the following step index costs a subtract and
+    // a compare straight from y, with no |d| to wait for.
+    int32_t shifted[7];
+    int32_t width[7];
+    int16_t difference; // signed difference of this code
+    // Byte offset in the entry table of the following step index's entry for code 7, so the
+    // step index is this / kEntryRow.
+    uint16_t rowOffset;
     int32_t pad;
-    int16_t difference[16]; // reconstructed signed difference of each code
-    uint16_t nextRow[8];    // byte offset in kEncode of the row after each magnitude
 };
 
-constexpr std::array<EncodeRow, kSteps> makeEncodeRows()
+constexpr int kEntryRow = 16 * 64; // bytes per step index
+constexpr int kMagnitudes = 7 * 64; // from code 0 to code 7 of a step index
+
+struct EncodeTables {
+    EncodeEntry entries[kSteps][16];
+    EncodeEntry start[kSteps]; // no code yet: difference 0, the thresholds of this step index
+};
+
+// Fills in the thresholds of step index `index` as seen after a code of the given difference.
+constexpr void setLimits(EncodeEntry& entry, int32_t index, int32_t difference)
 {
-    std::array<EncodeRow, kSteps> rows{};
-    for (int index = 0; index < kSteps; ++index) {
-        const int32_t s = StepTable[index];
-        const int32_t h = s / 2;
-        const int32_t q = h / 2;
-        EncodeRow& row = rows[index];
-        for (int m = 1; m < 8; ++m)
-            row.limit[m - 1] = ((m & 4) ? s : 0) + ((m & 2) ? h : 0) + ((m & 1) ? q : 0);
-        for (int code = 0; code < 16; ++code)
-            row.difference[code] = static_cast<int16_t>(signedDifference(code, s));
-        for (int m = 0; m < 8; ++m)
-            row.nextRow[m] = static_cast<uint16_t>(sizeof(EncodeRow) * clampIndex(index + IndexTable[m]));
+    const int32_t s = StepTable[index];
+    const int32_t h = s / 2;
+    const int32_t q = h / 2;
+    for (int m = 1; m < 8; ++m) {
+        const int32_t limit = ((m & 4) ? s : 0) + ((m & 2) ? h : 0) + ((m & 1) ? q : 0);
+        entry.shifted[m - 1] = difference - limit + 1;
+        entry.width[m - 1] = 2 * limit - 1;
     }
-    return rows;
+    entry.difference = static_cast<int16_t>(difference);
+    entry.rowOffset = static_cast<uint16_t>(index * kEntryRow + kMagnitudes);
 }
 
-constexpr std::array<EncodeRow, kSteps> kEncode = makeEncodeRows();
-
-// The encoder carries its step index as a pointer to that step's row: following nextRow is then
-// a single add on the loop's critical path.
-inline const EncodeRow* encodeRow(int32_t stepIndex)
+constexpr EncodeTables makeEncodeTables()
 {
-    return &kEncode[static_cast<size_t>(stepIndex)];
+    EncodeTables t{};
+    for (int index = 0; index < kSteps; ++index) {
+        for (int code = 0; code < 16; ++code) {
+            setLimits(t.entries[index][code], clampIndex(index + IndexTable[code & 7]),
+                      signedDifference(code, StepTable[index]));
+        }
+        setLimits(t.start[index], index, 0);
+    }
+    return t;
 }
 
-inline int32_t stepIndexOf(const EncodeRow* row)
+constexpr EncodeTables kEncode = makeEncodeTables();
+
+// Makes a value opaque to the optimiser at no cost, so it keeps the shape of a computation that
+// sits on a loop's critical path instead of re-associating it into a longer chain.
+template <typename T>
+inline void settled(T& value)
 {
-    return static_cast<int32_t>(row - kEncode.data());
+#if defined(__GNUC__)
+    asm("" : "+r"(value));
+#else
+    (void)value;
+#endif
 }
 
-// One code from a value already in 0..4095. The predictor is left unclamped, as the encoder's
-// predictor always is; only the decoder clamps.
-inline int encodeValue(int32_t x, const EncodeRow*& row, int32_t& predictor)
+// One code from a value already in 0..4095. predictor is the predictor before the last code's
+// difference, which is added here; the encoder's predictor is left unclamped, as it always is
+// (only the decoder clamps).
+inline int encodeValue(int32_t x, const EncodeEntry*& entry, int32_t& predictor)
 {
-    const int32_t d = x - predictor;
-    const int32_t a = d < 0 ? -d : d;
-    // Counted as a tree, not a chain of adds: this sits on the loop's critical path.
-    const int m = (((a >= row->limit[0]) + (a >= row->limit[1])) + ((a >= row->limit[2]) + (a >= row->limit[3]))) +
-                  (((a >= row->limit[4]) + (a >= row->limit[5])) + (a >= row->limit[6]));
-    const int code = m | (d < 0 ? 8 : 0);
-    predictor += row->difference[code];
-    row = reinterpret_cast<const EncodeRow*>(reinterpret_cast<const char*>(kEncode.data()) + row->nextRow[m]);
-    return code;
+    const int32_t y = x - predictor; // known before the entry arrives
+    const int32_t difference = entry->difference;
+    predictor += difference;
+    const int32_t d = y - difference;
+    const EncodeEntry& e = *entry;
+    // The magnitude is 7 less the limits not reached. Each "not reached" is an unsigned compare
+    // whose borrow becomes 0 or -1 (a compare and a subtract-with-borrow on x86), summed as a
+    // tree, not a chain: this sits on the loop's critical path.
+    const auto missed = [y, &e](int j) {
+        return -static_cast<ptrdiff_t>(static_cast<uint32_t>(y - e.shifted[j]) < static_cast<uint32_t>(e.width[j]));
+    };
+    ptrdiff_t low = missed(0) + missed(1);
+    ptrdiff_t middle = missed(2) + missed(3);
+    ptrdiff_t high = missed(4) + missed(5);
+    ptrdiff_t top = missed(6);
+    settled(low);
+    settled(middle);
+    settled(high);
+    settled(top);
+    ptrdiff_t lower = low + middle;
+    ptrdiff_t upper = high + top;
+    settled(lower);
+    settled(upper);
+    const ptrdiff_t missing = lower + upper; // m - 7
+    const uint32_t negative = static_cast<uint32_t>(d) >> 31; // 1 when the difference is below zero
+    // The row of the next entries is known long before the magnitude; kept opaque, it stays one
+    // register and the magnitude costs one shift and one add to reach the next entry, where a
+    // compiler would otherwise fold the two indices into a longer expression after it.
+    const char* row = reinterpret_cast<const char*>(kEncode.entries) + e.rowOffset + size_t{negative} * 8 * sizeof(EncodeEntry);
+    settled(row);
+    entry = reinterpret_cast<const EncodeEntry*>(row) + missing;
+    return static_cast<int>(7 + missing) | static_cast<int>(negative << 3);
 }
 
 } // namespace
@@ -302,23 +358,25 @@ void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex
 int EncodeSample(int32_t value, AdpcmState& state)
 {
     const int32_t x = value < 0 ? 0 : (value > 4095 ? 4095 : value);
-    const EncodeRow* row = encodeRow(state.stepIndex);
-    const int code = encodeValue(x, row, state.predictor);
-    state.stepIndex = stepIndexOf(row);
+    const EncodeEntry* entry = &kEncode.start[state.stepIndex];
+    const int code = encodeValue(x, entry, state.predictor);
+    state.predictor += entry->difference;
+    state.stepIndex = entry->rowOffset / kEntryRow;
     return code;
 }
 
 void EncodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
                  int32_t count)
 {
-    const EncodeRow* row = encodeRow(stepIndex);
+    if (count < 2) return;
+    const EncodeEntry* entry = &kEncode.start[stepIndex];
     int32_t p = predictor;
     // An 8-bit sample times 16 is already inside 0..4095, so no clamp is needed here.
     for (int32_t k = 0; k < count / 2; ++k) {
-        const int high = encodeValue(source[2 * k] * 16, row, p);
-        const int low = encodeValue(source[2 * k + 1] * 16, row, p);
+        const int high = encodeValue(source[2 * k] * 16, entry, p);
+        const int low = encodeValue(source[2 * k + 1] * 16, entry, p);
         destination[k] = static_cast<uint8_t>(high << 4 | low);
     }
-    stepIndex = stepIndexOf(row);
-    predictor = p;
+    stepIndex = entry->rowOffset / kEntryRow;
+    predictor = p + entry->difference;
 }
