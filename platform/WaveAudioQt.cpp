@@ -26,7 +26,9 @@ constexpr int BufferMilliseconds = 200;
 // How often the streams are fed, drained and checked.
 constexpr int TickMilliseconds = 10;
 // A sink that plays nothing for this long while it holds sound is taken as gone.
-constexpr int StallMilliseconds = 5000;
+constexpr int StallMilliseconds = 2000;
+// How often a running stream checks that its device is still listed.
+constexpr int PresenceCheckMilliseconds = 250;
 
 bool sameFormatShape(const WAVEFORMATEX& f)
 {
@@ -75,7 +77,7 @@ public:
     QtWaveStream(bool output, int32_t handle, const QAudioDevice& device, const WAVEFORMATEX& format,
                  UtilityWindow* window)
         : output_(output), handle_(handle), bytesPerSecond_(format.nAvgBytesPerSec),
-          blockAlign_(format.nBlockAlign), window_(window)
+          blockAlign_(format.nBlockAlign), deviceId_(device.id()), window_(window)
     {
         const QAudioFormat qtFormat = toQt(format);
         const qsizetype buffer = std::max<qsizetype>(
@@ -102,6 +104,15 @@ public:
 
     bool output() const { return output_; }
     bool dead() const { return dead_; }
+
+    // The system's device list changed: a stream whose device left it has lost its device (the
+    // server may move the stream elsewhere or fail it, and a sink started on a vanished device
+    // can wait for good), so it hands everything back and takes nothing more.
+    void devicesChanged(const QList<QAudioDevice>& list)
+    {
+        if (!listed(list))
+            fail();
+    }
     bool holds() const { return !queue_.empty() || !fed_.empty(); }
 
     void post(uint32_t message, LPARAM lParam = 0)
@@ -161,6 +172,10 @@ public:
             return MMSYSERR_NODRIVER;
         if (capture_)
             return MMSYSERR_NOERROR;
+        if (!devicePresent()) {
+            fail();
+            return MMSYSERR_NODRIVER;
+        }
         capture_ = source_->start();
         if (!capture_) {
             fail();
@@ -192,6 +207,29 @@ public:
     }
 
 private:
+    bool listed(const QList<QAudioDevice>& list) const
+    {
+        return std::any_of(list.begin(), list.end(), [&](const QAudioDevice& device) { return device.id() == deviceId_; });
+    }
+
+    bool devicePresent() const
+    {
+        return listed(output_ ? QMediaDevices::audioOutputs() : QMediaDevices::audioInputs());
+    }
+
+    // Checks now and then that the device is still listed (the change signal is not always
+    // prompt). True while it is.
+    bool stillThere()
+    {
+        if (sincePresenceCheck_.isValid() && sincePresenceCheck_.elapsed() < PresenceCheckMilliseconds)
+            return true;
+        sincePresenceCheck_.start();
+        if (devicePresent())
+            return true;
+        fail();
+        return false;
+    }
+
     struct Fed {
         WAVEHDR* header;
         qint64 end;  // stream position (bytes) just after its last byte
@@ -199,6 +237,8 @@ private:
 
     void tick()
     {
+        if (!stillThere())
+            return;
         if (output_)
             feed();
         else
@@ -209,6 +249,11 @@ private:
     {
         if (pushed_)
             return;
+        // Qt waits for good for a stream on a sink that no longer exists: check first.
+        if (!devicePresent()) {
+            fail();
+            return;
+        }
         position_ = 0;
         lastPlayed_ = 0;
         sinceProgress_.start();
@@ -303,7 +348,7 @@ private:
     // Moves captured bytes into the queued buffers, handing back each one that is full.
     void drain()
     {
-        if (!capture_)
+        if (!capture_ || dead_)
             return;
         if (source_->error() == QAudio::FatalError || source_->error() == QAudio::OpenError) {
             fail();
@@ -338,6 +383,8 @@ private:
     // The device failed or went away: hand everything back so that nothing waits for it.
     void fail()
     {
+        if (dead_)
+            return;
         dead_ = true;
         if (output_)
             resetOutput();
@@ -349,6 +396,7 @@ private:
     int32_t handle_;
     DWORD bytesPerSecond_;
     qint64 blockAlign_;
+    QByteArray deviceId_;
     QPointer<UtilityWindow> window_;
     QAudioSink* sink_ = nullptr;
     QAudioSource* source_ = nullptr;
@@ -361,11 +409,27 @@ private:
     qint64 position_ = 0;
     qint64 lastPlayed_ = 0;
     QElapsedTimer sinceProgress_;
+    QElapsedTimer sincePresenceCheck_;
     bool dead_ = false;
 };
 
 QtWaveBackend::QtWaveBackend() = default;
 QtWaveBackend::~QtWaveBackend() = default;
+
+void QtWaveBackend::watchDevices()
+{
+    if (devices_)
+        return;
+    devices_ = std::make_unique<QMediaDevices>();
+    const auto changed = [this](bool output) {
+        const QList<QAudioDevice> list = output ? QMediaDevices::audioOutputs() : QMediaDevices::audioInputs();
+        for (auto& [handle, stream] : streams_)
+            if (stream->output() == output)
+                stream->devicesChanged(list);
+    };
+    QObject::connect(devices_.get(), &QMediaDevices::audioOutputsChanged, devices_.get(), [=] { changed(true); });
+    QObject::connect(devices_.get(), &QMediaDevices::audioInputsChanged, devices_.get(), [=] { changed(false); });
+}
 
 QtWaveStream* QtWaveBackend::stream(int32_t handle, bool output) const
 {
@@ -386,6 +450,7 @@ MMRESULT QtWaveBackend::open(bool output, int32_t* handle, UINT number, const WA
         return MMSYSERR_BADDEVICEID;
     if (!sameFormatShape(*format) || !device.isFormatSupported(toQt(*format)))
         return WAVERR_BADFORMAT;
+    watchDevices();
     auto* window = (flags & CALLBACK_WINDOW) ? reinterpret_cast<UtilityWindow*>(callback) : nullptr;
     const int32_t opened = nextHandle_++;
     auto stream = std::make_unique<QtWaveStream>(output, opened, device, *format, window);

@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 
+class QMediaDevices;
+
 namespace platform {
 
 class QtWaveStream;
@@ -52,7 +54,9 @@ private:
     MMRESULT open(bool output, int32_t* handle, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
                   DWORD flags);
     QtWaveStream* stream(int32_t handle, bool output) const;
+    void watchDevices();
 
+    std::unique_ptr<QMediaDevices> devices_;  // reports devices coming and going
     std::map<int32_t, std::unique_ptr<QtWaveStream>> streams_;
     int32_t nextHandle_ = 1;
 };
