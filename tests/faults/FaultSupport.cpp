@@ -7,6 +7,9 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <cstdint>
 #include <exception>
@@ -124,6 +127,27 @@ FifoWriter::~FifoWriter()
     // opened and closed here ends either wait (the write then fails with EPIPE).
     const int fd = ::open(name_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) ::close(fd);
+    thread_.join();
+}
+
+Watchdog::Watchdog(int seconds, const char* what)
+{
+    thread_ = std::thread([this, seconds, what] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!finished_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+            std::fprintf(stderr, "still not done after %d s, taken as a hang: %s\n", seconds, what);
+            std::abort();
+        }
+    });
+}
+
+Watchdog::~Watchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+    }
+    finished_.notify_all();
     thread_.join();
 }
 

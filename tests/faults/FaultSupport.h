@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace faults {
@@ -41,6 +43,22 @@ public:
 
 private:
     QByteArray name_;
+    std::thread thread_;
+};
+
+// Ends the run with a message when the scope it guards has not finished within its time: a call
+// that hangs (for example inside a sound library) then fails the test instead of stalling it.
+class Watchdog {
+public:
+    Watchdog(int seconds, const char* what);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
     std::thread thread_;
 };
 
