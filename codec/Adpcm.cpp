@@ -171,6 +171,7 @@ void decodePass(const uint8_t* source, uint8_t* destination, uint32_t& rowOffset
     uint32_t row = rowOffset;
     __m128i p = _mm_cvtsi32_si128(static_cast<uint16_t>(predictor));
     __m128i r = _mm_cvtsi32_si128(static_cast<int>(row));
+#pragma GCC unroll 4
     for (int k = 0; k < count; ++k) {
         const uint8_t byte = source[k];
         const BytePair* pair = &kDecode.pairs[size_t{row} + byte];
