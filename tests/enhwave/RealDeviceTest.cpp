@@ -76,7 +76,10 @@ TEST(RealDevice, RecordingFromDeviceNumberNGetsExactlyWhatThatSourceDelivers)
             soundtest::writePipe(1, pattern);
         return holdsPattern();
     }, Generous));
+    int closes = 0;
+    in.OnClose = [&](QObject*) { ++closes; };
     in.Stop();
+    EXPECT_TRUE(soundtest::waitUntil([&] { return closes == 1; }, Generous));
 }
 
 TEST(RealDevice, ResetCutsThePlayingSoundAndTheDeviceThenPlaysAgain)
@@ -125,6 +128,33 @@ TEST(RealDevice, AStreamTheServerDropsStillEndsWithEveryBlockDone)
         pactl({"kill-sink-input", line.section('\t', 0, 0)});
     // Nothing waits for good on the vanished stream.
     EXPECT_TRUE(soundtest::waitUntil([&] { return dones == 6 && !out.Playing(); }, Generous)) << dones;
+    out.Close();
+    EXPECT_FALSE(out.Active());
+}
+
+TEST(RealDevice, ASinkThatGoesAwayEndsItsStreamAndTakesNoMoreBlocks)
+{
+    const QString module = pactl({"load-module", "module-null-sink", "sink_name=grisp_doomed",
+                                  "sink_properties=device.description=grisp_doomed"});
+    ASSERT_FALSE(module.isEmpty());
+    int number = -1;
+    ASSERT_TRUE(soundtest::waitUntil([&] { return (number = deviceNumber(true, "grisp_doomed")) >= 0; }, Generous));
+    ASSERT_LE(number, 9);
+
+    TEnhWaveOut out;
+    out.setDevice(TEWDev(wvDevice0 + number));
+    int dones = 0;
+    out.OnDone = [&](QObject*) { ++dones; };
+    ASSERT_TRUE(out.Open());
+    const std::vector<uint8_t> sound = soundtest::tone(300, 8000, 20.0);
+    for (size_t at = 0; at < sound.size(); at += 8000)
+        out.Write(sound.data() + at, 8000);
+    ASSERT_TRUE(soundtest::waitUntil([&] { return dones >= 1; }, Generous));
+    pactl({"unload-module", module});
+    // Every block comes back long before its sound would have played (the server would
+    // otherwise move the stream to another sink and play on).
+    EXPECT_TRUE(soundtest::waitUntil([&] { return dones == 20 && !out.Playing(); }, 10000)) << dones;
+    EXPECT_FALSE(out.Write(sound.data(), 100)) << "a block for the vanished device is refused";
     out.Close();
     EXPECT_FALSE(out.Active());
 }
