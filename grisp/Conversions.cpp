@@ -116,10 +116,25 @@ void ConvertWavToVox(const QString& wav, const QString& vox)
     uint8_t samples[sizeof SampleBuffer + 1];
     int pending = 0;
 
+    // 8-bit mono data are the samples themselves: they are coded straight from the block read.
+    const bool direct = sampleFormat->coding == SampleFormat::Coding::Pcm && sampleFormat->bytesPerSample == 1 &&
+                        sampleFormat->channels == 1;
+
     // The reader stops at the data chunk's declared end, or earlier at the end of the file.
     int n;
     do {
         n = reader.read(SampleBuffer, sizeof SampleBuffer);
+        if (direct && pending == 0) {
+            if (raw) {
+                buffered.write(SampleBuffer, n);
+                continue;
+            }
+            const int even = n & ~1;
+            EncodeBlock(SampleBuffer, BlockBuffer, state, even);
+            buffered.write(BlockBuffer, even / 2);
+            if (n & 1) samples[pending++] = SampleBuffer[even];
+            continue;
+        }
         const int converted = converter.convert(SampleBuffer, n, samples + pending);
         if (raw) {
             buffered.write(samples, converted);
