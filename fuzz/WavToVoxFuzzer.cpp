@@ -5,9 +5,10 @@
 // - a conversion either shows exactly one of the input messages and creates no VOX file, or shows
 //   none and creates one; both modes agree on which;
 // - no exception escapes (the input is a readable regular file, so there is no I/O error to give);
-// - the raw output has at most one sample per input byte, and the ADPCM output is exactly the
-//   reference encoding of the raw output: the same sample stream, one byte per two samples, the
-//   odd last sample dropped;
+// - the message, the number of samples and (for 8-bit mono PCM) the samples themselves are those
+//   of an independent model of the reader and the conversion (WavModel);
+// - the ADPCM output is exactly the reference encoding of the raw output: the same sample
+//   stream, one byte per two samples, the odd last sample dropped;
 // - every file the conversion opened is closed again.
 #include "Adpcm.h"
 #include "AdpcmReference.h"
@@ -16,6 +17,7 @@
 #include "MessageRecorder.h"
 #include "TGrisper.h"
 #include "UnitBuffers.h"
+#include "WavModel.h"
 
 #include <QString>
 
@@ -80,13 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     FUZZ_CHECK(adpcm.messages == raw.messages);
     FUZZ_CHECK(adpcm.messages.size() <= 1);
+    const WavOutcome model = modelWavToVox(data, size);
     if (!adpcm.messages.isEmpty()) {
         FUZZ_CHECK(isInputMessage(adpcm.messages.front()));
+        FUZZ_CHECK(adpcm.messages.front().toStdString() == model.message);
         FUZZ_CHECK(!adpcm.vox && !raw.vox);
     } else {
+        FUZZ_CHECK(model.message.empty());
         FUZZ_CHECK(adpcm.vox && raw.vox);
         const std::vector<uint8_t>& samples = *raw.vox;
-        FUZZ_CHECK(samples.size() <= size);
+        FUZZ_CHECK(samples.size() == model.samples);
+        if (model.exact) FUZZ_CHECK(samples == *model.exact);
         std::vector<uint8_t> expected(samples.size() / 2);
         AdpcmState state;
         reference::EncodeBlock(samples.data(), expected.data(), state, static_cast<int32_t>(samples.size()));
