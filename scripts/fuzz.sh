@@ -29,8 +29,10 @@ done
 [ ${#targets[@]} -gt 0 ] || targets=(codec wav2vox classify)
 
 if [ $do_build = 1 ]; then
-  CC=clang CXX=clang++ scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRISP_FUZZ=ON \
-    -DBUILD_TESTING=OFF -DGRISP_BENCH=OFF
+  # Only the fuzz targets and what they link: the window and the command line are not needed here.
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRISP_FUZZ=ON \
+    -DBUILD_TESTING=OFF -DGRISP_BENCH=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" $(printf -- '--target fuzz_%s ' "${targets[@]}")
 fi
 
 # Input files go to memory when it can take them: the file targets write every input.
