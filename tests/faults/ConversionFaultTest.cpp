@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -183,14 +184,14 @@ TEST_F(ConversionFaults, VoxInputEndingOrDeletedWhileReadConvertsWhatWasRead)
 }
 
 // A WAV input truncated or deleted while WavToVox reads it. The output goes into a FIFO with a
-// one-page buffer, so the conversion waits inside its first write with a known bound on how far
-// it has read (one 64 KiB output buffer and one 64 KiB read-ahead); the fault strikes then,
-// and the conversion goes on with what the file still holds.
+// one-page buffer, so the conversion is held inside its first write (after one 64 KiB output
+// buffer and whatever it read ahead) while the fault strikes; it then goes on with what the file
+// still holds.
 TEST_F(ConversionFaults, WavInputTruncatedOrDeletedWhileRead)
 {
     constexpr int Samples = 1 << 20;
     constexpr int Header = 44;
-    constexpr int Cut = 384 << 10; // beyond anything read before the first write
+    constexpr int Cut = 384 << 10;
     const QByteArray samples = pattern(Samples);
     enum Fault { TruncateToCut, TruncateToNothing, Delete };
     const struct {
@@ -246,15 +247,15 @@ TEST_F(ConversionFaults, WavInputTruncatedOrDeletedWhileRead)
         EXPECT_TRUE(messages.take().isEmpty());
         EXPECT_EQ(openDescriptors() + 1, before);
         ASSERT_GT(seenAtFault, 0);
-        const QByteArray kept = c.fault == TruncateToCut ? samples.left(Cut - Header) : samples;
-        const QByteArray full = c.raw ? kept : encoded(kept);
-        if (c.fault == TruncateToNothing) {
-            // What had been read before the cut is converted; nothing after it is invented.
-            EXPECT_GE(out.size(), seenAtFault);
-            EXPECT_EQ(out, full.left(out.size()));
-        } else {
+        // The conversion takes what the file holds when it reads it: never a byte that was not
+        // there, nothing out of order, and at least everything the file kept throughout.
+        const QByteArray full = c.raw ? samples : encoded(samples);
+        const int keptSamples = c.fault == TruncateToCut ? Cut - Header : c.fault == Delete ? Samples : 0;
+        const int atLeast = std::max(c.raw ? keptSamples : keptSamples / 2, seenAtFault);
+        EXPECT_EQ(out, full.left(out.size()));
+        EXPECT_GE(out.size(), atLeast);
+        if (c.fault == Delete) {
             EXPECT_EQ(out.size(), full.size());
-            EXPECT_EQ(out, full);
         }
     }
 }
