@@ -65,7 +65,9 @@ constexpr int32_t signedDifference(int code, int32_t s)
 // SSE2 both live in vector registers, where an add, a minimum and a maximum take one cycle each;
 // the step index leaves them only to address the next lookup, off both chains. A first pass
 // runs the chains and records the predictor after each byte and the first code's difference; a
-// second pass turns those into samples eight bytes at a time.
+// second pass turns those into samples eight bytes at a time. Measured on a Zen 3: the first pass
+// is bound by its instruction count more than by the chains (taking two bytes per step, with
+// their terms composed beside the chains, was slower), so it is kept to the fewest operations.
 
 // What a byte does to the predictor from a given step index. The fields are spaced for 32-bit
 // vector loads: [sum, -], [highest, high] and [lowest, high]. Added, clamped from above and
