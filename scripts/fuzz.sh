@@ -67,11 +67,11 @@ for target in "${targets[@]}"; do
   found=$(find "$findings" -type f -newer "$marker" \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   printf '%-9s %12s executions in %5ss with %s worker(s), cov/ft %s, corpus %s inputs, findings %s\n' \
     "$target" "$execs" "$elapsed" "$workers" "${cov:-? ?}" "$(find "$work" -type f | wc -l)" "$found"
-  rm -f "$marker"
   if [ "$found" -gt 0 ]; then
     failed=1
     find "$findings" -type f -newer "$marker" | sed 's/^/  finding: /'
     grep -h -m3 -E 'ERROR|check failed|runtime error' "$logs"/fuzz-*.log | sed 's/^/  /' || true
   fi
+  rm -f "$marker"
 done
 exit $failed
