@@ -36,10 +36,19 @@ declare -A jobs=(
     [wav2vox:sox]="sox \"$work/in.wav\" -t vox \"$work/out-sox.vox\""
 )
 order=(vox2wav:grisp vox2wav:sox vox2wav:sndfile-convert wav2vox:grisp wav2vox:sox)
+declare -A outputs=(
+    [vox2wav:grisp]=out-grisp.wav [vox2wav:sox]=out-sox.wav [vox2wav:sndfile-convert]=out-sndfile.wav
+    [wav2vox:grisp]=out-grisp.vox [wav2vox:sox]=out-sox.vox
+)
 
 declare -A times
 for ((r = 1; r <= rounds; ++r)); do
     for job in "${order[@]}"; do
+        # Every tool writes a new file with nothing of the last round's output waiting to be
+        # written back: emptying a file whose pages are still under write-back waits for them,
+        # which measured 50-150 ms here and hit whichever tool came next.
+        rm -f "$work/${outputs[$job]}"
+        sync
         start=$(date +%s%N)
         eval "${jobs[$job]}" >/dev/null
         end=$(date +%s%N)
