@@ -4,7 +4,7 @@
 #include "UtilityWindow.h"
 #include "WaveAudio.h"
 
-#include <Dialogs.h>
+#include "Application.h"
 
 #include <algorithm>
 #include <exception>
@@ -21,13 +21,7 @@ TEnhWaveIn::TEnhWaveIn(QObject* owner)
 TEnhWaveIn::~TEnhWaveIn()
 {
     // A data handler that throws here has nowhere to throw to: its error is shown instead.
-    try {
-        Stop();
-    } catch (const std::exception& error) {
-        ShowMessage(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        ShowMessage(QStringLiteral("Unknown error"));
-    }
+    platform::runGuarded([this] { Stop(); });
     window_.reset();  // notifications still queued die with the window
 }
 

@@ -7,19 +7,6 @@
 // click leaked the copied mouse event). The top-level handler still catches everything else.
 #pragma once
 
-#include "Dialogs.h"
+#include "Application.h"
 
-#include <QString>
-#include <exception>
-
-template <class Handler>
-void runGuarded(Handler&& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowMessage(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        ShowMessage(QStringLiteral("Unknown error"));
-    }
-}
+using platform::runGuarded;

@@ -13,6 +13,30 @@
 
 namespace platform {
 
+// Shows the text of the exception being handled; call it only inside a catch block. This is the
+// one place that turns an exception into a message for the user.
+inline void showCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        ShowMessage(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ShowMessage(QStringLiteral("Unknown error"));
+    }
+}
+
+// Runs handler; an exception out of it is shown and goes no further.
+template <class Handler>
+void runGuarded(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        showCurrentException();
+    }
+}
+
 template <class Base>
 class GuardedApplication : public Base {
 public:
@@ -22,10 +46,8 @@ public:
     {
         try {
             return Base::notify(receiver, event);
-        } catch (const std::exception& error) {
-            ShowMessage(QString::fromLocal8Bit(error.what()));
         } catch (...) {
-            ShowMessage(QStringLiteral("Unknown error"));
+            showCurrentException();
         }
         return true;
     }
