@@ -70,3 +70,37 @@ void TGrisper::WavToVox(const QString& wav, const QString& vox)
     if (refuseSameFile(wav, vox)) return;
     ConvertWavToVox(wav, vox);
 }
+
+void TGrisper::setWaveOut(TEnhWaveOut* value)
+{
+    if (waveOut_ != value) waveOut_ = value;
+}
+
+void TGrisper::setWaveIn(TEnhWaveIn* value)
+{
+    if (waveIn_ != value) waveIn_ = value;
+}
+
+bool TGrisper::Play(const QString& name)
+{
+    return playback_.play(waveOut_, name, voxType_);
+}
+
+bool TGrisper::StartRecording(const QString& name, bool raw)
+{
+    // The device may outlive this component and still deliver: then nothing is written.
+    const QPointer<TGrisper> self(this);
+    return recording_.start(waveIn_, name, raw, [self](QObject* sender, const uint8_t* data, int32_t size) {
+        if (self) self->RecorderData(sender, data, size);
+    });
+}
+
+void TGrisper::StopRecording()
+{
+    if (waveIn_) recording_.stop(waveIn_);
+}
+
+void TGrisper::RecorderData(QObject*, const uint8_t* data, int32_t size)
+{
+    recording_.data(data, size);
+}

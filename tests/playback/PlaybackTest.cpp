@@ -3,7 +3,6 @@
 #include "Adpcm.h"
 #include "ByteFile.h"
 #include "EnhWave.h"
-#include "VoxPlayback.h"
 #include "TGrisper.h"
 #include "WaveAudioScripted.h"
 
@@ -61,7 +60,13 @@ protected:
         return path;
     }
 
-    bool play(const QString& name, playmodes mode) { return grisper.Play(name, mode); }
+    void SetUp() override { grisper.setWaveOut(&waveOut); }
+
+    bool play(const QString& name, playmodes mode)
+    {
+        grisper.setVoxType(mode);
+        return grisper.Play(name);
+    }
 
     // Lengths of the blocks written to the device, in order.
     std::vector<uint32_t> written() const
@@ -84,13 +89,7 @@ protected:
     ScriptedWaveBackend wave;
     platform::ScopedWaveBackend use{wave};
     TEnhWaveOut waveOut;
-    struct Player {
-        explicit Player(TEnhWaveOut* device) : out(device) {}
-        TEnhWaveOut* out;
-        TGrisper guesser;
-        grisp::VoxPlayback playback{[this](const QString& n, playmodes& k) { return guesser.Classify(n, k); }};
-        bool Play(const QString& name, playmodes mode) { return playback.play(out, name, mode); }
-    } grisper{&waveOut};
+    TGrisper grisper;
 };
 
 struct OrderCase {
@@ -197,6 +196,20 @@ TEST_F(Playback, ReadErrorThrowsAndLeavesNoFileOpen)
     }
     EXPECT_EQ(openDescriptors(), descriptors);
     EXPECT_TRUE(written().empty());
+}
+
+TEST_F(Playback, WithoutAnOutputComponentNothingIsPlayed)
+{
+    const QString path = file(QStringLiteral("a.vox"), noise(100));
+    grisper.setWaveOut(nullptr);
+    EXPECT_FALSE(play(path, VT_ADPCM));
+    {
+        TEnhWaveOut gone;
+        grisper.setWaveOut(&gone);
+    }
+    EXPECT_EQ(grisper.WaveOut(), nullptr); // a destroyed component reads as unassigned
+    EXPECT_FALSE(play(path, VT_ADPCM));
+    EXPECT_TRUE(wave.calls().empty());
 }
 
 } // namespace

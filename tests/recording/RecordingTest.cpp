@@ -6,7 +6,6 @@
 #include "EnhWave.h"
 #include "TGrisper.h"
 #include "UnitBuffers.h"
-#include "VoxRecording.h"
 #include "WaveAudioScripted.h"
 
 #include <QCoreApplication>
@@ -61,21 +60,7 @@ private:
 
 class Recording : public ::testing::Test {
 protected:
-    struct Recorder {
-        explicit Recorder(TEnhWaveIn* device) : in(device) {}
-        TEnhWaveIn* in;
-        grisp::VoxRecording recording;
-        bool StartRecording(const QString& name, bool raw)
-        {
-            return recording.start(in, name, raw,
-                                   [this](QObject*, const uint8_t* d, int32_t n) { recording.data(d, n); });
-        }
-        void StopRecording()
-        {
-            if (in) recording.stop(in);
-        }
-        bool recordingRuns() const { return recording.recording(); }
-    };
+    void SetUp() override { grisper.setWaveIn(&waveIn); }
 
     // Starts recording into name and lets the device confirm the open, which queues the buffers.
     void start(const QString& name, bool raw = false)
@@ -98,7 +83,7 @@ protected:
     ScriptedWaveBackend wave;
     platform::ScopedWaveBackend use{wave};
     TEnhWaveIn waveIn;
-    Recorder grisper{&waveIn};
+    TGrisper grisper;
     MessageRecorder shown;
 };
 
@@ -162,7 +147,7 @@ TEST_F(Recording, StopHandsBackEveryBufferAndThenClosesTheFile)
     const int descriptors = openDescriptors();
     grisper.StopRecording();
     EXPECT_FALSE(waveIn.Active());
-    EXPECT_FALSE(grisper.recordingRuns());
+    EXPECT_FALSE(grisper.Recording());
     EXPECT_EQ(openDescriptors(), descriptors - 1);
     EXPECT_EQ(readAll(path("a.vox")), tone(2048, 1) + tone(300, 2));
     // The late notifications change nothing.
@@ -197,13 +182,12 @@ TEST_F(Recording, WithoutARecordingStopOnlyStopsAnOpenDevice)
 {
     grisper.StopRecording();
     EXPECT_TRUE(wave.calls().empty());
-    EXPECT_TRUE(grisper.recording.stopRequested());
     EXPECT_TRUE(shown.messages.isEmpty());
 }
 
 TEST_F(Recording, WithoutADeviceNothingIsCreated)
 {
-    grisper.in = nullptr;
+    grisper.setWaveIn(nullptr);
     EXPECT_FALSE(grisper.StartRecording(path("a.vox"), false));
     EXPECT_EQ(shown.messages, QStringList{QStringLiteral("Must assign WaveIn property")});
     EXPECT_FALSE(QFile::exists(path("a.vox")));
@@ -255,11 +239,24 @@ TEST_F(Recording, WriteFailureIsShownOnceAndEndsTheRecording)
     ASSERT_TRUE(wave.fillInput(tone(2048).constData(), 2048));
     QCoreApplication::processEvents();
     EXPECT_EQ(shown.messages, QStringList{QStringLiteral("Disk full")});
-    EXPECT_FALSE(grisper.recordingRuns());
+    EXPECT_FALSE(grisper.Recording());
     EXPECT_FALSE(waveIn.Active());
     EXPECT_EQ(wave.callsNamed("waveInClose").size(), 1u);
     grisper.StopRecording();
     EXPECT_EQ(shown.messages.size(), 1);
+}
+
+TEST_F(Recording, DeviceThatOutlivesTheComponentWritesNothingMore)
+{
+    auto owner = std::make_unique<TGrisper>();
+    owner->setWaveIn(&waveIn);
+    ASSERT_TRUE(owner->StartRecording(path("a.vox"), true));
+    QCoreApplication::processEvents();
+    deliver(tone(2048));
+    ASSERT_TRUE(wave.partialInput(tone(10).constData(), 10));
+    owner.reset(); // the file closes with the component
+    waveIn.Stop();  // hands the partial buffer to a handler whose component is gone
+    EXPECT_EQ(readAll(path("a.vox")), tone(2048));
 }
 
 } // namespace
