@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "CommandTable.h"
 #include "ConsoleMessages.h"
+#include "SoundExit.h"
 
 int main(int argc, char** argv)
 {
@@ -10,5 +11,6 @@ int main(int argc, char** argv)
     cli::ConsoleMessages::install();
     cli::CommandTable table;
     cli::registerCommands(table);
-    return table.run(QCoreApplication::arguments().mid(1));
+    // After a sound command the exit-time destructors are skipped (SoundExit.h).
+    return cli::leaveAfterSound(table.run(QCoreApplication::arguments().mid(1)));
 }
