@@ -1,9 +1,13 @@
 #include "TForm1.h"
 
 #include "FileNames.h"
+#include "Dialogs.h"
+#include "EnhWave.h"
 #include "HandlerGuard.h"
+#include "SaveDialog.h"
 #include "TGrisper.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFont>
 #include <QShowEvent>
@@ -43,9 +47,17 @@ TForm1::TForm1(QWidget* parent)
     move(324, 167);
     setFixedSize(size());
 
-    // Non-visual components, in creation order.
+    // Non-visual components, in creation order, then their links.
+    EnhWaveOut1 = new TEnhWaveOut(this);
+    EnhWaveOut1->setObjectName(QStringLiteral("EnhWaveOut1"));
     Grisper1 = new TGrisper(this);
     Grisper1->setObjectName(QStringLiteral("Grisper1"));
+    EnhWaveIn1 = new TEnhWaveIn(this);
+    EnhWaveIn1->setObjectName(QStringLiteral("EnhWaveIn1"));
+    SaveDialog1 = new platform::SaveDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    Grisper1->setWaveOut(EnhWaveOut1);
+    Grisper1->setWaveIn(EnhWaveIn1);
 
     // The file controls drive each other: drive -> directory tree -> file list, and the filter
     // sets the list's mask when the user picks one.
@@ -80,6 +92,15 @@ bool TForm1::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // A recording still running is ended in full while the devices are still there.
+    runGuarded([this] {
+        if (Grisper1->Recording()) Grisper1->StopRecording();
+    });
+    QWidget::closeEvent(event);
+}
+
 void TForm1::fitLabels()
 {
     for (QLabel* label : {Label1, Label2, Label3}) {
@@ -96,14 +117,24 @@ void TForm1::FormShow()
 
 void TForm1::FileListBox1Click()
 {
+    const QString name = FileListBox1->FileName();
+    playmodes kind = VT_ADPCM;
+    if (!Grisper1->Classify(name, kind)) Label3->setText(QStringLiteral("Euristic guess: RIFF file"));
+    else if (kind == VT_PCM) Label3->setText(QStringLiteral("Euristic guess: PCM encoded file"));
+    else Label3->setText(QStringLiteral("Euristic guess: ADPCM encoded file"));
+    if (!Grisper1->Play(name)) MessageBeep(0);
 }
 
 void TForm1::Button1Click()
 {
+    SaveDialog1->setInitialDir(DirectoryListBox1->Directory());
+    if (SaveDialog1->Execute()) Grisper1->StartRecording(SaveDialog1->FileName(), false);
 }
 
 void TForm1::Button2Click()
 {
+    Grisper1->StopRecording();
+    FileListBox1->Update(); // the new recording is listed at once
 }
 
 void TForm1::Button3Click()
@@ -131,4 +162,11 @@ void TForm1::ComboBox1Change()
 
 void TForm1::ComboBox2Change()
 {
+    // A recording still running is ended in full before its device is stopped under it.
+    if (Grisper1->Recording()) Grisper1->StopRecording();
+    EnhWaveOut1->Close();
+    EnhWaveIn1->Stop();
+    const int32_t rate = ComboBox2->currentText().toInt();
+    EnhWaveOut1->setSamples(rate);
+    EnhWaveIn1->setSamples(rate);
 }

@@ -10,7 +10,12 @@
 
 #include <QWidget>
 
+class TEnhWaveIn;
+class TEnhWaveOut;
 class TGrisper;
+namespace platform {
+class SaveDialog;
+}
 
 class TForm1 : public QWidget, private Ui::Form1 {
     Q_OBJECT
@@ -21,6 +26,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void FormShow();
@@ -40,5 +46,8 @@ private:
     // Labels size themselves to their text, keeping their top-left corner.
     void fitLabels();
 
+    TEnhWaveOut* EnhWaveOut1;
     TGrisper* Grisper1;
+    TEnhWaveIn* EnhWaveIn1;
+    platform::SaveDialog* SaveDialog1;
 };
