@@ -1,0 +1,216 @@
+// grisp play, record and devices end to end against the private sound server.
+#include "SoundCommandsSupport.h"
+#include "SoundTestSupport.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <csignal>
+
+using namespace soundcommands;
+using soundtest::bestCorrelation;
+using soundtest::dominantFrequency;
+using soundtest::waitUntil;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out, err;
+};
+
+std::unique_ptr<QProcess> start(const QStringList& arguments, const QProcessEnvironment& environment =
+                                                                   QProcessEnvironment::systemEnvironment())
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->start(QStringLiteral(GRISP_CLI), arguments);
+    process->waitForStarted(Generous);
+    return process;
+}
+
+// Runs grisp with the event loop going, so captures keep reading meanwhile.
+Outcome finish(QProcess& process)
+{
+    Outcome run;
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, Generous)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+Outcome grisp(const QStringList& arguments)
+{
+    auto process = start(arguments);
+    return finish(*process);
+}
+
+// The loud stretch of a recording, up to length samples.
+std::vector<uint8_t> loudPart(const std::vector<uint8_t>& samples, size_t length)
+{
+    std::vector<uint8_t> loud;
+    for (uint8_t v : samples)
+        if (loud.size() < length && (!loud.empty() || std::abs(int(v) - 128) > 20)) loud.push_back(v);
+    return loud;
+}
+
+class CommandLineSound : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return temp.filePath(QString::fromUtf8(name)); }
+    QTemporaryDir temp;
+};
+
+TEST_F(CommandLineSound, PlayReturnsOnceTheWholeFileHasBeenHeard)
+{
+    struct Case {
+        const char* name;
+        QStringList options;
+        int rate;
+        std::vector<uint8_t> sound; // what the device is to play
+        QByteArray file;
+    };
+    const std::vector<uint8_t> pcm = soundtest::tone(500, 6000, 1.5);
+    const Case cases[] = {
+        {"adpcm.vox", {}, 8000, decode(encode(soundtest::tone(440, 8000, 1.5))), encode(soundtest::tone(440, 8000, 1.5))},
+        {"pcm.vox", {"-m", "pcm", "-r", "6000"}, 6000, pcm, QByteArray(reinterpret_cast<const char*>(pcm.data()), qsizetype(pcm.size()))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path(c.name), c.file);
+        soundtest::Capture capture(c.rate);
+        ASSERT_TRUE(capture.waitForSamples(size_t(c.rate / 10), Generous)) << "capture never started";
+        const Outcome run = grisp(QStringList{QStringLiteral("play")} + c.options + QStringList{path(c.name)});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("grisp:"))) << run.err.toStdString();
+        // The end of the sound was heard before the program ended (plus what the capture had
+        // still in flight).
+        ASSERT_TRUE(capture.waitForSamples(capture.samples().size() + size_t(c.rate / 2), Generous));
+        capture.stop();
+        const size_t quarter = size_t(c.rate / 4);
+        const std::vector<uint8_t> last(c.sound.end() - long(quarter) - 100, c.sound.end() - 100);
+        EXPECT_GT(bestCorrelation(capture.samples(), middle(c.sound, quarter)), 0.9);
+        EXPECT_GT(bestCorrelation(capture.samples(), last), 0.9) << "the end was cut off";
+    }
+}
+
+TEST_F(CommandLineSound, WrongSoundCommandLinesPrintUsage)
+{
+    const QStringList cases[] = {
+        {"play"},
+        {"play", "a.vox", "b.vox"},
+        {"play", "-d", "10", "a.vox"},
+        {"play", "-m", "wav", "a.vox"},
+        {"record"},
+        {"record", "-t", "0", "a.vox"},
+        {"record", "-t", "soon", "a.vox"},
+        {"record", "-r", "-8000", "a.vox"},
+        {"devices", "all"},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const Outcome run = grisp(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("usage: "))) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("a.vox")));
+}
+
+TEST_F(CommandLineSound, PlayWithoutAnOutputDeviceSaysSo)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + path("no-server"));
+    writeFile(path("a.vox"), QByteArray(100, '\x11'));
+    auto process = start({QStringLiteral("play"), path("a.vox")}, environment);
+    const Outcome run = finish(*process);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.endsWith(QStringLiteral("grisp: no audio output device\n"))) << run.err.toStdString();
+}
+
+TEST_F(CommandLineSound, RecordStopsAfterTheTimeGiven)
+{
+    auto player = soundtest::startPlaying(soundtest::tone(500, 8000, 30.0), 8000);
+    const Outcome run = grisp({QStringLiteral("record"), QStringLiteral("-t"), QStringLiteral("4"), path("rec.vox")});
+    stopPlaying(player);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    const std::vector<uint8_t> heard = decode(readFile(path("rec.vox")));
+    // No more than four seconds of sound, and the tone in it.
+    EXPECT_LE(heard.size(), size_t(4 * 8000 + 2048));
+    const std::vector<uint8_t> loud = loudPart(heard, 4000);
+    ASSERT_EQ(loud.size(), 4000u);
+    EXPECT_NEAR(dominantFrequency(loud, 8000), 500, 5);
+}
+
+// The number grisp devices gives the named input device.
+int inputNumber(const QString& listing, const QString& name)
+{
+    const qsizetype inputs = listing.indexOf(QStringLiteral("input devices:"));
+    const QRegularExpression line(QStringLiteral("^  (\\d)  %1$").arg(QRegularExpression::escape(name)),
+                                  QRegularExpression::MultilineOption);
+    const auto match = line.match(listing, inputs);
+    return inputs >= 0 && match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+TEST_F(CommandLineSound, DevicesListsTheServersSinkAndSources)
+{
+    const Outcome run = grisp({QStringLiteral("devices")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("output devices:\n"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("^  \\d  ") + soundtest::sinkName() + u'$',
+                                                    QRegularExpression::MultilineOption)))
+        << run.out.toStdString();
+    EXPECT_GE(inputNumber(run.out, soundtest::monitorSourceName()), 0) << run.out.toStdString();
+    EXPECT_GE(inputNumber(run.out, soundtest::pipeSourceName(1)), 0) << run.out.toStdString();
+}
+
+TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
+{
+    const int device = inputNumber(grisp({QStringLiteral("devices")}).out, soundtest::pipeSourceName(1));
+    ASSERT_GE(device, 0);
+    // Bytes that never repeat within the test, so the file must be one unbroken run of them.
+    std::vector<uint8_t> stream(400000);
+    uint32_t seed = 7;
+    for (uint8_t& b : stream) {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    size_t fed = 0;
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const QString file = path(signal == SIGINT ? "int.vox" : "term.vox");
+        auto process = start({QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-d"),
+                              QString::number(device), file});
+        // Bytes written to the pipe while nobody recorded (here or by earlier tests) wait in it,
+        // so the file may begin with them; from this run's first byte on it must be our stream.
+        const size_t first = fed;
+        const auto marker = stream.begin() + long(first);
+        QByteArray recorded;
+        qsizetype ours = -1;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (fed + 1000 <= stream.size()
+                    && soundtest::writePipe(1, {stream.begin() + long(fed), stream.begin() + long(fed + 1000)}))
+                    fed += 1000;
+                recorded = readFile(file);
+                ours = recorded.indexOf(QByteArray(reinterpret_cast<const char*>(&*marker), 16));
+                return ours >= 0 && recorded.size() - ours >= 3 * 2048;
+            },
+            Generous));
+        ::kill(pid_t(process->processId()), signal);
+        const Outcome run = finish(*process);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        recorded = readFile(file).mid(ours);
+        ASSERT_LE(size_t(recorded.size()), size_t(stream.end() - marker));
+        EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), marker,
+                               [](char a, uint8_t b) { return uint8_t(a) == b; }))
+            << "bytes lost or changed";
+    }
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+// The real window (offscreen) against the private sound server: selecting a file plays it,
+// the buttons record into a named file, and the rate selector applies to both devices.
+// Sound is judged by correlation and frequency; every wait has a generous bound.
+#include "Dialogs.h"
+#include "DirectoryListBox.h"
+#include "EnhWave.h"
+#include "FileListBox.h"
+#include "FilterComboBox.h"
+#include "SoundCommandsSupport.h"
+#include "SoundTestSupport.h"
+#include "TForm1.h"
+#include "TGrisper.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace soundcommands;
+using soundtest::bestCorrelation;
+using soundtest::dominantFrequency;
+using soundtest::loudSamples;
+using soundtest::waitUntil;
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+class WindowSound : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        dir = QDir::cleanPath(temp.path());
+        // An ADPCM tone and a PCM tone, each a second long, and a WAV file.
+        adpcmTone = decode(encode(soundtest::tone(440, 8000, 1.0)));
+        writeFile(path("a.vox"), encode(soundtest::tone(440, 8000, 1.0)));
+        pcmTone = soundtest::tone(660, 8000, 1.0);
+        writeFile(path("b.vox"), QByteArray(reinterpret_cast<const char*>(pcmTone.data()), qsizetype(pcmTone.size())));
+        writeFile(path("c.wav"), QByteArray("RIFF\x24\x10\0\0WAVEfmt ", 16) + QByteArray(4096, '\x80'));
+
+        previousBeep = platform::setBeepSink([this](unsigned type) { beeps.push_back(type); });
+        previousMessage = platform::setMessageSink([this](const QString& text) { messages << text; });
+        const QString previousDir = QDir::currentPath();
+        QDir::setCurrent(dir);
+        form = std::make_unique<TForm1>();
+        QDir::setCurrent(previousDir);
+        form->show();
+        QCoreApplication::processEvents();
+
+        files = form->findChild<platform::FileListBox*>(QStringLiteral("FileListBox1"));
+        filter = form->findChild<platform::FilterComboBox*>(QStringLiteral("FilterComboBox1"));
+        rate = form->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+        label = form->findChild<QLabel*>(QStringLiteral("Label3"));
+        grisper = form->findChild<TGrisper*>(QStringLiteral("Grisper1"));
+        out = form->findChild<TEnhWaveOut*>(QStringLiteral("EnhWaveOut1"));
+        in = form->findChild<TEnhWaveIn*>(QStringLiteral("EnhWaveIn1"));
+        ASSERT_TRUE(files && filter && rate && label && grisper && out && in);
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        platform::setBeepSink(previousBeep);
+        platform::setMessageSink(previousMessage);
+    }
+
+    QString path(const char* name) const { return dir + u'/' + QString::fromUtf8(name); }
+
+    bool clickEntry(const char* name)
+    {
+        for (int row = 0; row < files->count(); ++row) {
+            if (files->item(row)->text() != QString::fromUtf8(name)) continue;
+            files->scrollToItem(files->item(row));
+            QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(row)).center());
+            return true;
+        }
+        return false;
+    }
+
+    void click(const char* button)
+    {
+        auto* b = form->findChild<QPushButton*>(QString::fromUtf8(button));
+        ASSERT_NE(b, nullptr);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // Picks an entry of a drop-down list with the keyboard.
+    static void pick(QComboBox* combo, int index)
+    {
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (int i = 0; i < index; ++i) QTest::keyClick(combo, Qt::Key_Down);
+    }
+
+    // "Start Recording" with the dialog answered with name; afterwards every byte the input
+    // device delivers is also kept in delivered.
+    void startRecording(const QString& name)
+    {
+        QString startedIn;
+        SaveDialogAnswer answer(name, &startedIn);
+        click("Button1");
+        ASSERT_TRUE(answer.answered());
+        EXPECT_EQ(startedIn, dir); // the dialog starts in the directory tree's folder
+        ASSERT_TRUE(grisper->Recording());
+        delivered.clear();
+        TEWDataEvent recorder = in->OnData;
+        in->OnData = [this, recorder](QObject* sender, const uint8_t* data, int32_t size) {
+            delivered.insert(delivered.end(), data, data + size);
+            recorder(sender, data, size);
+        };
+    }
+
+    // Plays a tone into the server until the recording holds loud samples of it.
+    std::unique_ptr<QProcess> feedTone(double frequency, size_t loud)
+    {
+        auto player = soundtest::startPlaying(soundtest::tone(frequency, 8000, 20.0), 8000);
+        EXPECT_TRUE(waitUntil([&] { return loudSamples(delivered) >= loud; }, Generous)) << "no tone recorded";
+        return player;
+    }
+
+    QTemporaryDir temp;
+    QString dir;
+    std::vector<uint8_t> adpcmTone, pcmTone;
+    std::vector<unsigned> beeps;
+    QStringList messages;
+    std::vector<uint8_t> delivered;
+    platform::BeepSink previousBeep;
+    platform::MessageSink previousMessage;
+    std::unique_ptr<TForm1> form;
+    platform::FileListBox* files = nullptr;
+    platform::FilterComboBox* filter = nullptr;
+    QComboBox* rate = nullptr;
+    QLabel* label = nullptr;
+    TGrisper* grisper = nullptr;
+    TEnhWaveOut* out = nullptr;
+    TEnhWaveIn* in = nullptr;
+};
+
+TEST_F(WindowSound, SelectingByClickAndByArrowKeyShowsTheGuessAndPlaysTheFile)
+{
+    EXPECT_EQ(out->samples(), 8000);
+    EXPECT_EQ(in->samples(), 8000);
+    soundtest::Capture capture(8000);
+    ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
+
+    ASSERT_TRUE(clickEntry("a.vox"));
+    EXPECT_EQ(label->text(), QStringLiteral("Euristic guess: ADPCM encoded file"));
+    EXPECT_TRUE(out->Playing());
+    ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+
+    files->setFocus();
+    QTest::keyClick(files, Qt::Key_Down);
+    EXPECT_EQ(files->currentItem()->text(), QStringLiteral("b.vox"));
+    EXPECT_EQ(label->text(), QStringLiteral("Euristic guess: PCM encoded file"));
+    ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+    ASSERT_TRUE(capture.waitForSound(12000, Generous));
+    capture.stop();
+
+    size_t adpcmAt = 0, pcmAt = 0;
+    EXPECT_GT(bestCorrelation(capture.samples(), middle(adpcmTone, 2000), &adpcmAt), 0.9);
+    EXPECT_GT(bestCorrelation(capture.samples(), middle(pcmTone, 2000), &pcmAt), 0.9);
+    EXPECT_LT(adpcmAt, pcmAt);
+    EXPECT_TRUE(beeps.empty());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(WindowSound, PickingSixThousandClosesTheDevicesAndTheNextFilePlaysAtThatRate)
+{
+    ASSERT_TRUE(clickEntry("b.vox"));
+    ASSERT_TRUE(out->Active());
+    pick(rate, 0);
+    ASSERT_EQ(rate->currentText(), QStringLiteral("6000"));
+    EXPECT_FALSE(out->Active());
+    EXPECT_FALSE(out->Playing());
+    EXPECT_EQ(out->samples(), 6000);
+    EXPECT_EQ(in->samples(), 6000);
+
+    soundtest::Capture capture(6000);
+    ASSERT_TRUE(capture.waitForSamples(600, Generous)) << "capture never started";
+    ASSERT_TRUE(clickEntry("a.vox"));
+    ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+    ASSERT_TRUE(capture.waitForSound(6000, Generous));
+    capture.stop();
+    // Heard at 6000 per second, the samples match one for one.
+    EXPECT_GT(bestCorrelation(capture.samples(), middle(adpcmTone, 1500)), 0.9);
+}
+
+TEST_F(WindowSound, SelectingASecondFileCutsTheFirstOff)
+{
+    const std::vector<uint8_t> longTone = soundtest::tone(300, 8000, 4.0);
+    writeFile(path("long.vox"), QByteArray(reinterpret_cast<const char*>(longTone.data()), qsizetype(longTone.size())));
+    const std::vector<uint8_t> shortTone = decode(encode(soundtest::tone(1000, 8000, 0.5)));
+    writeFile(path("short.vox"), encode(soundtest::tone(1000, 8000, 0.5)));
+    files->Update();
+    soundtest::Capture capture(8000);
+    ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
+
+    ASSERT_TRUE(clickEntry("long.vox"));
+    ASSERT_TRUE(capture.waitForSound(2000, Generous));
+    ASSERT_TRUE(clickEntry("short.vox"));
+    ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+    // Listen on until well after the long file would have ended.
+    ASSERT_TRUE(capture.waitForSamples(capture.samples().size() + 4 * 8000, Generous));
+    capture.stop();
+
+    EXPECT_GT(bestCorrelation(capture.samples(), middle(shortTone, 1000)), 0.9);
+    // The tones are periodic, so judge by loudness and pitch: the short tone is the last sound
+    // heard, and far less was heard than the whole long file.
+    const std::vector<uint8_t>& heard = capture.samples();
+    size_t last = heard.size();
+    while (last > 0 && std::abs(int(heard[last - 1]) - 128) <= 20) --last;
+    ASSERT_GT(last, 1700u);
+    EXPECT_NEAR(dominantFrequency({heard.begin() + long(last) - 1700, heard.begin() + long(last) - 100}, 8000), 1000, 10);
+    EXPECT_LT(loudSamples(heard), longTone.size() / 2) << "the first file went on";
+}
+
+TEST_F(WindowSound, WavFileWhenGuessingGivesTheRiffLabelAndABeep)
+{
+    pick(filter, 2); // "wav"
+    ASSERT_EQ(files->Mask(), QStringLiteral("*.wav"));
+    ASSERT_TRUE(clickEntry("c.wav"));
+    EXPECT_EQ(label->text(), QStringLiteral("Euristic guess: RIFF file"));
+    EXPECT_EQ(beeps, std::vector<unsigned>{0});
+    EXPECT_FALSE(out->Playing());
+}
+
+TEST_F(WindowSound, RecordingIsListedAtOnceAndDecodesToTheToneRecorded)
+{
+    startRecording(QStringLiteral("rec.vox"));
+    auto player = feedTone(600, 8000);
+    click("Button2");
+    stopPlaying(player);
+    EXPECT_FALSE(grisper->Recording());
+    EXPECT_FALSE(in->Active());
+    EXPECT_TRUE(files->findItems(QStringLiteral("rec.vox"), Qt::MatchExactly).size() == 1);
+
+    const QByteArray file = readFile(path("rec.vox"));
+    // Every delivered byte is in the file, two samples to a byte.
+    EXPECT_EQ(file.size(), qsizetype(delivered.size() / 2));
+    EXPECT_EQ(file, encode(delivered));
+    const std::vector<uint8_t> heard = decode(file);
+    std::vector<uint8_t> loud;
+    for (uint8_t v : heard)
+        if (loud.size() < 4000 && (!loud.empty() || std::abs(int(v) - 128) > 20)) loud.push_back(v);
+    EXPECT_NEAR(dominantFrequency(loud, 8000), 600, 5);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(WindowSound, RateChangeDuringARecordingEndsItCompleteAndTheNextRecordsAtTheNewRate)
+{
+    startRecording(QStringLiteral("mid.vox"));
+    auto player = feedTone(600, 3000);
+    pick(rate, 0);
+    EXPECT_FALSE(grisper->Recording());
+    EXPECT_FALSE(in->Active());
+    const size_t recordedBefore = delivered.size();
+    ASSERT_GT(recordedBefore, 0u);
+    EXPECT_EQ(readFile(path("mid.vox")), encode(delivered));
+
+    startRecording(QStringLiteral("six.vox"));
+    ASSERT_TRUE(waitUntil([&] { return loudSamples(delivered) >= 4000; }, Generous));
+    click("Button2");
+    stopPlaying(player);
+    // A 600 Hz tone sampled 6000 times a second.
+    const std::vector<uint8_t> heard = decode(readFile(path("six.vox")));
+    std::vector<uint8_t> loud;
+    for (uint8_t v : heard)
+        if (loud.size() < 3000 && (!loud.empty() || std::abs(int(v) - 128) > 20)) loud.push_back(v);
+    EXPECT_NEAR(dominantFrequency(loud, 6000), 600, 5);
+}
+
+TEST_F(WindowSound, WriteFailureEndsTheRecordingWithOneMessage)
+{
+    startRecording(QStringLiteral("/dev/full"));
+    auto player = soundtest::startPlaying(soundtest::tone(600, 8000, 20.0), 8000);
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }, Generous));
+    EXPECT_FALSE(grisper->Recording());
+    EXPECT_FALSE(in->Active());
+    click("Button2");
+    stopPlaying(player);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Disk full")});
+}
+
+TEST_F(WindowSound, ClosingTheWindowDuringARecordingEndsItComplete)
+{
+    startRecording(QStringLiteral("closing.vox"));
+    auto player = feedTone(600, 3000);
+    form->close();
+    stopPlaying(player);
+    EXPECT_FALSE(grisper->Recording());
+    EXPECT_FALSE(in->Active());
+    EXPECT_EQ(readFile(path("closing.vox")), encode(delivered));
+}
+
+} // namespace
