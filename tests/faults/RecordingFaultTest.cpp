@@ -4,7 +4,7 @@
 #include "EnhWave.h"
 #include "FaultSupport.h"
 #include "MessageRecorder.h"
-#include "SoundComponent.h"
+#include "TGrisper.h"
 #include "WaveAudioScripted.h"
 
 #include <QCoreApplication>
@@ -40,7 +40,7 @@ protected:
     platform::ScopedWaveBackend use{wave};
     MessageRecorder messages;
     TEnhWaveIn waveIn;
-    SoundComponent grisper;
+    TGrisper grisper;
 };
 
 // The file is on a full disk: the first write fails, which is shown once as "Disk full"; the

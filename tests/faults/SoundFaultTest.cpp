@@ -7,7 +7,7 @@
 #include "MessageRecorder.h"
 #include "PulseModule.h"
 #include "SoundTestSupport.h"
-#include "SoundComponent.h"
+#include "TGrisper.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,7 +81,7 @@ TEST_F(SoundFaults, SinkRemovedDuringPlaybackEndsIt)
     writeAll(path("tone.vox"), toneVox(Seconds));
     TEnhWaveOut waveOut;
     waveOut.setDevice(static_cast<TEWDev>(wvDevice0 + device));
-    SoundComponent grisper;
+    TGrisper grisper;
     grisper.setWaveOut(&waveOut);
     grisper.setVoxType(VT_ADPCM);
     ASSERT_TRUE(grisper.Play(path("tone.vox")));
@@ -207,7 +207,7 @@ TEST_F(SoundFaults, RecordingLosesNothingAndSurvivesItsSourceGoingAway)
 
         TEnhWaveIn waveIn;
         waveIn.setDevice(static_cast<TEWDev>(wvDevice0 + device));
-        SoundComponent grisper;
+        TGrisper grisper;
         grisper.setWaveIn(&waveIn);
         ASSERT_TRUE(grisper.StartRecording(file, c.raw));
         DeliveryTap tap(waveIn);
@@ -245,7 +245,7 @@ TEST_F(SoundFaults, RecordingLosesNothingAndSurvivesItsSourceGoingAway)
 TEST_F(SoundFaults, HundredStartStopRecordingCyclesKeepTheDescriptorCount)
 {
     TEnhWaveIn waveIn;
-    SoundComponent grisper;
+    TGrisper grisper;
     grisper.setWaveIn(&waveIn);
     bool opened = false;
     bool closed = false;
