@@ -215,18 +215,24 @@ TEST_F(SoundFaults, RecordingLosesNothingAndSurvivesItsSourceGoingAway)
         // Until the first buffer comes back the stream may not be connected yet, and what is
         // written before that is not recorded: that is no loss of the recording's.
         ASSERT_TRUE(waitUntil([&] { return source.write(256) && tap.total() > 0; }, 20000)) << "nothing recorded";
-        // Five and a half buffers more, in small writes, then the source stays or goes.
-        const int target = source.written() + 5 * 2048 + 1024;
-        ASSERT_TRUE(waitUntil([&] { return !source.write(64) || source.written() >= target; }, 20000));
+        // Six buffers and an odd 1001 bytes from where the recording began, in small writes; then
+        // the source stays or goes.
+        const int start = static_cast<int>(PipeSource::stream(source.written()).indexOf(tap.all().left(16)));
+        ASSERT_GE(start, 0);
+        const int target = start + 6 * 2048 + 1001;
+        const auto writeOn = [&] {
+            return !source.write(std::min(64, target - source.written())) || source.written() >= target;
+        };
+        ASSERT_TRUE(waitUntil(writeOn, 20000));
         if (c.removeSource) {
             ASSERT_TRUE(source.remove());
             // Long enough for the server to move the stream to its default source.
             runFor(2500);
         } else {
-            // The full buffers come back; the rest stays in the device until the stop.
-            const int start = static_cast<int>(PipeSource::stream(target).indexOf(tap.all().left(16)));
-            ASSERT_GE(start, 0);
-            EXPECT_TRUE(waitUntil([&] { return tap.total() >= (target - start) / 2048 * 2048; }, 20000));
+            // The full buffers come back; the rest stays in the device until the stop hands it
+            // back. A moment for the last bytes to pass through the server first.
+            EXPECT_TRUE(waitUntil([&] { return tap.total() >= 6 * 2048; }, 20000));
+            runFor(300);
         }
         QElapsedTimer stop;
         stop.start();
