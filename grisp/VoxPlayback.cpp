@@ -3,6 +3,7 @@
 #include "Adpcm.h"
 #include "ByteFile.h"
 #include "EnhWave.h"
+#include "InputBuffer.h"
 #include "UnitBuffers.h"
 
 #include <QFileInfo>
@@ -23,11 +24,12 @@ bool VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxT
     if (kind == VT_EURISTIC && !classify_(name, kind)) return false;
 
     ByteFile file = ByteFile::openExisting(name, ByteFile::Access::ReadOnly);
+    InputBuffer input(file);
     AdpcmState state;
     constexpr int blockSize = static_cast<int>(sizeof BlockBuffer);
     int n;
     do {
-        n = file.read(BlockBuffer, blockSize);
+        n = input.read(BlockBuffer, blockSize);
         if (kind == VT_ADPCM) {
             DecodeBlock(BlockBuffer, SampleBuffer, state, n);
             waveOut->Write(SampleBuffer, 2 * n);
