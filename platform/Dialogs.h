@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace platform {
@@ -16,6 +17,21 @@ using BeepSink = std::function<void(unsigned type)>;
 // Replaces the sink; returns the one that was installed, so a test can put it back.
 MessageSink setMessageSink(MessageSink sink);
 BeepSink setBeepSink(BeepSink sink);
+
+// Collects the texts shown with ShowMessage while it lives, in place of message boxes; the sink
+// that was installed before comes back when it goes. Tests use it to answer every message.
+class MessageRecorder {
+public:
+    MessageRecorder() : previous_(setMessageSink([this](const QString& text) { messages << text; })) {}
+    ~MessageRecorder() { setMessageSink(previous_); }
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    QStringList messages;
+
+private:
+    MessageSink previous_;
+};
 
 } // namespace platform
 

@@ -78,21 +78,6 @@ inline void pickEntry(QComboBox* combo, int index)
     for (int i = 0; i < index; ++i) QTest::keyClick(combo, Qt::Key_Down);
 }
 
-// Records every message box the components show, instead of showing it.
-class MessageRecorder {
-public:
-    MessageRecorder()
-        : previous_(platform::setMessageSink([this](const QString& text) { messages << text; }))
-    {
-    }
-    ~MessageRecorder() { platform::setMessageSink(previous_); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    QStringList messages;
-
-private:
-    platform::MessageSink previous_;
-};
+using platform::MessageRecorder;
 
 } // namespace guitest

@@ -93,18 +93,6 @@ inline unsigned field16(const QByteArray& file, int offset)
     return p[0] | p[1] << 8;
 }
 
-// Collects the texts shown with ShowMessage while it lives.
-class MessageRecorder {
-public:
-    MessageRecorder() : previous_(platform::setMessageSink([this](const QString& text) { messages << text; })) {}
-    ~MessageRecorder() { platform::setMessageSink(previous_); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    QStringList messages;
-
-private:
-    platform::MessageSink previous_;
-};
+using platform::MessageRecorder;
 
 } // namespace testfiles

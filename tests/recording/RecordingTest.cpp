@@ -48,15 +48,7 @@ QByteArray encoded(const QByteArray& samples)
     return out;
 }
 
-class MessageRecorder {
-public:
-    MessageRecorder() : previous_(platform::setMessageSink([this](const QString& t) { messages << t; })) {}
-    ~MessageRecorder() { platform::setMessageSink(previous_); }
-    QStringList messages;
-
-private:
-    platform::MessageSink previous_;
-};
+using platform::MessageRecorder;
 
 class Recording : public ::testing::Test {
 protected:
