@@ -12,9 +12,9 @@
 // - every file the guess or the conversion opened is closed again.
 #include "Adpcm.h"
 #include "AdpcmReference.h"
+#include "Dialogs.h"
 #include "FuzzCheck.h"
 #include "FuzzWorkspace.h"
-#include "MessageRecorder.h"
 #include "TGrisper.h"
 
 #include <QString>
@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,7 +32,7 @@ using Bytes = std::vector<uint8_t>;
 
 struct Context {
     FuzzWorkspace workspace{"grisp-fuzz-vox"};
-    MessageRecorder messages;
+    platform::MessageRecorder messages;
     TGrisper grisper;
     QString input = QString::fromStdString(workspace.path("in.vox").string());
     QString output = QString::fromStdString(workspace.path("out.wav").string());
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(riff ? kind == static_cast<playmodes>(0xEE) : kind == expectedKind(data, size));
 
     const std::optional<Bytes> guessed = convert(c, VT_EURISTIC, rate);
-    const QStringList shown = c.messages.take();
+    const QStringList shown = std::exchange(c.messages.messages, {});
     if (riff) {
         FUZZ_CHECK(shown == QStringList{"Input file is not a dialogic kind VOX"} && !guessed);
     } else {
@@ -131,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (playmodes forced : {VT_ADPCM, VT_PCM}) {
         if (!riff && forced == kind) continue;
         const std::optional<Bytes> wav = convert(c, forced, rate);
-        FUZZ_CHECK(c.messages.take().isEmpty() && wav);
+        FUZZ_CHECK(std::exchange(c.messages.messages, {}).isEmpty() && wav);
         checkWav(*wav, data, size, forced, rate);
     }
 

@@ -12,9 +12,9 @@
 // - every file the conversion opened is closed again.
 #include "Adpcm.h"
 #include "AdpcmReference.h"
+#include "Dialogs.h"
 #include "FuzzCheck.h"
 #include "FuzzWorkspace.h"
-#include "MessageRecorder.h"
 #include "TGrisper.h"
 #include "UnitBuffers.h"
 #include "WavModel.h"
@@ -24,13 +24,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
 
 struct Context {
     FuzzWorkspace workspace{"grisp-fuzz-wav"};
-    MessageRecorder messages;
+    platform::MessageRecorder messages;
     TGrisper grisper;
     QString input = QString::fromStdString(workspace.path("in.wav").string());
     QString output = QString::fromStdString(workspace.path("out.vox").string());
@@ -54,7 +55,7 @@ Outcome convert(Context& c, bool raw)
     grisp::StoreRawPcm = raw;
     c.grisper.WavToVox(c.input, c.output);
     grisp::StoreRawPcm = false;
-    return {c.messages.take(), c.workspace.read("out.vox")};
+    return {std::exchange(c.messages.messages, {}), c.workspace.read("out.vox")};
 }
 
 bool isInputMessage(const QString& text)

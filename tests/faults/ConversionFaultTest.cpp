@@ -2,8 +2,8 @@
 // input ending early, truncated or deleted while it is read. Each ends with the error or the
 // output the system promises, without a hang, and with every file closed again.
 #include "ByteFile.h"
+#include "Dialogs.h"
 #include "FaultSupport.h"
-#include "MessageRecorder.h"
 #include "TGrisper.h"
 #include "UnitBuffers.h"
 
@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace faults;
 
@@ -58,13 +59,13 @@ protected:
         SCOPED_TRACE(f.what);
         const int before = openDescriptors();
         EXPECT_EQ(errorText(f.run), f.error);
-        const QStringList shown = messages.take();
+        const QStringList shown = std::exchange(messages.messages, {});
         EXPECT_EQ(shown, f.message.isEmpty() ? QStringList{} : QStringList{f.message});
         EXPECT_EQ(openDescriptors(), before);
     }
 
     QTemporaryDir dir;
-    MessageRecorder messages;
+    platform::MessageRecorder messages;
     TGrisper grisper;
 };
 
@@ -114,7 +115,7 @@ TEST_F(ConversionFaults, DiskFullInTheMiddleStopsTheConversion)
         }
         grisp::StoreRawPcm = false;
         EXPECT_EQ(error, "Disk full");
-        EXPECT_TRUE(messages.take().isEmpty());
+        EXPECT_TRUE(std::exchange(messages.messages, {}).isEmpty());
         EXPECT_LT(written.load(), 1 << 20) << "the conversion went on reading after the write failed";
         EXPECT_EQ(openDescriptors(), before);
     }
@@ -244,7 +245,7 @@ TEST_F(ConversionFaults, WavInputTruncatedOrDeletedWhileRead)
         ::close(fd);
 
         EXPECT_EQ(error, "");
-        EXPECT_TRUE(messages.take().isEmpty());
+        EXPECT_TRUE(std::exchange(messages.messages, {}).isEmpty());
         EXPECT_EQ(openDescriptors() + 1, before);
         ASSERT_GT(seenAtFault, 0);
         // The conversion takes what the file holds when it reads it: never a byte that was not
@@ -295,7 +296,7 @@ TEST_F(ConversionFaults, AThousandFailingConversionsKeepTheDescriptorCount)
     for (int i = 0; i < 1000; ++i) {
         const Failure& f = cases[i % cases.size()];
         const QString error = errorText(f.run);
-        const QStringList shown = messages.take();
+        const QStringList shown = std::exchange(messages.messages, {});
         if (error != f.error || shown != (f.message.isEmpty() ? QStringList{} : QStringList{f.message})) {
             if (++mismatches <= 3)
                 ADD_FAILURE() << f.what << ": " << error.toStdString() << " / " << shown.join('|').toStdString();

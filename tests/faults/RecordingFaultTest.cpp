@@ -1,9 +1,9 @@
 // Recording under faults, with the scripted device: a full disk, and the exact bytes of a
 // recording whose last buffers come back when it is stopped.
 #include "DeliveryTap.h"
+#include "Dialogs.h"
 #include "EnhWave.h"
 #include "FaultSupport.h"
-#include "MessageRecorder.h"
 #include "TGrisper.h"
 #include "WaveAudioScripted.h"
 
@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 using namespace faults;
@@ -38,7 +39,7 @@ protected:
     QTemporaryDir dir;
     platform::ScriptedWaveBackend wave;
     platform::ScopedWaveBackend use{wave};
-    MessageRecorder messages;
+    platform::MessageRecorder messages;
     TEnhWaveIn waveIn;
     TGrisper grisper;
 };
@@ -52,7 +53,7 @@ TEST_F(RecordingFaults, FullDiskStopsTheRecordingOnce)
     QCoreApplication::processEvents(); // the open notification queues the buffers
     ASSERT_TRUE(wave.fillInput(bytesOf(pattern(2048))));
     QCoreApplication::processEvents();
-    EXPECT_EQ(messages.take(), QStringList{"Disk full"});
+    EXPECT_EQ(std::exchange(messages.messages, {}), QStringList{"Disk full"});
     EXPECT_FALSE(waveIn.Active());
     EXPECT_EQ(openDescriptors(), before);
 
@@ -60,7 +61,7 @@ TEST_F(RecordingFaults, FullDiskStopsTheRecordingOnce)
     QCoreApplication::processEvents();
     grisper.StopRecording();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(messages.take().isEmpty());
+    EXPECT_TRUE(std::exchange(messages.messages, {}).isEmpty());
     EXPECT_EQ(openDescriptors(), before);
 }
 
@@ -93,7 +94,7 @@ TEST_F(RecordingFaults, RecordingKeepsEveryDeliveredByte)
         EXPECT_EQ(readAll(name), tap.expectedFile(raw));
         EXPECT_EQ(readAll(name).size(), raw ? 2048 + 1000 + 2048 + 776 : (2048 + 1000 + 2048 + 776) / 2);
         EXPECT_EQ(openDescriptors(), before);
-        EXPECT_TRUE(messages.take().isEmpty());
+        EXPECT_TRUE(std::exchange(messages.messages, {}).isEmpty());
     }
 }
 

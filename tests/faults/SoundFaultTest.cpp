@@ -2,9 +2,9 @@
 // cycles that must not lose a descriptor, and a recording that must not lose a byte. Each test
 // loads a sink or source of its own, so taking it away leaves the server's standing devices alone.
 #include "DeliveryTap.h"
+#include "Dialogs.h"
 #include "EnhWave.h"
 #include "FaultSupport.h"
-#include "MessageRecorder.h"
 #include "PulseModule.h"
 #include "SoundTestSupport.h"
 #include "TGrisper.h"
@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace faults;
 using soundtest::waitUntil;
@@ -61,7 +62,7 @@ protected:
     QString path(const QString& name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
-    MessageRecorder messages;
+    platform::MessageRecorder messages;
 };
 
 // The sink is unloaded while a file plays. The server moves the stream to its default sink, so
@@ -105,7 +106,7 @@ TEST_F(SoundFaults, SinkRemovedDuringPlaybackEndsIt)
         waveOut.Close();
         QCoreApplication::processEvents();
     }
-    EXPECT_TRUE(messages.take().isEmpty());
+    EXPECT_TRUE(std::exchange(messages.messages, {}).isEmpty());
 }
 
 // A pipe source of its own: what the test writes into its FIFO is what a recording from it gets.
@@ -242,7 +243,7 @@ TEST_F(SoundFaults, RecordingLosesNothingAndSurvivesItsSourceGoingAway)
 
         expectNothingLost(tap, source, file, c.raw, c.removeSource);
         EXPECT_FALSE(isOpenHere(file));
-        EXPECT_TRUE(messages.take().isEmpty());
+        EXPECT_TRUE(std::exchange(messages.messages, {}).isEmpty());
     }
 }
 
