@@ -19,22 +19,22 @@ QStringList parseOptions(const QStringList& arguments, const std::vector<OptionS
             optionsEnded = true;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* matched = nullptr;
         for (const OptionSpec& option : options)
             if (argument == option.flag || (option.takesValue && argument.startsWith(option.flag)
                                             && option.flag.size() == 2))
-                spec = &option;
-        if (!spec) throw UsageError("unknown option");
+                matched = &option;
+        if (!matched) throw UsageError("unknown option");
         QString value;
-        if (spec->takesValue) {
-            if (argument.size() > spec->flag.size()) {
-                value = argument.mid(spec->flag.size());
+        if (matched->takesValue) {
+            if (argument.size() > matched->flag.size()) {
+                value = argument.mid(matched->flag.size());
             } else {
                 if (++i >= arguments.size()) throw UsageError("missing option value");
                 value = arguments[i];
             }
         }
-        handle(spec->flag, value);
+        handle(matched->flag, value);
     }
     return operands;
 }
