@@ -1,5 +1,6 @@
 // grisp-demo: the window program.
 #include "Application.h"
+#include "SoundExit.h"
 #include "TForm1.h"
 #include "WindowDialogs.h"
 
@@ -49,7 +50,11 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("grisp-demo"));
     installWindowDialogs();
 
-    TForm1 Form1;
-    Form1.show();
-    return application.exec();
+    int status = 0;
+    {
+        TForm1 Form1;
+        Form1.show();
+        status = application.exec();
+    } // the window and its components are gone: devices closed, any recording ended
+    return platform::leaveAfterSound(status);
 }

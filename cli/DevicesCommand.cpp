@@ -1,6 +1,5 @@
 #include "DevicesCommand.h"
 
-#include "SoundExit.h"
 #include "WaveAudio.h"
 
 #include <cstdio>
@@ -26,7 +25,6 @@ void list(const char* heading, platform::UINT count, QString (*name)(platform::U
 int DevicesCommand::run(const QStringList& arguments)
 {
     if (!arguments.isEmpty()) throw UsageError("devices takes no operands");
-    soundUsed();
     list("output devices", platform::waveOutGetNumDevs(), platform::waveOutGetDeviceName);
     list("input devices", platform::waveInGetNumDevs(), platform::waveInGetDeviceName);
     std::printf("Without -d the system's default device is used.\n");

@@ -2,7 +2,6 @@
 
 #include "ByteFile.h"
 #include "ConsoleMessages.h"
-#include "SoundExit.h"
 #include "EnhWave.h"
 #include "DeviceOption.h"
 #include "Options.h"
@@ -28,7 +27,6 @@ int PlayCommand::run(const QStringList& arguments)
         });
     if (files.size() != 1) throw UsageError("wrong operands");
 
-    soundUsed();
     TEnhWaveOut waveOut;
     waveOut.setSamples(rate);
     waveOut.setDevice(device);

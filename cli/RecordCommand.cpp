@@ -1,7 +1,6 @@
 #include "RecordCommand.h"
 
 #include "ConsoleMessages.h"
-#include "SoundExit.h"
 #include "EnhWave.h"
 #include "DeviceOption.h"
 #include "Options.h"
@@ -47,7 +46,6 @@ int RecordCommand::run(const QStringList& arguments)
                                            });
     if (files.size() != 1) throw UsageError("wrong operands");
 
-    soundUsed();
     TEnhWaveIn waveIn;
     waveIn.setSamples(rate);
     waveIn.setDevice(device);

@@ -12,5 +12,5 @@ int main(int argc, char** argv)
     cli::CommandTable table;
     cli::registerCommands(table);
     // After a sound command the exit-time destructors are skipped (SoundExit.h).
-    return cli::leaveAfterSound(table.run(QCoreApplication::arguments().mid(1)));
+    return platform::leaveAfterSound(table.run(QCoreApplication::arguments().mid(1)));
 }

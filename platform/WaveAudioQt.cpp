@@ -1,5 +1,6 @@
 #include "WaveAudioQt.h"
 
+#include "SoundExit.h"
 #include "UtilityWindow.h"
 
 #include <QAudioDevice>
@@ -413,7 +414,10 @@ private:
     bool dead_ = false;
 };
 
-QtWaveBackend::QtWaveBackend() = default;
+QtWaveBackend::QtWaveBackend()
+{
+    noteSoundUsed();
+}
 QtWaveBackend::~QtWaveBackend() = default;
 
 void QtWaveBackend::watchDevices()

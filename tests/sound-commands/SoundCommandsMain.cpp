@@ -1,14 +1,11 @@
 // Runs the window under the window program's application object (offscreen), pointed at the
 // private sound server before any device opens.
 #include "Application.h"
+#include "SoundExit.h"
 #include "SoundTestSupport.h"
 
 #include <QApplication>
-#include <cstdio>
-#include <cstdlib>
 #include <gtest/gtest.h>
-
-extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 int main(int argc, char** argv)
 {
@@ -20,10 +17,6 @@ int main(int argc, char** argv)
         platform::GuardedApplication<QApplication> application(argc, argv);
         result = RUN_ALL_TESTS();
     }
-    // Qt Multimedia drops its sound-server connection in a global destructor that can abort in
-    // the PulseAudio client library. The tests are over: check for leaks, then leave without the
-    // global destructors.
-    if (__lsan_do_leak_check) __lsan_do_leak_check();
-    std::fflush(nullptr);
-    std::_Exit(result);
+    // The tests are over: leave without Qt Multimedia's racy exit-time teardown.
+    return platform::leaveAfterSound(result);
 }

@@ -6,13 +6,13 @@
 // Present in builds with the leak sanitizer, whose check would otherwise run at exit.
 extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
-namespace cli {
+namespace platform {
 
 namespace {
 bool used = false;
 }
 
-void soundUsed()
+void noteSoundUsed()
 {
     used = true;
 }
@@ -25,4 +25,4 @@ int leaveAfterSound(int status)
     std::_Exit(status);
 }
 
-} // namespace cli
+} // namespace platform
