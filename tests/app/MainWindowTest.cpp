@@ -1,5 +1,6 @@
 // The real main window, driven with clicks and keys on real files in a temporary folder.
 #include "GuiHelpers.h"
+#include "TestFiles.h"
 #include "TForm1.h"
 #include "TGrisper.h"
 
@@ -9,7 +10,6 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace guitest;
@@ -35,39 +35,6 @@ QByteArray pcmBytes(int size)
     return bytes;
 }
 
-QByteArray wavFile(const QByteArray& samples)
-{
-    QByteArray wav("RIFF");
-    auto le32 = [&](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        wav.append(b, 4);
-    };
-    auto le16 = [&](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        wav.append(b, 2);
-    };
-    le32(36 + quint32(samples.size()));
-    wav += "WAVEfmt ";
-    le32(16);
-    le16(1);
-    le16(1);
-    le32(8000);
-    le32(8000);
-    le16(1);
-    le16(8);
-    wav += "data";
-    le32(quint32(samples.size()));
-    wav += samples;
-    return wav;
-}
-
-quint32 le32At(const QByteArray& bytes, int offset)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
-}
-
 } // namespace
 
 class MainWindow : public ::testing::Test {
@@ -78,7 +45,7 @@ protected:
         dir = QDir::cleanPath(temp.path());
         writeFile(dir + QStringLiteral("/A.VOX"), adpcmBytes(1024));
         writeFile(dir + QStringLiteral("/b.vox"), pcmBytes(1500));
-        writeFile(dir + QStringLiteral("/c.wav"), wavFile(pcmBytes(4096)));
+        writeFile(dir + QStringLiteral("/c.wav"), testfiles::wav8(pcmBytes(4096)));
         QDir(dir).mkdir(QStringLiteral("sub"));
         writeFile(dir + QStringLiteral("/sub/inner.vox"), adpcmBytes(2048));
 
@@ -258,9 +225,9 @@ TEST_F(MainWindow, VoxToWavWritesTheChosenRateBesideTheSource)
 
     const QByteArray wav = readFile(path("A.wav"));
     ASSERT_EQ(wav.size(), 44 + 2048);
-    EXPECT_EQ(le32At(wav, 24), 6000u);
-    EXPECT_EQ(le32At(wav, 28), 6000u);
-    EXPECT_EQ(le32At(wav, 40), 2048u);
+    EXPECT_EQ(testfiles::field32(wav, 24), 6000u);
+    EXPECT_EQ(testfiles::field32(wav, 28), 6000u);
+    EXPECT_EQ(testfiles::field32(wav, 40), 2048u);
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(u',').toStdString();
 }
 
@@ -273,7 +240,7 @@ TEST_F(MainWindow, PcmModeCopiesTheVoxBytesBehindTheHeader)
     const QByteArray wav = readFile(path("b.wav"));
     ASSERT_EQ(wav.size(), 44 + 1500);
     EXPECT_EQ(wav.mid(44), readFile(path("b.vox")));
-    EXPECT_EQ(le32At(wav, 24), 8000u);
+    EXPECT_EQ(testfiles::field32(wav, 24), 8000u);
 }
 
 TEST_F(MainWindow, WavToVoxReplacesTheVoxBesideTheWav)

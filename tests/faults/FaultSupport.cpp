@@ -67,25 +67,6 @@ QByteArray encoded(const QByteArray& samples)
     return out;
 }
 
-namespace {
-
-QByteArray le32(uint32_t v)
-{
-    QByteArray out(4, '\0');
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(v >> (8 * i));
-    return out;
-}
-
-} // namespace
-
-QByteArray wav8(const QByteArray& samples)
-{
-    const uint32_t size = static_cast<uint32_t>(samples.size());
-    QByteArray fmt = le32(16);
-    fmt += QByteArray("\x01\x00\x01\x00", 4) + le32(8000) + le32(8000) + QByteArray("\x01\x00\x08\x00", 4);
-    return "RIFF" + le32(size + 36) + "WAVEfmt " + fmt + "data" + le32(size) + samples;
-}
-
 QString errorText(const std::function<void()>& run)
 {
     try {

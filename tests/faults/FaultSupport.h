@@ -2,6 +2,8 @@
 // computed with the plain reference codec, and a FIFO with a thread on its other end.
 #pragma once
 
+#include "TestFiles.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,6 +13,8 @@
 #include <thread>
 
 namespace faults {
+
+using testfiles::wav8;
 
 // How many file descriptors the process holds open.
 int openDescriptors();
@@ -24,9 +28,6 @@ QByteArray pattern(int size);
 // What the decoder makes of a whole VOX file, and the encoder of whole 8-bit samples.
 QByteArray decoded(const QByteArray& vox);
 QByteArray encoded(const QByteArray& samples);
-
-// An 8-bit mono PCM WAV file with these samples.
-QByteArray wav8(const QByteArray& samples);
 
 // The exception text of what run throws, or "" when it throws nothing.
 QString errorText(const std::function<void()>& run);

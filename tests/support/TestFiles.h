@@ -1,4 +1,4 @@
-// Small helpers for tests on real files: reading and writing whole files, counting open
+// Small helpers shared by the tests on real files: reading and writing whole files, counting open
 // descriptors, recording messages, and building WAV files byte by byte.
 #pragma once
 
@@ -79,6 +79,12 @@ inline QByteArray riff(const QByteArray& chunks, const char* form = "WAVE")
 inline QByteArray wav(const QByteArray& fmt, const QByteArray& data)
 {
     return riff(chunk("fmt ", fmt) + chunk("data", data));
+}
+
+// An 8-bit mono PCM WAV file at 8000 per second with these samples.
+inline QByteArray wav8(const QByteArray& samples)
+{
+    return wav(format(1, 1, 8), samples);
 }
 
 inline uint32_t field32(const QByteArray& file, int offset)
