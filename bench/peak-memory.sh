@@ -11,14 +11,7 @@ command -v sox >/dev/null || { echo "peak-memory: sox is not installed" >&2; exi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Writes in.vox (MIB MiB of ADPCM) and in.wav (a WAV with MIB MiB of 8-bit samples), 8000 per
-# second, from pink noise at a moderate level so the step size keeps moving. The rate goes before
-# -n: synth counts its length in samples of its own rate.
-make_inputs() { # DIR MIB
-    local dir=$1 bytes=$(($2 * 1024 * 1024))
-    sox -r 8000 -c 1 -n -t vox "$dir/in.vox" synth $((2 * bytes))s pinknoise gain -12
-    sox -r 8000 -c 1 -n -b 8 -e unsigned-integer "$dir/in.wav" synth ${bytes}s pinknoise gain -12
-}
+source "$(dirname "$0")/inputs.sh"
 
 peak() { # prints the maximum resident set size in KiB of the command given
     /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
