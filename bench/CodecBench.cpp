@@ -1,8 +1,10 @@
 // DecodeBlock and EncodeBlock, production and plain reference side by side, in bytes of input per
 // second: on blocks of the size the program codes (1024 ADPCM bytes, 2048 samples) taken in turn
-// from a longer stream, and on one big buffer coded in a single call.
+// from a longer stream, and on one big buffer coded in a single call. The big buffer is also
+// encoded cut across this machine's processors, as WAV to VOX conversions do ("split").
 #include "Adpcm.h"
 #include "AdpcmReference.h"
+#include "ParallelEncoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,15 @@ constexpr BlockFn kFastDecode = static_cast<BlockFn>(&DecodeBlock);
 constexpr BlockFn kPlainDecode = static_cast<BlockFn>(&reference::DecodeBlock);
 constexpr BlockFn kFastEncode = static_cast<BlockFn>(&EncodeBlock);
 constexpr BlockFn kPlainEncode = static_cast<BlockFn>(&reference::EncodeBlock);
+
+void encodeSplit(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
+{
+    static ParallelEncoder encoder(ParallelPlan::forThisMachine());
+    AdpcmState state{predictor, stepIndex};
+    encoder.encode(source, destination, state, count);
+    stepIndex = state.stepIndex;
+    predictor = state.predictor;
+}
 
 constexpr size_t kBigBuffer = size_t{8} << 20;
 
@@ -110,5 +121,7 @@ BENCHMARK_CAPTURE(Encode, fast/speech, kFastEncode, false)->Arg(2048)->Arg(kBigB
 BENCHMARK_CAPTURE(Encode, plain/speech, kPlainEncode, false)->Arg(2048)->Arg(kBigBuffer);
 BENCHMARK_CAPTURE(Encode, fast/noise, kFastEncode, true)->Arg(2048)->Arg(kBigBuffer);
 BENCHMARK_CAPTURE(Encode, plain/noise, kPlainEncode, true)->Arg(2048)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(Encode, split/speech, &encodeSplit, false)->Arg(kBigBuffer)->UseRealTime();
+BENCHMARK_CAPTURE(Encode, split/noise, &encodeSplit, true)->Arg(kBigBuffer)->UseRealTime();
 
 BENCHMARK_MAIN();

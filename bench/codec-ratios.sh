@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the codec benchmark and prints each production/plain pair with its speed-up.
+# Runs the codec benchmark and prints each production/plain pair with its speed-up, and the
+# encoder cut across processors ("split", wall-clock time) against the one-thread production one.
 # Usage: bench/codec-ratios.sh [codec_bench binary] [extra benchmark arguments...]
 set -euo pipefail
 bin=${1:-build/bench/codec_bench}
@@ -25,5 +26,11 @@ shift || true
             k = order[i]
             f = speed[k, "fast"]; p = speed[k, "plain"]
             printf "%-26s %12.1f %12.1f %7.2fx\n", k, f, p, (p > 0 ? f / p : 0)
+        }
+        for (i = 1; i <= count; ++i) {
+            k = order[i]
+            if (!((k, "split") in speed)) continue
+            printf "%-26s split %.1f MB/s, %.2fx the one-thread fast\n", k, speed[k, "split"],
+                   (speed[k, "fast"] > 0 ? speed[k, "split"] / speed[k, "fast"] : 0)
         }
     }'

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process conversion times of grisp against sox and sndfile-convert on a 64 MiB input:
 #   VOX (ADPCM) -> 8-bit WAV:  grisp vox2wav, sox, sndfile-convert
-#   8-bit WAV -> VOX (ADPCM):  grisp wav2vox, sox
+#   8-bit WAV -> VOX (ADPCM):  grisp wav2vox, sox, and grisp wav2vox held to one processor
+#                              (taskset), as it runs on a single-core machine
 # The tools run in turn within each round, so a slow moment of the machine hits all of them.
 # The peers' VOX coders are not bit-identical to ours; this is about speed only.
 # Usage: bench/compare-tools.sh [grisp binary] [rounds]
@@ -21,17 +22,21 @@ mib=64
 make_inputs "$work" "$mib"
 [[ $(stat -c %s "$work/in.vox") -eq $((mib * 1024 * 1024)) ]] || { echo "compare-tools: bad input size" >&2; exit 1; }
 
+# The first processor this script may run on.
+cpu=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
+
 declare -A jobs=(
     [vox2wav:grisp]="\"$grisp\" vox2wav -m adpcm -r 8000 \"$work/in.vox\" \"$work/out-grisp.wav\""
     [vox2wav:sox]="sox -t vox -r 8000 \"$work/in.vox\" -b 8 -e unsigned-integer \"$work/out-sox.wav\""
     [vox2wav:sndfile-convert]="sndfile-convert -pcmu8 \"$work/in.vox\" \"$work/out-sndfile.wav\""
     [wav2vox:grisp]="\"$grisp\" wav2vox \"$work/in.wav\" \"$work/out-grisp.vox\""
     [wav2vox:sox]="sox \"$work/in.wav\" -t vox \"$work/out-sox.vox\""
+    [wav2vox:grisp-one-cpu]="taskset -c $cpu \"$grisp\" wav2vox \"$work/in.wav\" \"$work/out-grisp1.vox\""
 )
-order=(vox2wav:grisp vox2wav:sox vox2wav:sndfile-convert wav2vox:grisp wav2vox:sox)
+order=(vox2wav:grisp vox2wav:sox vox2wav:sndfile-convert wav2vox:grisp wav2vox:sox wav2vox:grisp-one-cpu)
 declare -A outputs=(
     [vox2wav:grisp]=out-grisp.wav [vox2wav:sox]=out-sox.wav [vox2wav:sndfile-convert]=out-sndfile.wav
-    [wav2vox:grisp]=out-grisp.vox [wav2vox:sox]=out-sox.vox
+    [wav2vox:grisp]=out-grisp.vox [wav2vox:sox]=out-sox.vox [wav2vox:grisp-one-cpu]=out-grisp1.vox
 )
 
 declare -A times
@@ -54,6 +59,8 @@ done
     { echo "compare-tools: grisp vox2wav wrote an unexpected size" >&2; exit 1; }
 [[ $(stat -c %s "$work/out-grisp.vox") -eq $((mib * 1024 * 1024 / 2)) ]] ||
     { echo "compare-tools: grisp wav2vox wrote an unexpected size" >&2; exit 1; }
+cmp -s "$work/out-grisp.vox" "$work/out-grisp1.vox" ||
+    { echo "compare-tools: grisp wav2vox wrote different bytes on one processor" >&2; exit 1; }
 
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 fastest() { tr ' ' '\n' | grep . | sort -n | head -1; }

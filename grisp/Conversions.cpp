@@ -1,5 +1,6 @@
 #include "Conversions.h"
 
+#include "BatchEncoder.h"
 #include "ByteFile.h"
 #include "Dialogs.h"
 #include "InputBuffer.h"
@@ -111,42 +112,37 @@ void ConvertWavToVox(const QString& wav, const QString& vox)
     AdpcmState state;
     SampleConverter converter(*sampleFormat);
     const bool raw = StoreRawPcm;
-    // Converted samples waiting for the encoder: one left over from the last block (the encoder
-    // takes pairs) and at most one per byte of the new block.
-    uint8_t samples[sizeof SampleBuffer + 1];
-    int pending = 0;
-
-    // 8-bit mono data are the samples themselves: they are coded straight from the block read.
+    // 8-bit mono data are the samples themselves: they are read straight to where they are coded.
     const bool direct = sampleFormat->coding == SampleFormat::Coding::Pcm && sampleFormat->bytesPerSample == 1 &&
                         sampleFormat->channels == 1;
+    constexpr int block = static_cast<int>(sizeof SampleBuffer);
 
     // The reader stops at the data chunk's declared end, or earlier at the end of the file.
     int n;
-    do {
-        n = reader.read(SampleBuffer, sizeof SampleBuffer);
-        if (direct && pending == 0) {
-            if (raw) {
+    if (raw) {
+        uint8_t samples[block];
+        do {
+            n = reader.read(SampleBuffer, block);
+            if (direct)
                 buffered.write(SampleBuffer, n);
-                continue;
+            else
+                buffered.write(samples, converter.convert(SampleBuffer, n, samples));
+        } while (n == block);
+    } else {
+        // Declared after the output buffer, so it is gone first: what it still holds when a read
+        // fails reaches the buffer, and through it the file.
+        BatchEncoder encoder(buffered, state);
+        do {
+            if (direct) {
+                n = reader.read(encoder.room(block), block);
+                encoder.added(n);
+            } else {
+                n = reader.read(SampleBuffer, block);
+                encoder.added(converter.convert(SampleBuffer, n, encoder.room(n)));
             }
-            const int even = n & ~1;
-            EncodeBlock(SampleBuffer, BlockBuffer, state, even);
-            buffered.write(BlockBuffer, even / 2);
-            if (n & 1) samples[pending++] = SampleBuffer[even];
-            continue;
-        }
-        const int converted = converter.convert(SampleBuffer, n, samples + pending);
-        if (raw) {
-            buffered.write(samples, converted);
-            continue;
-        }
-        pending += converted;
-        const int even = pending & ~1;
-        EncodeBlock(samples, BlockBuffer, state, even);
-        buffered.write(BlockBuffer, even / 2);
-        if (pending & 1) samples[0] = samples[even];
-        pending &= 1;
-    } while (n == static_cast<int>(sizeof SampleBuffer));
+        } while (n == block);
+        encoder.finish();
+    }
 
     buffered.flush();
     output.close();

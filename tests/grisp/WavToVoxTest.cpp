@@ -8,10 +8,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 
 using namespace testfiles;
 
@@ -158,6 +160,31 @@ TEST_F(WavToVoxTest, FramesAndSamplePairsSpanReads)
     EXPECT_EQ(convert(wav(format(1, 1, 24), mono24), true), expected);
     EXPECT_EQ(convert(wav(format(1, 3, 8), threeChannels), false), encoded(expected));
     EXPECT_EQ(convert(wav(format(1, 3, 8), threeChannels), false).size(), frames / 2);
+}
+
+// A long file is coded in growing batches cut across threads: the VOX file is still the stream
+// coded in one piece, both for samples read straight into a batch and for converted ones, whose
+// odd counts per read leave a sample waiting across batch boundaries. A stretch of digital
+// silence, where encoders started apart need not meet, lies across thread boundaries.
+TEST_F(WavToVoxTest, LongFilesAreCodedAsOneStream)
+{
+    const int frames = 6 * 1024 * 1024 + 1;
+    QByteArray mono(frames, '\0');
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> change(-9, 9);
+    int v = 128;
+    for (int i = 0; i < frames; ++i) {
+        v = i > 2'500'000 && i < 3'300'000 ? 128 : std::clamp(v + change(random), 0, 255);
+        mono[i] = static_cast<char>(v);
+    }
+    QByteArray threeChannels;
+    threeChannels.reserve(3 * frames);
+    for (char sample : mono) threeChannels.append(3, sample);
+
+    const QByteArray expected = encoded(mono);
+    EXPECT_TRUE(convert(wav(format(1, 1, 8), mono), false) == expected);
+    EXPECT_TRUE(convert(wav(format(1, 3, 8), threeChannels), false) == expected);
+    EXPECT_TRUE(recorder.messages.isEmpty()) << qPrintable(recorder.messages.join(", "));
 }
 
 TEST_F(WavToVoxTest, DataChunkIsReadToItsEndOrToTheEndOfTheFile)

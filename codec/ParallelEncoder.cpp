@@ -1,0 +1,170 @@
+#include "ParallelEncoder.h"
+
+#include <algorithm>
+#include <system_error>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace {
+
+bool sameState(const AdpcmState& a, const AdpcmState& b)
+{
+    return a.predictor == b.predictor && a.stepIndex == b.stepIndex;
+}
+
+int32_t even(int32_t n)
+{
+    return n & ~1;
+}
+
+// Encodes samples first .. last (even) only for the state they leave, into scratch space: the
+// bytes belong to the segment before, which another thread is writing.
+void runIn(const uint8_t* source, int32_t first, int32_t last, AdpcmState& state)
+{
+    uint8_t scratch[1024];
+    for (int32_t at = first; at < last;) {
+        const int32_t n = std::min<int32_t>(last - at, 2 * sizeof scratch);
+        EncodeBlock(source + at, scratch, state, n);
+        at += n;
+    }
+}
+
+// The processors this process may run on: fewer than the machine has when it is confined to some
+// (taskset, a container's CPU set), and more threads than that would only take turns.
+unsigned usableProcessors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+} // namespace
+
+ParallelPlan ParallelPlan::forThisMachine()
+{
+    ParallelPlan plan;
+    plan.threads = static_cast<int>(std::clamp(usableProcessors(), 1u, 8u));
+    plan.minimumSegment = 256 * 1024;
+    // Measured on speech and on noise: an encoder started from silence had met the true state
+    // within about 1400 samples every time.
+    plan.runIn = 4096;
+    plan.checkpointSpacing = 4096;
+    return plan;
+}
+
+ParallelEncoder::ParallelEncoder(const ParallelPlan& plan)
+    : plan_(plan), spacing_(plan.checkpointSpacing > 0 ? even(plan.checkpointSpacing + 1) : INT32_MAX - 1),
+      ahead_(even(std::max(plan.runIn, 0) + 1))
+{
+    for (int k = 1; k < plan.threads; ++k) {
+        try {
+            helpers_.emplace_back(&ParallelEncoder::work, this, helpers_.size());
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the runs are cut into fewer segments
+        }
+    }
+}
+
+ParallelEncoder::~ParallelEncoder()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    started_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+}
+
+void ParallelEncoder::encodeSegment(Segment& segment, AdpcmState state)
+{
+    segment.start = state;
+    size_t k = 0;
+    for (int32_t at = segment.begin, n; at < segment.end; at += n, ++k) {
+        n = std::min(spacing_, segment.end - at);
+        EncodeBlock(source_ + at, destination_ + at / 2, state, n);
+        segment.noted[k] = state;
+    }
+}
+
+// Encodes the segment again from the state the one before it truly ended in, until the state
+// meets one the first encoding noted; returns the state at the segment's end.
+AdpcmState ParallelEncoder::recode(const Segment& segment, AdpcmState state)
+{
+    size_t k = 0;
+    for (int32_t at = segment.begin, n; at < segment.end; at += n, ++k) {
+        n = std::min(spacing_, segment.end - at);
+        EncodeBlock(source_ + at, destination_ + at / 2, state, n);
+        if (sameState(state, segment.noted[k])) return segment.noted.back();
+    }
+    return state;
+}
+
+void ParallelEncoder::work(size_t helper)
+{
+    uint64_t seen = 0;
+    for (;;) {
+        bool mine;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            started_.wait(lock, [&] { return stopping_ || run_ != seen; });
+            if (stopping_) return;
+            seen = run_;
+            mine = helper + 1 < static_cast<size_t>(segmentsOfRun_);
+        }
+        if (!mine) continue;
+        Segment& segment = segments_[helper + 1];
+        AdpcmState guess;
+        runIn(source_, std::max(0, segment.begin - ahead_), segment.begin, guess);
+        encodeSegment(segment, guess);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            --busy_;
+        }
+        finished_.notify_one();
+    }
+}
+
+void ParallelEncoder::encode(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count)
+{
+    const int32_t total = even(std::max(count, 0));
+    const int32_t minimum = std::max<int32_t>(plan_.minimumSegment, 2);
+    const int segments = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(helpers_.size()) + 1, total / minimum));
+    if (segments <= 1) {
+        EncodeBlock(source, destination, state, total);
+        return;
+    }
+
+    // Laid out while the helpers wait, so during the run they only encode.
+    segments_.resize(static_cast<size_t>(segments));
+    for (int j = 0; j < segments; ++j) {
+        Segment& segment = segments_[static_cast<size_t>(j)];
+        segment.begin = even(static_cast<int32_t>(int64_t{total} * j / segments));
+        segment.end = even(static_cast<int32_t>(int64_t{total} * (j + 1) / segments));
+        segment.noted.resize(static_cast<size_t>((int64_t{segment.end} - segment.begin + spacing_ - 1) / spacing_));
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        source_ = source;
+        destination_ = destination;
+        segmentsOfRun_ = segments;
+        busy_ = segments - 1;
+        ++run_;
+    }
+    started_.notify_all();
+    encodeSegment(segments_[0], state);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [&] { return busy_ == 0; });
+    }
+
+    AdpcmState truth = segments_[0].noted.back();
+    for (size_t j = 1; j < segments_.size(); ++j) {
+        const Segment& segment = segments_[j];
+        truth = sameState(truth, segment.start) ? segment.noted.back() : recode(segment, truth);
+    }
+    state = truth;
+}

@@ -1,0 +1,78 @@
+// Encodes long runs of samples on several threads, with exactly the bytes and final state that
+// EncodeBlock gives for each run.
+//
+// The encoder's state forgets where it started within a few hundred samples of real sound: two
+// encoders given the same samples from different states soon hold the same predictor and step
+// index, and from then on write the same codes. So a run is cut into segments, one per thread;
+// every segment but the first is started from the silent state a little before its beginning
+// and run in to it, and encoded from there while the state it reaches is noted every so often.
+// When all are done, each segment's starting state is compared with the true state the segment
+// before it ended in. Where they differ (silence, say, where two encoders may stay apart for
+// ever), the segment is encoded again from the true state until that meets one of the noted
+// states, after which the first encoding was right. The result never depends on how the run was
+// cut or how many threads there were; only the time does.
+//
+// The threads are started once and kept for every run the encoder is given: a thread that has
+// settled on a processor of its own wakes there for the next run, where a new one would first
+// queue behind its creator.
+#pragma once
+
+#include "Adpcm.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct ParallelPlan {
+    int threads = 1;               // segments coded at once; 1 codes each run in one piece
+    int32_t minimumSegment = 0;    // samples; a run is never cut into shorter segments
+    int32_t runIn = 0;             // samples coded ahead of a segment to settle its state
+    int32_t checkpointSpacing = 0; // samples between the noted states
+
+    // One thread per processor this process may use (at most 8), segments of at least 256 Ki
+    // samples.
+    static ParallelPlan forThisMachine();
+};
+
+class ParallelEncoder {
+public:
+    explicit ParallelEncoder(const ParallelPlan& plan);
+    ~ParallelEncoder();
+    ParallelEncoder(const ParallelEncoder&) = delete;
+    ParallelEncoder& operator=(const ParallelEncoder&) = delete;
+
+    // As EncodeBlock: count samples into count / 2 bytes, an odd last sample left uncoded.
+    void encode(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count);
+
+private:
+    struct Segment {
+        int32_t begin = 0; // first sample, always even
+        int32_t end = 0;   // one past the last sample, always even
+        AdpcmState start;  // the state the segment was encoded from
+        // The state after each stretch of checkpointSpacing samples (the last one maybe
+        // shorter); the last entry is the state at the segment's end.
+        std::vector<AdpcmState> noted;
+    };
+
+    void work(size_t helper);
+    void encodeSegment(Segment& segment, AdpcmState state);
+    AdpcmState recode(const Segment& segment, AdpcmState state);
+
+    const ParallelPlan plan_;
+    int32_t spacing_;      // samples between noted states, even
+    int32_t ahead_;        // samples of run-in, even
+    std::vector<Segment> segments_;
+    const uint8_t* source_ = nullptr;
+    uint8_t* destination_ = nullptr;
+
+    std::mutex mutex_;
+    std::condition_variable started_;  // a run is posted, or the encoder is going
+    std::condition_variable finished_; // a helper is done with its segment
+    uint64_t run_ = 0;                 // number of the run posted last
+    int segmentsOfRun_ = 0;            // segments of that run
+    int busy_ = 0;                     // helpers still coding it
+    bool stopping_ = false;
+    std::vector<std::thread> helpers_; // helper k codes segment k + 1
+};

@@ -1,0 +1,58 @@
+#include "BatchEncoder.h"
+
+#include <algorithm>
+
+namespace grisp {
+
+BatchEncoder::BatchEncoder(OutputBuffer& output, AdpcmState& state)
+    : output_(output), state_(state), encoder_(ParallelPlan::forThisMachine()),
+      samples_(std::make_unique<uint8_t[]>(Capacity)), codes_(std::make_unique<uint8_t[]>(Capacity / 2))
+{
+}
+
+BatchEncoder::~BatchEncoder()
+{
+    if (failed_) return;
+    try {
+        encodeGathered();
+    } catch (...) {
+        // The conversion is already being abandoned for another error, which is the one reported.
+    }
+}
+
+uint8_t* BatchEncoder::room(int count)
+{
+    if (fill_ + count > batch_) {
+        encodeGathered();
+        batch_ = std::min(2 * batch_, Capacity);
+    }
+    return samples_.get() + fill_;
+}
+
+void BatchEncoder::added(int count)
+{
+    fill_ += count;
+}
+
+void BatchEncoder::finish()
+{
+    encodeGathered();
+}
+
+void BatchEncoder::encodeGathered()
+{
+    const int even = fill_ & ~1;
+    if (even == 0) return;
+    encoder_.encode(samples_.get(), codes_.get(), state_, even);
+    // An odd sample waits for its partner at the front.
+    if (fill_ & 1) samples_[0] = samples_[even];
+    fill_ &= 1;
+    try {
+        output_.write(codes_.get(), even / 2);
+    } catch (...) {
+        failed_ = true;
+        throw;
+    }
+}
+
+} // namespace grisp

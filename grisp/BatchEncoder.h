@@ -1,0 +1,48 @@
+// Gathers the samples of a conversion and encodes them into its output in batches, each split
+// across the processors. The bytes are those EncodeBlock gives for the whole stream in one
+// piece; an odd last sample is left uncoded, as EncodeBlock leaves it.
+//
+// The first batch is small and each one after it twice as large, up to a few MiB: a small file
+// is coded at once and a full disk is met within the first few hundred KiB of input, while a
+// large file is coded in batches long enough to keep every processor busy.
+#pragma once
+
+#include "Adpcm.h"
+#include "OutputBuffer.h"
+#include "ParallelEncoder.h"
+
+#include <memory>
+
+namespace grisp {
+
+class BatchEncoder {
+public:
+    BatchEncoder(OutputBuffer& output, AdpcmState& state);
+    // Encodes and hands on what is gathered, so a conversion abandoned by a failed read keeps every
+    // sample read before it; never throws.
+    ~BatchEncoder();
+    BatchEncoder(const BatchEncoder&) = delete;
+    BatchEncoder& operator=(const BatchEncoder&) = delete;
+
+    // Room for count more samples (at most a few MiB), to be followed by added().
+    uint8_t* room(int count);
+    void added(int count);
+    // Encodes and hands on what is gathered. A write failure is thrown from here or from room().
+    void finish();
+
+private:
+    void encodeGathered();
+
+    static constexpr int FirstBatch = 64 * 1024;
+    static constexpr int Capacity = 4 * 1024 * 1024;
+    OutputBuffer& output_;
+    AdpcmState& state_;
+    ParallelEncoder encoder_;
+    std::unique_ptr<uint8_t[]> samples_;
+    std::unique_ptr<uint8_t[]> codes_;
+    int fill_ = 0;
+    int batch_ = FirstBatch; // samples gathered before they are coded
+    bool failed_ = false;
+};
+
+} // namespace grisp
