@@ -1,7 +1,8 @@
 // DecodeBlock and EncodeBlock, production and plain reference side by side, in bytes of input per
 // second: on blocks of the size the program codes (1024 ADPCM bytes, 2048 samples) taken in turn
 // from a longer stream, and on one big buffer coded in a single call. The big buffer is also
-// encoded cut across this machine's processors, as WAV to VOX conversions do ("split").
+// encoded as two independent halves side by side ("pair", one thread), and cut across this
+// machine's processors as WAV to VOX conversions do ("split").
 #include "Adpcm.h"
 #include "AdpcmReference.h"
 #include "ParallelEncoder.h"
@@ -21,6 +22,16 @@ constexpr BlockFn kFastDecode = static_cast<BlockFn>(&DecodeBlock);
 constexpr BlockFn kPlainDecode = static_cast<BlockFn>(&reference::DecodeBlock);
 constexpr BlockFn kFastEncode = static_cast<BlockFn>(&EncodeBlock);
 constexpr BlockFn kPlainEncode = static_cast<BlockFn>(&reference::EncodeBlock);
+
+// Each half of the block as a stream of its own: for the speed of EncodeBlockPair only.
+void encodePair(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
+{
+    const int32_t half = count / 4 * 2;
+    AdpcmState first{predictor, stepIndex}, second;
+    EncodeBlockPair(source, destination, first, source + half, destination + half / 2, second, half);
+    stepIndex = first.stepIndex;
+    predictor = first.predictor;
+}
 
 void encodeSplit(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
 {
@@ -121,6 +132,8 @@ BENCHMARK_CAPTURE(Encode, fast/speech, kFastEncode, false)->Arg(2048)->Arg(kBigB
 BENCHMARK_CAPTURE(Encode, plain/speech, kPlainEncode, false)->Arg(2048)->Arg(kBigBuffer);
 BENCHMARK_CAPTURE(Encode, fast/noise, kFastEncode, true)->Arg(2048)->Arg(kBigBuffer);
 BENCHMARK_CAPTURE(Encode, plain/noise, kPlainEncode, true)->Arg(2048)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(Encode, pair/speech, &encodePair, false)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(Encode, pair/noise, &encodePair, true)->Arg(kBigBuffer);
 BENCHMARK_CAPTURE(Encode, split/speech, &encodeSplit, false)->Arg(kBigBuffer)->UseRealTime();
 BENCHMARK_CAPTURE(Encode, split/noise, &encodeSplit, true)->Arg(kBigBuffer)->UseRealTime();
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the codec benchmark and prints each production/plain pair with its speed-up, and the
-# encoder cut across processors ("split", wall-clock time) against the one-thread production one.
+# Runs the codec benchmark and prints each production/plain pair with its speed-up, then two
+# streams encoded side by side on one thread ("pair") and the encoder cut across processors
+# ("split", wall-clock time), each against the one-stream production encoder.
 # Usage: bench/codec-ratios.sh [codec_bench binary] [extra benchmark arguments...]
 set -euo pipefail
 bin=${1:-build/bench/codec_bench}
@@ -29,8 +30,11 @@ shift || true
         }
         for (i = 1; i <= count; ++i) {
             k = order[i]
-            if (!((k, "split") in speed)) continue
-            printf "%-26s split %.1f MB/s, %.2fx the one-thread fast\n", k, speed[k, "split"],
-                   (speed[k, "fast"] > 0 ? speed[k, "split"] / speed[k, "fast"] : 0)
+            for (v = 1; v <= 2; ++v) {
+                variant = v == 1 ? "pair" : "split"
+                if (!((k, variant) in speed)) continue
+                printf "%-26s %5s %7.1f MB/s, %.2fx fast\n", k, variant, speed[k, variant],
+                       (speed[k, "fast"] > 0 ? speed[k, variant] / speed[k, "fast"] : 0)
+            }
         }
     }'

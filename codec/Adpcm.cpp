@@ -383,3 +383,23 @@ void EncodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex
     stepIndex = entry->rowOffset / kEntryRow;
     predictor = p + entry->difference;
 }
+
+void EncodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, AdpcmState& first,
+                     const uint8_t* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count)
+{
+    if (count < 2) return;
+    // The two streams' chains are independent, so the processor works on one while the other
+    // waits for its loads; both high codes first, then both low ones, measured fastest.
+    const EncodeEntry* entry[2] = {&kEncode.start[first.stepIndex], &kEncode.start[second.stepIndex]};
+    int32_t p[2] = {first.predictor, second.predictor};
+    for (int32_t k = 0; k < count / 2; ++k) {
+        const int high0 = encodeValue(firstSource[2 * k] * 16, entry[0], p[0]);
+        const int high1 = encodeValue(secondSource[2 * k] * 16, entry[1], p[1]);
+        firstDestination[k] = static_cast<uint8_t>(high0 << 4 | encodeValue(firstSource[2 * k + 1] * 16, entry[0], p[0]));
+        secondDestination[k] = static_cast<uint8_t>(high1 << 4 | encodeValue(secondSource[2 * k + 1] * 16, entry[1], p[1]));
+    }
+    first.stepIndex = entry[0]->rowOffset / kEntryRow;
+    first.predictor = p[0] + entry[0]->difference;
+    second.stepIndex = entry[1]->rowOffset / kEntryRow;
+    second.predictor = p[1] + entry[1]->difference;
+}

@@ -26,6 +26,10 @@ void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex
 // ignored and leaves the state untouched.
 void EncodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
                  int32_t count);
+// Encodes two independent streams of count samples each, as EncodeBlock would encode each of
+// them, in well under twice the time of one.
+void EncodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, AdpcmState& first,
+                     const uint8_t* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count);
 // Encodes one 12-bit value and returns its 4-bit code.
 int EncodeSample(int32_t value, AdpcmState& state);
 

@@ -19,6 +19,8 @@ int32_t even(int32_t n)
     return n & ~1;
 }
 
+constexpr int32_t Page = 4096; // bytes, and samples
+
 // Encodes samples first .. last (even) only for the state they leave, into scratch space: the
 // bytes belong to the segment before, which another thread is writing.
 void runIn(const uint8_t* source, int32_t first, int32_t last, AdpcmState& state)
@@ -60,7 +62,12 @@ ParallelEncoder::ParallelEncoder(const ParallelPlan& plan)
     : plan_(plan), spacing_(plan.checkpointSpacing > 0 ? even(plan.checkpointSpacing + 1) : INT32_MAX - 1),
       ahead_(even(std::max(plan.runIn, 0) + 1))
 {
-    for (int k = 1; k < plan.threads; ++k) {
+}
+
+void ParallelEncoder::startHelpers()
+{
+    helpersStarted_ = true;
+    for (int k = 1; k < plan_.threads; ++k) {
         try {
             helpers_.emplace_back(&ParallelEncoder::work, this, helpers_.size());
         } catch (const std::system_error&) {
@@ -79,14 +86,37 @@ ParallelEncoder::~ParallelEncoder()
     for (std::thread& helper : helpers_) helper.join();
 }
 
-void ParallelEncoder::encodeSegment(Segment& segment, AdpcmState state)
+// Encodes a segment from the given state, and the one after it (if any) from the state its run-in
+// gives, side by side, stretch by stretch, noting the states after each stretch.
+void ParallelEncoder::encodeSegments(Segment* first, AdpcmState firstState, Segment* second)
 {
-    segment.start = state;
+    first->start = firstState;
+    if (!second) {
+        size_t k = 0;
+        for (int32_t at = first->begin, n; at < first->end; at += n, ++k) {
+            n = std::min(spacing_, first->end - at);
+            EncodeBlock(source_ + at, destination_ + at / 2, firstState, n);
+            first->noted[k] = firstState;
+        }
+        return;
+    }
+    AdpcmState secondState;
+    runIn(source_, std::max(0, second->begin - ahead_), second->begin, secondState);
+    second->start = secondState;
+    // Stretch by stretch while both have samples left; the rest of the longer one goes alone.
     size_t k = 0;
-    for (int32_t at = segment.begin, n; at < segment.end; at += n, ++k) {
-        n = std::min(spacing_, segment.end - at);
-        EncodeBlock(source_ + at, destination_ + at / 2, state, n);
-        segment.noted[k] = state;
+    for (int32_t a = first->begin, b = second->begin; a < first->end || b < second->end; ++k) {
+        const int32_t n = std::min(spacing_, first->end - a);
+        const int32_t m = std::min(spacing_, second->end - b);
+        const int32_t both = std::min(n, m);
+        EncodeBlockPair(source_ + a, destination_ + a / 2, firstState, source_ + b, destination_ + b / 2, secondState,
+                        both);
+        EncodeBlock(source_ + a + both, destination_ + (a + both) / 2, firstState, n - both);
+        EncodeBlock(source_ + b + both, destination_ + (b + both) / 2, secondState, m - both);
+        if (n > 0) first->noted[k] = firstState;
+        if (m > 0) second->noted[k] = secondState;
+        a += n;
+        b += m;
     }
 }
 
@@ -113,13 +143,14 @@ void ParallelEncoder::work(size_t helper)
             started_.wait(lock, [&] { return stopping_ || run_ != seen; });
             if (stopping_) return;
             seen = run_;
-            mine = helper + 1 < static_cast<size_t>(segmentsOfRun_);
+            mine = 2 * (helper + 1) < static_cast<size_t>(segmentsOfRun_);
         }
         if (!mine) continue;
-        Segment& segment = segments_[helper + 1];
+        const size_t first = 2 * (helper + 1);
+        Segment& segment = segments_[first];
         AdpcmState guess;
         runIn(source_, std::max(0, segment.begin - ahead_), segment.begin, guess);
-        encodeSegment(segment, guess);
+        encodeSegments(&segment, guess, first + 1 < segments_.size() ? &segments_[first + 1] : nullptr);
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             --busy_;
@@ -132,7 +163,10 @@ void ParallelEncoder::encode(const uint8_t* source, uint8_t* destination, AdpcmS
 {
     const int32_t total = even(std::max(count, 0));
     const int32_t minimum = std::max<int32_t>(plan_.minimumSegment, 2);
-    const int segments = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(helpers_.size()) + 1, total / minimum));
+    // The helpers start with the first run long enough for them, so short files cost no threads.
+    if (!helpersStarted_ && plan_.threads > 1 && total / minimum > 2) startHelpers();
+    const int segments =
+        static_cast<int>(std::min<int64_t>(2 * (static_cast<int64_t>(helpers_.size()) + 1), total / minimum));
     if (segments <= 1) {
         EncodeBlock(source, destination, state, total);
         return;
@@ -140,22 +174,32 @@ void ParallelEncoder::encode(const uint8_t* source, uint8_t* destination, AdpcmS
 
     // Laid out while the helpers wait, so during the run they only encode.
     segments_.resize(static_cast<size_t>(segments));
+    std::vector<int32_t> bounds(static_cast<size_t>(segments) + 1);
+    for (int j = 0; j <= segments; ++j) bounds[j] = even(static_cast<int32_t>(int64_t{total} * j / segments));
+    // Two segments coded side by side whose starts lie a whole number of pages apart have their
+    // samples and codes in the same cache sets at every step, which was measured up to a third
+    // slower: the first of each pair is made half a page longer or shorter than that.
+    for (int j = 1; j < segments; j += 2) {
+        const int32_t length = bounds[j] - bounds[j - 1];
+        if (length >= 4 * Page) bounds[j] = bounds[j - 1] + length - length % Page + Page / 2;
+    }
     for (int j = 0; j < segments; ++j) {
         Segment& segment = segments_[static_cast<size_t>(j)];
-        segment.begin = even(static_cast<int32_t>(int64_t{total} * j / segments));
-        segment.end = even(static_cast<int32_t>(int64_t{total} * (j + 1) / segments));
+        segment.begin = bounds[j];
+        segment.end = bounds[j + 1];
         segment.noted.resize(static_cast<size_t>((int64_t{segment.end} - segment.begin + spacing_ - 1) / spacing_));
     }
+    const int helping = (segments - 1) / 2; // helpers with a segment of this run
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         source_ = source;
         destination_ = destination;
         segmentsOfRun_ = segments;
-        busy_ = segments - 1;
+        busy_ = helping;
         ++run_;
     }
-    started_.notify_all();
-    encodeSegment(segments_[0], state);
+    if (helping > 0) started_.notify_all();
+    encodeSegments(&segments_[0], state, &segments_[1]);
     {
         std::unique_lock<std::mutex> lock(mutex_);
         finished_.wait(lock, [&] { return busy_ == 0; });

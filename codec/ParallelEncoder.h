@@ -3,18 +3,20 @@
 //
 // The encoder's state forgets where it started within a few hundred samples of real sound: two
 // encoders given the same samples from different states soon hold the same predictor and step
-// index, and from then on write the same codes. So a run is cut into segments, one per thread;
-// every segment but the first is started from the silent state a little before its beginning
-// and run in to it, and encoded from there while the state it reaches is noted every so often.
+// index, and from then on write the same codes. So a run is cut into segments, two per thread,
+// which each thread encodes side by side (EncodeBlockPair), so even one thread gains; every
+// segment but the first is started from the silent state a little before its beginning and run
+// in to it, and encoded from there while the state it reaches is noted every so often.
 // When all are done, each segment's starting state is compared with the true state the segment
 // before it ended in. Where they differ (silence, say, where two encoders may stay apart for
 // ever), the segment is encoded again from the true state until that meets one of the noted
 // states, after which the first encoding was right. The result never depends on how the run was
 // cut or how many threads there were; only the time does.
 //
-// The threads are started once and kept for every run the encoder is given: a thread that has
-// settled on a processor of its own wakes there for the next run, where a new one would first
-// queue behind its creator.
+// The threads are started with the first run long enough to be cut and kept for every run after
+// it: a thread that has settled on a processor of its own wakes there for the next run, where a
+// new one would first queue behind its creator (measured: two processors then often did the work
+// of one).
 #pragma once
 
 #include "Adpcm.h"
@@ -26,7 +28,7 @@
 #include <vector>
 
 struct ParallelPlan {
-    int threads = 1;               // segments coded at once; 1 codes each run in one piece
+    int threads = 1;               // threads coding at once, two segments each
     int32_t minimumSegment = 0;    // samples; a run is never cut into shorter segments
     int32_t runIn = 0;             // samples coded ahead of a segment to settle its state
     int32_t checkpointSpacing = 0; // samples between the noted states
@@ -56,8 +58,9 @@ private:
         std::vector<AdpcmState> noted;
     };
 
+    void startHelpers();
     void work(size_t helper);
-    void encodeSegment(Segment& segment, AdpcmState state);
+    void encodeSegments(Segment* first, AdpcmState firstState, Segment* second);
     AdpcmState recode(const Segment& segment, AdpcmState state);
 
     const ParallelPlan plan_;
@@ -74,5 +77,6 @@ private:
     int segmentsOfRun_ = 0;            // segments of that run
     int busy_ = 0;                     // helpers still coding it
     bool stopping_ = false;
-    std::vector<std::thread> helpers_; // helper k codes segment k + 1
+    bool helpersStarted_ = false;
+    std::vector<std::thread> helpers_; // helper k codes segments 2k + 2 and 2k + 3
 };

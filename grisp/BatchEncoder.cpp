@@ -4,9 +4,11 @@
 
 namespace grisp {
 
+// The buffers are left uncleared: a small file touches only the pages it fills.
 BatchEncoder::BatchEncoder(OutputBuffer& output, AdpcmState& state)
     : output_(output), state_(state), encoder_(ParallelPlan::forThisMachine()),
-      samples_(std::make_unique<uint8_t[]>(Capacity)), codes_(std::make_unique<uint8_t[]>(Capacity / 2))
+      samples_(std::make_unique_for_overwrite<uint8_t[]>(Capacity)),
+      codes_(std::make_unique_for_overwrite<uint8_t[]>(Capacity / 2))
 {
 }
 

@@ -1,5 +1,5 @@
 // The table-driven production codec against the plain reference: same bytes and same state for
-// every input, block split and starting state.
+// every input, block split and starting state, also for two streams encoded side by side.
 #include "Adpcm.h"
 #include "AdpcmReference.h"
 
@@ -163,6 +163,34 @@ TEST(AdpcmEquivalence, RandomStatesAndBlocks)
         for (int k = 0; k < 9; ++k) split.push_back(blockSize(random));
         expectSameBothWays(data, start, split, "random data, round " + std::to_string(round));
         expectSameBothWays(runs, start, split, "extreme runs, round " + std::to_string(round));
+    }
+}
+
+// Two streams encoded side by side: each gets the bytes and final state it gets alone, whatever
+// the two starting states and lengths (odd ones leave their last sample uncoded, none writes
+// beyond count / 2 bytes).
+TEST(AdpcmEquivalence, PairEncodesEachStreamAsIfAlone)
+{
+    std::mt19937 random(8);
+    std::uniform_int_distribution<int32_t> predictor(-320, 4420);
+    std::uniform_int_distribution<int32_t> index(0, 48);
+    const Bytes noise = randomBytes(30001, 4);
+    const Bytes runs = extremeRuns();
+    for (int32_t count : {-3, 0, 1, 2, 3, 1001, 30001}) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE("count " + std::to_string(count) + ", round " + std::to_string(round));
+            const AdpcmState startA{predictor(random), index(random)}, startB{predictor(random), index(random)};
+            const size_t bytes = count > 0 ? static_cast<size_t>(count) / 2 + 1 : 1;
+            Bytes pairA(bytes, 0x5A), pairB(bytes, 0x5A), aloneA(bytes, 0x5A), aloneB(bytes, 0x5A);
+            AdpcmState a = startA, b = startB, plainA = startA, plainB = startB;
+            EncodeBlockPair(noise.data(), pairA.data(), a, runs.data(), pairB.data(), b, count);
+            reference::EncodeBlock(noise.data(), aloneA.data(), plainA, count);
+            reference::EncodeBlock(runs.data(), aloneB.data(), plainB, count);
+            ASSERT_EQ(pairA, aloneA);
+            ASSERT_EQ(pairB, aloneB);
+            EXPECT_TRUE(a.predictor == plainA.predictor && a.stepIndex == plainA.stepIndex);
+            EXPECT_TRUE(b.predictor == plainB.predictor && b.stepIndex == plainB.stepIndex);
+        }
     }
 }
 
