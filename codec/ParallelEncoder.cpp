@@ -59,8 +59,9 @@ ParallelPlan ParallelPlan::forThisMachine()
 }
 
 ParallelEncoder::ParallelEncoder(const ParallelPlan& plan)
-    : plan_(plan), spacing_(plan.checkpointSpacing > 0 ? even(plan.checkpointSpacing + 1) : INT32_MAX - 1),
-      ahead_(even(std::max(plan.runIn, 0) + 1))
+    : plan_(plan),
+      spacing_(plan.checkpointSpacing > 0 ? even(std::min(plan.checkpointSpacing, INT32_MAX - 1) + 1) : INT32_MAX - 1),
+      ahead_(even(std::clamp(plan.runIn, 0, INT32_MAX - 1) + 1))
 {
 }
 

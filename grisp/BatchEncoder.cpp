@@ -1,14 +1,14 @@
 #include "BatchEncoder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace grisp {
 
-// The buffers are left uncleared: a small file touches only the pages it fills.
 BatchEncoder::BatchEncoder(OutputBuffer& output, AdpcmState& state)
     : output_(output), state_(state), encoder_(ParallelPlan::forThisMachine()),
-      samples_(std::make_unique_for_overwrite<uint8_t[]>(Capacity)),
-      codes_(std::make_unique_for_overwrite<uint8_t[]>(Capacity / 2))
+      samples_(std::make_unique_for_overwrite<uint8_t[]>(FirstBatch)),
+      codes_(std::make_unique_for_overwrite<uint8_t[]>(FirstBatch / 2))
 {
 }
 
@@ -26,9 +26,20 @@ uint8_t* BatchEncoder::room(int count)
 {
     if (fill_ + count > batch_) {
         encodeGathered();
-        batch_ = std::min(2 * batch_, Capacity);
+        grow();
     }
     return samples_.get() + fill_;
+}
+
+// The buffers grow with the batches, so a small file takes only what it fills.
+void BatchEncoder::grow()
+{
+    if (batch_ == Capacity) return;
+    batch_ = std::min(2 * batch_, Capacity);
+    auto samples = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(batch_));
+    if (fill_ > 0) samples[0] = samples_[0]; // the odd sample waiting for its partner
+    samples_ = std::move(samples);
+    codes_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(batch_ / 2));
 }
 
 void BatchEncoder::added(int count)

@@ -32,6 +32,7 @@ public:
 
 private:
     void encodeGathered();
+    void grow();
 
     static constexpr int FirstBatch = 64 * 1024;
     static constexpr int Capacity = 4 * 1024 * 1024;
