@@ -74,3 +74,6 @@ for job in "${order[@]}"; do
     awk -v j="$job" -v m="$med" -v b="$best" -v g="$base" -v size=$((mib * 1024 * 1024)) 'BEGIN {
         printf "%-26s %8d %8d %12.1f %15.2fx\n", j, m, b, size / (m / 1000) / 1e6, m / g }'
 done
+# The table compares every row with the unrestricted grisp; the one-processor goal is against sox.
+awk -v s="$(median <<<"${times[wav2vox:sox]}")" -v g="$(median <<<"${times[wav2vox:grisp-one-cpu]}")" 'BEGIN {
+    printf "wav2vox on one processor: sox / grisp = %.2fx\n", s / g }'
