@@ -24,7 +24,7 @@ public:
     BatchEncoder(const BatchEncoder&) = delete;
     BatchEncoder& operator=(const BatchEncoder&) = delete;
 
-    // Room for count more samples (at most a few MiB), to be followed by added().
+    // Room for count more samples (fewer than FirstBatch, 64 Ki), to be followed by added().
     uint8_t* room(int count);
     void added(int count);
     // Encodes and hands on what is gathered. A write failure is thrown from here or from room().
