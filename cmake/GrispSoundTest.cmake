@@ -1,4 +1,4 @@
-# The private PulseAudio server that the "pulse" CTest fixture starts (tests/sound) lives here.
+# The private PulseAudio server that the "pulse" CTest fixture starts (tests/support) lives here.
 set(GRISP_PULSE_DIR ${CMAKE_BINARY_DIR}/pulse)
 
 # What a sound test needs to find the server, its sink, sources and FIFOs.

@@ -1,6 +1,6 @@
 // Helpers for tests that use the private PulseAudio server of the "pulse" CTest fixture.
 //
-// A test program calls useTestServer() before it opens its first device (the Qt backend reads
+// Linking this library points the program at the server before main (the Qt backend reads
 // the server's address when it is created). It plays known bytes into the server, records what
 // the null sink plays, and judges sound by correlation or frequency, never by exact sample counts:
 // on a busy machine a capture starts late and the null sink's clock wanders.

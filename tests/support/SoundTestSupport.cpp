@@ -26,6 +26,10 @@ void setIfUnset(const char* name, const QString& value)
         qputenv(name, value.toLocal8Bit());
 }
 
+// A program that links this support talks to the private server: its address is in the
+// environment before main, so before any device opens.
+[[maybe_unused]] const bool pointedAtTestServer = (useTestServer(), true);
+
 } // namespace
 
 QString pulseDir()

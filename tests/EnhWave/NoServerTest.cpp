@@ -1,12 +1,14 @@
 // On a machine without a sound server the Qt backend lists no device and every open fails
 // cleanly: nothing hangs, nothing stays listed.
-#include <Application.h>
 #include <EnhWave.h>
 #include <WaveAudio.h>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// No server at this address: set before main, so before the backend is made on the first call.
+[[maybe_unused]] const bool noServer = (qputenv("PULSE_SERVER", "unix:/nonexistent/grisp-no-server"), true);
 
 TEST(NoServer, OpensFailAndBlocksAreNotKept)
 {
@@ -23,12 +25,3 @@ TEST(NoServer, OpensFailAndBlocksAreNotKept)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    // No server at this address: set before the backend is created on the first device call.
-    qputenv("PULSE_SERVER", "unix:/nonexistent/grisp-no-server");
-    platform::ConsoleApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

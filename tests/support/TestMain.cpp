@@ -1,0 +1,32 @@
+// The main of every test program that runs Qt's event loop. The components post their device
+// notifications through it, so the tests run under the guarded application object, as the
+// programs do: a console one, or with GRISP_TEST_WIDGETS the window program's (offscreen unless a
+// platform is named). A program that linked the sound-server support is pointed at the private
+// server before main (SoundTestSupport.cpp).
+#include "Application.h"
+#include "SoundExit.h"
+
+#include <gtest/gtest.h>
+
+#ifdef GRISP_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = platform::GuardedApplication<QApplication>;
+#else
+using TestApplication = platform::ConsoleApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+#ifdef GRISP_TEST_WIDGETS
+    // Widget tests draw nothing on screen; this also lets test discovery run without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = 0;
+    {
+        TestApplication application(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    // After sound, leave without Qt Multimedia's racy exit-time teardown.
+    return platform::leaveAfterSound(result);
+}
