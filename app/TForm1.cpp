@@ -1,5 +1,7 @@
 #include "TForm1.h"
 
+#include "ui_Form1.h"
+
 #include "FileNames.h"
 #include "Dialogs.h"
 #include "EnhWave.h"
@@ -40,10 +42,10 @@ void TForm1::connectHandler(Sender* sender, Signal signal, void (TForm1::*handle
 }
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), ui(std::make_unique<Ui::Form1>())
 {
     setFont(windowFont());
-    setupUi(this);
+    ui->setupUi(this);
     move(324, 167);
     setFixedSize(size());
 
@@ -61,22 +63,24 @@ TForm1::TForm1(QWidget* parent)
 
     // The file controls drive each other: drive -> directory tree -> file list, and the filter
     // sets the list's mask when the user picks one.
-    DirectoryListBox1->setFileList(FileListBox1);
-    FilterComboBox1->setFileList(FileListBox1);
-    DriveComboBox1->setDirList(DirectoryListBox1);
+    ui->DirectoryListBox1->setFileList(ui->FileListBox1);
+    ui->FilterComboBox1->setFileList(ui->FileListBox1);
+    ui->DriveComboBox1->setDirList(ui->DirectoryListBox1);
 
-    connectHandler(FileListBox1, &platform::FileListBox::userSelectionChanged,
+    connectHandler(ui->FileListBox1, &platform::FileListBox::userSelectionChanged,
                    &TForm1::FileListBox1Click);
-    connectHandler(Button1, &QPushButton::clicked, &TForm1::Button1Click);
-    connectHandler(Button2, &QPushButton::clicked, &TForm1::Button2Click);
-    connectHandler(Button3, &QPushButton::clicked, &TForm1::Button3Click);
-    connectHandler(Button4, &QPushButton::clicked, &TForm1::Button4Click);
+    connectHandler(ui->Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    connectHandler(ui->Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    connectHandler(ui->Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    connectHandler(ui->Button4, &QPushButton::clicked, &TForm1::Button4Click);
     // "activated" is the user's pick only, so selecting an entry from code fires nothing.
-    connectHandler(ComboBox1, &QComboBox::activated, &TForm1::ComboBox1Change);
-    connectHandler(ComboBox2, &QComboBox::activated, &TForm1::ComboBox2Change);
+    connectHandler(ui->ComboBox1, &QComboBox::activated, &TForm1::ComboBox1Change);
+    connectHandler(ui->ComboBox2, &QComboBox::activated, &TForm1::ComboBox2Change);
 
     fitLabels();
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::showEvent(QShowEvent* event)
 {
@@ -103,7 +107,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::fitLabels()
 {
-    for (QLabel* label : {Label1, Label2, Label3}) {
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3}) {
         if (label->size() != label->sizeHint()) label->resize(label->sizeHint());
     }
 }
@@ -111,48 +115,48 @@ void TForm1::fitLabels()
 void TForm1::FormShow()
 {
     // The selectors start at the components' defaults: VT_EURISTIC, 8000 per second.
-    ComboBox1->setCurrentIndex(2);
-    ComboBox2->setCurrentIndex(1);
+    ui->ComboBox1->setCurrentIndex(2);
+    ui->ComboBox2->setCurrentIndex(1);
 }
 
 void TForm1::FileListBox1Click()
 {
-    const QString name = FileListBox1->FileName();
+    const QString name = ui->FileListBox1->FileName();
     playmodes kind = VT_ADPCM;
-    if (!Grisper1->Classify(name, kind)) Label3->setText(QStringLiteral("Euristic guess: RIFF file"));
-    else if (kind == VT_PCM) Label3->setText(QStringLiteral("Euristic guess: PCM encoded file"));
-    else Label3->setText(QStringLiteral("Euristic guess: ADPCM encoded file"));
+    if (!Grisper1->Classify(name, kind)) ui->Label3->setText(QStringLiteral("Euristic guess: RIFF file"));
+    else if (kind == VT_PCM) ui->Label3->setText(QStringLiteral("Euristic guess: PCM encoded file"));
+    else ui->Label3->setText(QStringLiteral("Euristic guess: ADPCM encoded file"));
     if (!Grisper1->Play(name)) MessageBeep(0);
 }
 
 void TForm1::Button1Click()
 {
-    SaveDialog1->setInitialDir(DirectoryListBox1->Directory());
+    SaveDialog1->setInitialDir(ui->DirectoryListBox1->Directory());
     if (SaveDialog1->Execute()) Grisper1->StartRecording(SaveDialog1->FileName(), false);
 }
 
 void TForm1::Button2Click()
 {
     Grisper1->StopRecording();
-    FileListBox1->Update(); // the new recording is listed at once
+    ui->FileListBox1->Update(); // the new recording is listed at once
 }
 
 void TForm1::Button3Click()
 {
-    const QString name = FileListBox1->FileName();
+    const QString name = ui->FileListBox1->FileName();
     Grisper1->WavToVox(name, ChangeFileExt(name, QStringLiteral(".vox")));
 }
 
 void TForm1::Button4Click()
 {
-    const int32_t rate = ComboBox2->currentText().toInt();
-    const QString name = FileListBox1->FileName();
+    const int32_t rate = ui->ComboBox2->currentText().toInt();
+    const QString name = ui->FileListBox1->FileName();
     Grisper1->VoxToWav(name, ChangeFileExt(name, QStringLiteral(".wav")), rate);
 }
 
 void TForm1::ComboBox1Change()
 {
-    switch (ComboBox1->currentIndex()) {
+    switch (ui->ComboBox1->currentIndex()) {
     case 0: Grisper1->setVoxType(VT_ADPCM); break;
     case 1: Grisper1->setVoxType(VT_PCM); break;
     case 2: Grisper1->setVoxType(VT_EURISTIC); break;
@@ -166,7 +170,7 @@ void TForm1::ComboBox2Change()
     if (Grisper1->Recording()) Grisper1->StopRecording();
     EnhWaveOut1->Close();
     EnhWaveIn1->Stop();
-    const int32_t rate = ComboBox2->currentText().toInt();
+    const int32_t rate = ui->ComboBox2->currentText().toInt();
     EnhWaveOut1->setSamples(rate);
     EnhWaveIn1->setSamples(rate);
 }

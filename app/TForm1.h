@@ -6,22 +6,25 @@
 // its text is shown in a message box (see HandlerGuard.h).
 #pragma once
 
-#include "ui_Form1.h"
-
 #include <QWidget>
+#include <memory>
 
 class TEnhWaveIn;
 class TEnhWaveOut;
 class TGrisper;
+namespace Ui {
+class Form1;
+}
 namespace platform {
 class SaveDialog;
 }
 
-class TForm1 : public QWidget, private Ui::Form1 {
+class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,6 +49,7 @@ private:
     // Labels size themselves to their text, keeping their top-left corner.
     void fitLabels();
 
+    std::unique_ptr<Ui::Form1> ui; // the visible controls, made from Form1.ui
     TEnhWaveOut* EnhWaveOut1;
     TGrisper* Grisper1;
     TEnhWaveIn* EnhWaveIn1;

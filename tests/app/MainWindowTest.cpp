@@ -1,9 +1,13 @@
 // The real main window, driven with clicks and keys on real files in a temporary folder.
+#include "DirectoryListBox.h"
+#include "FileListBox.h"
+#include "FilterComboBox.h"
 #include "GuiHelpers.h"
 #include "TestFiles.h"
 #include "TForm1.h"
 #include "TGrisper.h"
 
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
