@@ -11,7 +11,7 @@ packages=(
   sox sndfile-programs espeak-ng
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth imagemagick x11-utils
-  time
+  time python3
 )
 
 missing=()
