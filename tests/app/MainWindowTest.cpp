@@ -47,11 +47,11 @@ protected:
     {
         ASSERT_TRUE(temp.isValid());
         dir = QDir::cleanPath(temp.path());
-        writeFile(dir + QStringLiteral("/A.VOX"), adpcmBytes(1024));
-        writeFile(dir + QStringLiteral("/b.vox"), pcmBytes(1500));
-        writeFile(dir + QStringLiteral("/c.wav"), testfiles::wav8(pcmBytes(4096)));
+        writeAll(dir + QStringLiteral("/A.VOX"), adpcmBytes(1024));
+        writeAll(dir + QStringLiteral("/b.vox"), pcmBytes(1500));
+        writeAll(dir + QStringLiteral("/c.wav"), testfiles::wav8(pcmBytes(4096)));
         QDir(dir).mkdir(QStringLiteral("sub"));
-        writeFile(dir + QStringLiteral("/sub/inner.vox"), adpcmBytes(2048));
+        writeAll(dir + QStringLiteral("/sub/inner.vox"), adpcmBytes(2048));
 
         // The window starts in the current directory.
         previousDir = QDir::currentPath();
@@ -227,7 +227,7 @@ TEST_F(MainWindow, VoxToWavWritesTheChosenRateBesideTheSource)
     ASSERT_TRUE(clickEntry(files, QStringLiteral("A.VOX")));
     click("Button4");
 
-    const QByteArray wav = readFile(path("A.wav"));
+    const QByteArray wav = readAll(path("A.wav"));
     ASSERT_EQ(wav.size(), 44 + 2048);
     EXPECT_EQ(testfiles::field32(wav, 24), 6000u);
     EXPECT_EQ(testfiles::field32(wav, 28), 6000u);
@@ -241,32 +241,32 @@ TEST_F(MainWindow, PcmModeCopiesTheVoxBytesBehindTheHeader)
     ASSERT_TRUE(clickEntry(files, QStringLiteral("b.vox")));
     click("Button4");
 
-    const QByteArray wav = readFile(path("b.wav"));
+    const QByteArray wav = readAll(path("b.wav"));
     ASSERT_EQ(wav.size(), 44 + 1500);
-    EXPECT_EQ(wav.mid(44), readFile(path("b.vox")));
+    EXPECT_EQ(wav.mid(44), readAll(path("b.vox")));
     EXPECT_EQ(testfiles::field32(wav, 24), 8000u);
 }
 
 TEST_F(MainWindow, WavToVoxReplacesTheVoxBesideTheWav)
 {
-    writeFile(path("c.vox"), QByteArray(5000, 'x')); // replaced without asking
+    writeAll(path("c.vox"), QByteArray(5000, 'x')); // replaced without asking
     pickEntry(filter, 2);
     ASSERT_TRUE(clickEntry(files, QStringLiteral("c.wav")));
     click("Button3");
 
-    EXPECT_EQ(readFile(path("c.vox")).size(), 2048);
+    EXPECT_EQ(readAll(path("c.vox")).size(), 2048);
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(u',').toStdString();
 }
 
 TEST_F(MainWindow, VoxToWavOnAWavInGuessingModeShowsTheMessage)
 {
-    const QByteArray before = readFile(path("c.wav"));
+    const QByteArray before = readAll(path("c.wav"));
     pickEntry(filter, 2);
     ASSERT_TRUE(clickEntry(files, QStringLiteral("c.wav")));
     click("Button4");
 
     EXPECT_EQ(recorder.messages, QStringList{"Input file is not a dialogic kind VOX"});
-    EXPECT_EQ(readFile(path("c.wav")), before);
+    EXPECT_EQ(readAll(path("c.wav")), before);
 }
 
 TEST_F(MainWindow, IoErrorsAreShownAndTheWindowKeepsWorking)
@@ -287,5 +287,5 @@ TEST_F(MainWindow, IoErrorsAreShownAndTheWindowKeepsWorking)
 
     EXPECT_EQ(recorder.messages, (QStringList{"File not found", "File not found"}));
     EXPECT_FALSE(QFile::exists(path("b.wav")));
-    EXPECT_EQ(readFile(path("A.wav")).size(), 44 + 2048);
+    EXPECT_EQ(readAll(path("A.wav")).size(), 44 + 2048);
 }

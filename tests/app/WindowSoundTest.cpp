@@ -40,10 +40,10 @@ protected:
         dir = QDir::cleanPath(temp.path());
         // An ADPCM tone and a PCM tone, each a second long, and a WAV file.
         adpcmTone = decode(encode(soundtest::tone(440, 8000, 1.0)));
-        writeFile(path("a.vox"), encode(soundtest::tone(440, 8000, 1.0)));
+        writeAll(path("a.vox"), encode(soundtest::tone(440, 8000, 1.0)));
         pcmTone = soundtest::tone(660, 8000, 1.0);
-        writeFile(path("b.vox"), QByteArray(reinterpret_cast<const char*>(pcmTone.data()), qsizetype(pcmTone.size())));
-        writeFile(path("c.wav"), QByteArray("RIFF\x24\x10\0\0WAVEfmt ", 16) + QByteArray(4096, '\x80'));
+        writeAll(path("b.vox"), QByteArray(reinterpret_cast<const char*>(pcmTone.data()), qsizetype(pcmTone.size())));
+        writeAll(path("c.wav"), QByteArray("RIFF\x24\x10\0\0WAVEfmt ", 16) + QByteArray(4096, '\x80'));
 
         previousBeep = platform::setBeepSink([this](unsigned type) { beeps.push_back(type); });
         previousMessage = platform::setMessageSink([this](const QString& text) { messages << text; });
@@ -195,9 +195,9 @@ TEST_F(WindowSound, PickingSixThousandClosesTheDevicesAndTheNextFilePlaysAtThatR
 TEST_F(WindowSound, SelectingASecondFileCutsTheFirstOff)
 {
     const std::vector<uint8_t> longTone = soundtest::tone(300, 8000, 4.0);
-    writeFile(path("long.vox"), QByteArray(reinterpret_cast<const char*>(longTone.data()), qsizetype(longTone.size())));
+    writeAll(path("long.vox"), QByteArray(reinterpret_cast<const char*>(longTone.data()), qsizetype(longTone.size())));
     const std::vector<uint8_t> shortTone = decode(encode(soundtest::tone(1000, 8000, 0.5)));
-    writeFile(path("short.vox"), encode(soundtest::tone(1000, 8000, 0.5)));
+    writeAll(path("short.vox"), encode(soundtest::tone(1000, 8000, 0.5)));
     files->Update();
     soundtest::Capture capture(8000);
     ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
@@ -241,7 +241,7 @@ TEST_F(WindowSound, RecordingIsListedAtOnceAndDecodesToTheToneRecorded)
     EXPECT_FALSE(in->Active());
     EXPECT_TRUE(files->findItems(QStringLiteral("rec.vox"), Qt::MatchExactly).size() == 1);
 
-    const QByteArray file = readFile(path("rec.vox"));
+    const QByteArray file = readAll(path("rec.vox"));
     // Every delivered byte is in the file, two samples to a byte.
     EXPECT_EQ(file.size(), qsizetype(delivered.size() / 2));
     EXPECT_EQ(file, encode(delivered));
@@ -262,14 +262,14 @@ TEST_F(WindowSound, RateChangeDuringARecordingEndsItCompleteAndTheNextRecordsAtT
     EXPECT_FALSE(in->Active());
     const size_t recordedBefore = delivered.size();
     ASSERT_GT(recordedBefore, 0u);
-    EXPECT_EQ(readFile(path("mid.vox")), encode(delivered));
+    EXPECT_EQ(readAll(path("mid.vox")), encode(delivered));
 
     startRecording(QStringLiteral("six.vox"));
     ASSERT_TRUE(waitUntil([&] { return loudSamples(delivered) >= 4000; }, Generous));
     click("Button2");
     stopPlaying(player);
     // A 600 Hz tone sampled 6000 times a second.
-    const std::vector<uint8_t> heard = decode(readFile(path("six.vox")));
+    const std::vector<uint8_t> heard = decode(readAll(path("six.vox")));
     std::vector<uint8_t> loud;
     for (uint8_t v : heard)
         if (loud.size() < 3000 && (!loud.empty() || std::abs(int(v) - 128) > 20)) loud.push_back(v);
@@ -296,7 +296,7 @@ TEST_F(WindowSound, ClosingTheWindowDuringARecordingEndsItComplete)
     stopPlaying(player);
     EXPECT_FALSE(grisper->Recording());
     EXPECT_FALSE(in->Active());
-    EXPECT_EQ(readFile(path("closing.vox")), encode(delivered));
+    EXPECT_EQ(readAll(path("closing.vox")), encode(delivered));
 }
 
 } // namespace

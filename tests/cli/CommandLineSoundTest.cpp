@@ -83,7 +83,7 @@ TEST_F(CommandLineSound, PlayReturnsOnceTheWholeFileHasBeenHeard)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(path(c.name), c.file);
+        writeAll(path(c.name), c.file);
         soundtest::Capture capture(c.rate);
         ASSERT_TRUE(capture.waitForSamples(size_t(c.rate / 10), Generous)) << "capture never started";
         const Outcome run = grisp(QStringList{QStringLiteral("play")} + c.options + QStringList{path(c.name)});
@@ -126,7 +126,7 @@ TEST_F(CommandLineSound, PlayWithoutAnOutputDeviceSaysSo)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + path("no-server"));
-    writeFile(path("a.vox"), QByteArray(100, '\x11'));
+    writeAll(path("a.vox"), QByteArray(100, '\x11'));
     auto process = start({QStringLiteral("play"), path("a.vox")}, environment);
     const Outcome run = finish(*process);
     EXPECT_EQ(run.status, 1);
@@ -139,7 +139,7 @@ TEST_F(CommandLineSound, RecordStopsAfterTheTimeGiven)
     const Outcome run = grisp({QStringLiteral("record"), QStringLiteral("-t"), QStringLiteral("4"), path("rec.vox")});
     stopPlaying(player);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    const std::vector<uint8_t> heard = decode(readFile(path("rec.vox")));
+    const std::vector<uint8_t> heard = decode(readAll(path("rec.vox")));
     // No more than four seconds of sound, and the tone in it.
     EXPECT_LE(heard.size(), size_t(4 * 8000 + 2048));
     const std::vector<uint8_t> loud = loudPart(heard, 4000);
@@ -197,7 +197,7 @@ TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
                 if (fed + 1000 <= stream.size()
                     && soundtest::writePipe(1, {stream.begin() + long(fed), stream.begin() + long(fed + 1000)}))
                     fed += 1000;
-                recorded = readFile(file);
+                recorded = readAll(file);
                 ours = recorded.indexOf(QByteArray(reinterpret_cast<const char*>(&*marker), 16));
                 return ours >= 0 && recorded.size() - ours >= 3 * 2048;
             },
@@ -205,7 +205,7 @@ TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
         ::kill(pid_t(process->processId()), signal);
         const Outcome run = finish(*process);
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
-        recorded = readFile(file).mid(ours);
+        recorded = readAll(file).mid(ours);
         ASSERT_LE(size_t(recorded.size()), size_t(stream.end() - marker));
         EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), marker,
                                [](char a, uint8_t b) { return uint8_t(a) == b; }))

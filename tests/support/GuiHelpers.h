@@ -1,6 +1,7 @@
 // Small helpers for driving widgets the way a user does.
 #pragma once
 
+#include "TestFiles.h"
 #include "Dialogs.h"
 
 #include <QComboBox>
@@ -20,18 +21,9 @@ inline void PrintTo(const QString& text, std::ostream* out)
 
 namespace guitest {
 
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write fixture");
-    file.write(bytes);
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+// Whole files, as every test reads and writes them.
+using testfiles::readAll;
+using testfiles::writeAll;
 
 inline QStringList itemTexts(const QListWidget* list)
 {

@@ -1,6 +1,7 @@
 // What the sound-command tests share: coding VOX data, files, and answering the save dialog.
 #pragma once
 
+#include "TestFiles.h"
 #include "Adpcm.h"
 
 #include <QApplication>
@@ -41,18 +42,9 @@ inline std::vector<uint8_t> bytesOf(const QByteArray& bytes)
     return {bytes.begin(), bytes.end()};
 }
 
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-    file.write(bytes);
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+// Whole files, as every test reads and writes them.
+using testfiles::readAll;
+using testfiles::writeAll;
 
 // A stretch of samples from the middle of a sound, to look for in a capture.
 inline std::vector<uint8_t> middle(const std::vector<uint8_t>& sound, size_t length)

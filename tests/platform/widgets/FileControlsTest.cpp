@@ -62,7 +62,7 @@ protected:
         ASSERT_TRUE(temp.isValid());
         root = QDir::cleanPath(temp.path());
         for (const char* name : {"b.vox", "A.VOX", "c.wav", "noext", ".hidden.vox"})
-            writeFile(root + u'/' + QString::fromUtf8(name), "data");
+            writeAll(root + u'/' + QString::fromUtf8(name), "data");
         QDir(root).mkdir(QStringLiteral("folder.vox")); // a folder is never listed as a file
         QDir(root).mkdir(QStringLiteral("beta"));
         QDir(root).mkdir(QStringLiteral("Alpha"));
@@ -91,7 +91,7 @@ TEST_F(FileControls, FileListShowsMatchingFilesSortedAndTheFullNameOfTheSelectio
     EXPECT_EQ(list.FileName(), root + QStringLiteral("/c.wav"));
 
     // A re-read lists new files and keeps the selection.
-    writeFile(root + QStringLiteral("/a0.vox"), "x");
+    writeAll(root + QStringLiteral("/a0.vox"), "x");
     EXPECT_EQ(list.count(), 4);
     list.Update();
     EXPECT_EQ(itemTexts(&list), (QStringList{"A.VOX", "a0.vox", "b.vox", "c.wav", "noext"}));
