@@ -15,7 +15,7 @@ protected:
     bool open(const QByteArray& content)
     {
         writeAll(dir.filePath("f.riff"), content);
-        return reader.open(dir.filePath("f.riff"));
+        return reader.open(dir.filePath("f.riff").toStdString());
     }
     QTemporaryDir dir;
     platform::RiffReader reader;
@@ -97,7 +97,7 @@ TEST_F(RiffReaderTest, LongChunksReadInPiecesMatchTheFile)
 
 TEST_F(RiffReaderTest, MissingFileDoesNotOpen)
 {
-    EXPECT_FALSE(reader.open(dir.filePath("missing")));
+    EXPECT_FALSE(reader.open(dir.filePath("missing").toStdString()));
     platform::RiffChunk form;
     EXPECT_FALSE(reader.descendRiff(form, fourCC("WAVE")));
 }
