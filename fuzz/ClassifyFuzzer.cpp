@@ -26,6 +26,11 @@
 #include <utility>
 #include <vector>
 
+ConversionFiles& targetFiles()
+{
+    return conversionFiles("grisp-fuzz-vox", "in.vox", "out.wav");
+}
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -34,11 +39,6 @@ using grisp::VoxGuess;
 using grisp::VoxKind;
 using platform::get16;
 using platform::get32;
-
-ConversionFiles& files()
-{
-    return conversionFiles("grisp-fuzz-vox", "in.vox", "out.wav");
-}
 
 VoxGuess expectedGuess(const uint8_t* data, size_t size)
 {
@@ -86,7 +86,7 @@ struct Outcome {
 
 Outcome convert(VoxKind kind, int32_t rate)
 {
-    ConversionFiles& f = files();
+    ConversionFiles& f = targetFiles();
     f.workspace.remove("out.wav");
     Result result = grisp::convertVoxToWav(f.input, f.output, rate, kind);
     return {std::move(result), f.workspace.read("out.wav")};
@@ -94,15 +94,9 @@ Outcome convert(VoxKind kind, int32_t rate)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    files();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ConversionFiles& f = files();
+    ConversionFiles& f = targetFiles();
     f.workspace.write("in.vox", data, size);
     const VoxGuess expected = expectedGuess(data, size);
     const bool riff = expected == VoxGuess::Riff;

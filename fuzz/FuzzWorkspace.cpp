@@ -77,3 +77,9 @@ ConversionFiles& conversionFiles(const std::string& prefix, const std::string& i
     }
     return files;
 }
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    targetFiles();
+    return 0;
+}

@@ -44,3 +44,7 @@ struct ConversionFiles {
     std::string output;
 };
 ConversionFiles& conversionFiles(const std::string& prefix, const std::string& input, const std::string& output);
+
+// Defined by each conversion target: its files, from conversionFiles(). The targets' shared
+// LLVMFuzzerInitialize makes them before the first input.
+ConversionFiles& targetFiles();

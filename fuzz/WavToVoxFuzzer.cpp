@@ -28,14 +28,14 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-using grisp::Result;
-
-ConversionFiles& files()
+ConversionFiles& targetFiles()
 {
     return conversionFiles("grisp-fuzz-wav", "in.wav", "out.vox");
 }
+
+namespace {
+
+using grisp::Result;
 
 struct Outcome {
     Result result;
@@ -44,7 +44,7 @@ struct Outcome {
 
 Outcome convert(bool raw)
 {
-    ConversionFiles& f = files();
+    ConversionFiles& f = targetFiles();
     f.workspace.remove("out.vox");
     grisp::unitState().StoreRawPcm = raw;
     Result result = grisp::convertWavToVox(f.input, f.output);
@@ -62,15 +62,9 @@ bool isInputMessage(const std::string& text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    files();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ConversionFiles& f = files();
+    ConversionFiles& f = targetFiles();
     f.workspace.write("in.wav", data, size);
     const Outcome adpcm = convert(false);
     const Outcome raw = convert(true);

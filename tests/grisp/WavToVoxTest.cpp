@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace testfiles;
 
@@ -60,26 +61,18 @@ TEST_F(WavToVoxTest, WavWrittenByVoxToWavEncodesBack)
     EXPECT_TRUE(recorder.messages.isEmpty());
 }
 
+// Each input problem the core finds is one message box, with no exception and no output file.
 TEST_F(WavToVoxTest, InputProblemsAreShownAndCreateNothing)
 {
-    const QByteArray samples = ramp(100);
-    const QByteArray pcm8 = format(1, 1, 8);
-    const struct {
-        const char* what;
-        QByteArray file;
-        const char* message;
-    } cases[] = {
-        {"not RIFF", QByteArray("RIFX") + QByteArray(100, 'x'), "This is not a WAVE file."},
-        {"empty data chunk", wav(pcm8, {}), "no data"},
-        {"ADPCM format", wav(format(2, 1, 4), samples), "Unsupported WAVE format"},
-    };
     const int before = openDescriptors();
-    for (const auto& c : cases) {
+    for (const auto& [file, message] : {std::pair{QByteArray("RIFX") + QByteArray(100, 'x'), "This is not a WAVE file."},
+                                        std::pair{wav(format(1, 1, 8), {}), "no data"},
+                                        std::pair{wav(format(2, 1, 4), ramp(100)), "Unsupported WAVE format"}}) {
         recorder.messages.clear();
-        EXPECT_TRUE(convert(c.file).isNull()) << c.what;
-        EXPECT_FALSE(QFile::exists(path("out.vox"))) << c.what;
-        EXPECT_EQ(recorder.messages, QStringList{c.message}) << c.what;
-        EXPECT_EQ(openDescriptors(), before) << c.what;
+        EXPECT_TRUE(convert(file).isNull()) << message;
+        EXPECT_FALSE(QFile::exists(path("out.vox"))) << message;
+        EXPECT_EQ(recorder.messages, QStringList{message});
+        EXPECT_EQ(openDescriptors(), before) << message;
     }
     recorder.messages.clear();
     grisper.WavToVox(path("missing.wav"), path("out.vox"));
