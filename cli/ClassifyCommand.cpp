@@ -1,10 +1,10 @@
 #include "ClassifyCommand.h"
 
-#include "ByteFile.h"
+#include "ClassifyVox.h"
 #include "ConsoleMessages.h"
 #include "Options.h"
-#include "TGrisper.h"
 
+#include <QFile>
 #include <cstdio>
 
 namespace cli {
@@ -13,18 +13,18 @@ int ClassifyCommand::run(const QStringList& arguments)
 {
     const QStringList files = parseOptions(arguments, {}, [](const QString&, const QString&) {});
     if (files.isEmpty()) throw UsageError("no file");
-    TGrisper grisper;
     int status = 0;
     // A failing file is reported and the others are still guessed.
     for (const QString& file : files) {
-        try {
-            playmodes kind = VT_ADPCM;
-            const char* text = !grisper.Classify(file, kind) ? "RIFF" : (kind == VT_PCM ? "PCM" : "ADPCM");
-            std::printf("%s: %s\n", file.toLocal8Bit().constData(), text);
-        } catch (const EInOutError& error) {
-            ConsoleMessages::report(file + QStringLiteral(": ") + QString::fromLocal8Bit(error.what()));
+        grisp::VoxGuess guess = grisp::VoxGuess::Adpcm;
+        const grisp::Result result = grisp::classifyVox(QFile::encodeName(file).toStdString(), guess);
+        if (!result) {
+            ConsoleMessages::report(file + QStringLiteral(": ") + QString::fromStdString(result.text()));
             status = 1;
+            continue;
         }
+        const char* text = guess == grisp::VoxGuess::Riff ? "RIFF" : (guess == grisp::VoxGuess::Pcm ? "PCM" : "ADPCM");
+        std::printf("%s: %s\n", file.toLocal8Bit().constData(), text);
     }
     return status;
 }

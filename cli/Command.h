@@ -20,8 +20,8 @@ public:
     virtual QString name() const = 0;
     // The command's synopsis after the program name, e.g. "wav2vox WAV [VOX]".
     virtual QString synopsis() const = 0;
-    // Runs with the arguments after the command word and returns the exit status. Messages
-    // shown by the components and I/O errors make the status 1 without the command's help.
+    // Runs with the arguments after the command word and returns the exit status. An I/O error
+    // that escapes it makes the status 1 without the command's help.
     virtual int run(const QStringList& arguments) = 0;
 };
 

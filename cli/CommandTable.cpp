@@ -40,10 +40,9 @@ int CommandTable::run(const QStringList& arguments)
     Command* command = arguments.isEmpty() ? nullptr : find(arguments[0]);
     try {
         if (!command) throw UsageError("unknown command");
-        const int before = ConsoleMessages::count();
         const int status = command->run(arguments.mid(1));
         std::fflush(stdout);
-        return status == 0 && ConsoleMessages::count() != before ? 1 : status;
+        return status;
     } catch (const UsageError&) {
         std::fflush(stdout);
         std::fputs(usage().toLocal8Bit().constData(), stderr);

@@ -1,5 +1,6 @@
 // The command table: picks the command named by the first argument, runs it, and turns usage
-// errors, messages and I/O errors into the program's output and exit status.
+// errors and escaped I/O errors into the program's output and exit status; otherwise the
+// command's own status is the program's.
 #pragma once
 
 #include "Command.h"

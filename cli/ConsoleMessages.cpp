@@ -6,10 +6,6 @@
 
 namespace cli {
 
-namespace {
-int reported = 0;
-}
-
 void ConsoleMessages::install()
 {
     platform::setMessageSink([](const QString& text) { report(text); });
@@ -17,15 +13,16 @@ void ConsoleMessages::install()
 
 void ConsoleMessages::report(const QString& text)
 {
-    ++reported;
     std::fflush(stdout); // keep the order of lines when both streams go to one place
     std::fprintf(stderr, "grisp: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
-int ConsoleMessages::count()
+int ConsoleMessages::status(const grisp::Result& result)
 {
-    return reported;
+    if (result) return 0;
+    report(QString::fromStdString(result.text()));
+    return 1;
 }
 
 } // namespace cli

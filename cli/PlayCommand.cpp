@@ -8,6 +8,7 @@
 #include "TGrisper.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 
@@ -40,7 +41,7 @@ int PlayCommand::run(const QStringList& arguments)
         return 1;
     }
     if (!played) {
-        if (!QFileInfo(files[0]).isFile()) throw ByteFile::errorFor(ENOENT, files[0]);
+        if (!QFileInfo(files[0]).isFile()) throw ByteFile::errorFor(ENOENT, QFile::encodeName(files[0]).toStdString());
         ConsoleMessages::report(QStringLiteral("Input file is not a dialogic kind VOX"));
         return 1;
     }

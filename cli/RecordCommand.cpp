@@ -56,7 +56,11 @@ int RecordCommand::run(const QStringList& arguments)
     // Watching before the device opens, so an early Ctrl-C still ends the recording in order.
     SignalWatcher watcher([&] { loop.quit(); });
     // The device closes on its own only when the recording was ended for it (a write error).
-    waveIn.OnClose = [&](QObject*) { loop.quit(); };
+    bool writeFailed = false;
+    waveIn.OnClose = [&](QObject*) {
+        writeFailed = true;
+        loop.quit();
+    };
 
     grisper.StartRecording(files[0], raw);
     if (!waveIn.Active()) {
@@ -73,7 +77,7 @@ int RecordCommand::run(const QStringList& arguments)
     loop.exec();
     waveIn.OnClose = nullptr;
     grisper.StopRecording();
-    return 0;
+    return writeFailed ? 1 : 0; // the write error has been shown
 }
 
 } // namespace cli

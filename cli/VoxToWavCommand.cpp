@@ -1,8 +1,11 @@
 #include "VoxToWavCommand.h"
 
+#include "ConsoleMessages.h"
+#include "Conversions.h"
 #include "FileNames.h"
 #include "Options.h"
-#include "TGrisper.h"
+
+#include <QFile>
 
 namespace cli {
 
@@ -17,10 +20,9 @@ int VoxToWavCommand::run(const QStringList& arguments)
                                            });
     if (files.isEmpty() || files.size() > 2) throw UsageError("wrong operands");
     const QString wav = files.size() == 2 ? files[1] : ChangeFileExt(files[0], QStringLiteral(".wav"));
-    TGrisper grisper;
-    grisper.setVoxType(mode);
-    grisper.VoxToWav(files[0], wav, rate);
-    return 0;
+    return ConsoleMessages::status(grisp::convertVoxToWav(QFile::encodeName(files[0]).toStdString(),
+                                                          QFile::encodeName(wav).toStdString(), rate,
+                                                          static_cast<grisp::VoxKind>(mode)));
 }
 
 } // namespace cli

@@ -1,8 +1,11 @@
 #include "WavToVoxCommand.h"
 
+#include "ConsoleMessages.h"
+#include "Conversions.h"
 #include "FileNames.h"
 #include "Options.h"
-#include "TGrisper.h"
+
+#include <QFile>
 
 namespace cli {
 
@@ -11,9 +14,8 @@ int WavToVoxCommand::run(const QStringList& arguments)
     const QStringList files = parseOptions(arguments, {}, [](const QString&, const QString&) {});
     if (files.isEmpty() || files.size() > 2) throw UsageError("wrong operands");
     const QString vox = files.size() == 2 ? files[1] : ChangeFileExt(files[0], QStringLiteral(".vox"));
-    TGrisper grisper;
-    grisper.WavToVox(files[0], vox);
-    return 0;
+    return ConsoleMessages::status(
+        grisp::convertWavToVox(QFile::encodeName(files[0]).toStdString(), QFile::encodeName(vox).toStdString()));
 }
 
 } // namespace cli

@@ -1,24 +1,24 @@
-// Fuzz target for the file-kind guess and VoxToWav: the input is written to a real file, guessed
-// with Classify and converted to WAV in guessing mode and as each kind.
+// Fuzz target for the core's file-kind guess and VOX to WAV: the input is written to a real file,
+// guessed, and converted to WAV in guessing mode and as each kind.
 //
 // Checked for every input, besides the sanitizers' own checks:
-// - Classify says RIFF exactly for a file that begins with "RIFF"; otherwise the kind follows the
+// - the guess says RIFF exactly for a file that begins with "RIFF"; otherwise the kind follows the
 //   sum of neighbour differences over the first 1024 bytes (PCM up to 40000; ADPCM for a shorter
 //   file);
-// - in guessing mode a RIFF file shows "Input file is not a dialogic kind VOX" and creates
-//   nothing; any other file converts as the kind the guess gave;
+// - in guessing mode a RIFF file gives the input result "Input file is not a dialogic kind VOX"
+//   and creates nothing; any other file converts as the kind the guess gave;
 // - a WAV file written holds the 44-byte header with the rate and the sizes of what follows it, and
 //   after it the input itself (PCM) or the reference decoding of the whole input (ADPCM);
 // - every file the guess or the conversion opened is closed again.
 #include "Adpcm.h"
 #include "AdpcmReference.h"
-#include "Dialogs.h"
+#include "ClassifyVox.h"
+#include "Conversions.h"
 #include "FuzzCheck.h"
 #include "FuzzWorkspace.h"
-#include "TGrisper.h"
+#include "LittleEndian.h"
 
-#include <QString>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,41 +26,27 @@
 #include <utility>
 #include <vector>
 
+ConversionFiles& targetFiles()
+{
+    return conversionFiles("grisp-fuzz-vox", "in.vox", "out.wav");
+}
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using grisp::Result;
+using grisp::VoxGuess;
+using grisp::VoxKind;
+using platform::get16;
+using platform::get32;
 
-struct Context {
-    FuzzWorkspace workspace{"grisp-fuzz-vox"};
-    platform::MessageRecorder messages;
-    TGrisper grisper;
-    QString input = QString::fromStdString(workspace.path("in.vox").string());
-    QString output = QString::fromStdString(workspace.path("out.wav").string());
-    long runs = 0;
-};
-
-Context& context()
+VoxGuess expectedGuess(const uint8_t* data, size_t size)
 {
-    static Context c;
-    return c;
-}
-
-uint32_t get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t get16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-playmodes expectedKind(const uint8_t* data, size_t size)
-{
-    if (size < 1024) return VT_ADPCM;
+    if (size >= 4 && std::memcmp(data, "RIFF", 4) == 0) return VoxGuess::Riff;
+    if (size < 1024) return VoxGuess::Adpcm;
     int64_t sum = 0;
     for (size_t i = 0; i + 1 < 1024; ++i) sum += data[i] > data[i + 1] ? data[i] - data[i + 1] : data[i + 1] - data[i];
-    return sum <= 40000 ? VT_PCM : VT_ADPCM;
+    return sum <= 40000 ? VoxGuess::Pcm : VoxGuess::Adpcm;
 }
 
 // Any 32-bit rate is stored as it is; the input picks one so that odd values get written too.
@@ -72,7 +58,7 @@ int32_t rateFor(const uint8_t* data, size_t size)
     return hash % 2 ? common[hash / 2 % 5] : static_cast<int32_t>(hash);
 }
 
-void checkWav(const Bytes& wav, const uint8_t* data, size_t size, playmodes kind, int32_t rate)
+void checkWav(const Bytes& wav, const uint8_t* data, size_t size, VoxKind kind, int32_t rate)
 {
     FUZZ_CHECK(wav.size() >= 44);
     const uint8_t* h = wav.data();
@@ -83,7 +69,7 @@ void checkWav(const Bytes& wav, const uint8_t* data, size_t size, playmodes kind
     FUZZ_CHECK(get32(h + 16) == 16 && get16(h + 20) == 1 && get16(h + 22) == 1);
     FUZZ_CHECK(get32(h + 24) == static_cast<uint32_t>(rate) && get32(h + 28) == static_cast<uint32_t>(rate));
     FUZZ_CHECK(get16(h + 32) == 1 && get16(h + 34) == 8);
-    if (kind == VT_PCM) {
+    if (kind == VoxKind::Pcm) {
         FUZZ_CHECK(total == size && std::equal(wav.begin() + 44, wav.end(), data));
     } else {
         Bytes decoded(2 * size);
@@ -93,51 +79,48 @@ void checkWav(const Bytes& wav, const uint8_t* data, size_t size, playmodes kind
     }
 }
 
-std::optional<Bytes> convert(Context& c, playmodes mode, int32_t rate)
+struct Outcome {
+    Result result;
+    std::optional<Bytes> wav;
+};
+
+Outcome convert(VoxKind kind, int32_t rate)
 {
-    c.workspace.remove("out.wav");
-    c.grisper.setVoxType(mode);
-    c.grisper.VoxToWav(c.input, c.output, rate);
-    return c.workspace.read("out.wav");
+    ConversionFiles& f = targetFiles();
+    f.workspace.remove("out.wav");
+    Result result = grisp::convertVoxToWav(f.input, f.output, rate, kind);
+    return {std::move(result), f.workspace.read("out.wav")};
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    context();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Context& c = context();
-    c.workspace.write("in.vox", data, size);
-    const bool riff = size >= 4 && std::memcmp(data, "RIFF", 4) == 0;
+    ConversionFiles& f = targetFiles();
+    f.workspace.write("in.vox", data, size);
+    const VoxGuess expected = expectedGuess(data, size);
+    const bool riff = expected == VoxGuess::Riff;
     const int32_t rate = rateFor(data, size);
 
-    playmodes kind = static_cast<playmodes>(0xEE);
-    FUZZ_CHECK(c.grisper.Classify(c.input, kind) == !riff);
-    FUZZ_CHECK(riff ? kind == static_cast<playmodes>(0xEE) : kind == expectedKind(data, size));
+    auto guess = static_cast<VoxGuess>(0xEE);
+    FUZZ_CHECK(grisp::classifyVox(f.input, guess).ok() && guess == expected);
+    const VoxKind kind = expected == VoxGuess::Pcm ? VoxKind::Pcm : VoxKind::Adpcm;
 
-    const std::optional<Bytes> guessed = convert(c, VT_EURISTIC, rate);
-    const QStringList shown = std::exchange(c.messages.messages, {});
+    const Outcome guessed = convert(VoxKind::Guess, rate);
     if (riff) {
-        FUZZ_CHECK(shown == QStringList{"Input file is not a dialogic kind VOX"} && !guessed);
+        FUZZ_CHECK(guessed.result.kind() == Result::Kind::Input && !guessed.wav);
+        FUZZ_CHECK(guessed.result.text() == "Input file is not a dialogic kind VOX");
     } else {
-        FUZZ_CHECK(shown.isEmpty() && guessed);
-        checkWav(*guessed, data, size, kind, rate);
+        FUZZ_CHECK(guessed.result.ok() && guessed.wav);
+        checkWav(*guessed.wav, data, size, kind, rate);
     }
     // The other kind (both kinds for a RIFF file), forced.
-    for (playmodes forced : {VT_ADPCM, VT_PCM}) {
+    for (VoxKind forced : {VoxKind::Adpcm, VoxKind::Pcm}) {
         if (!riff && forced == kind) continue;
-        const std::optional<Bytes> wav = convert(c, forced, rate);
-        FUZZ_CHECK(std::exchange(c.messages.messages, {}).isEmpty() && wav);
-        checkWav(*wav, data, size, forced, rate);
+        const Outcome outcome = convert(forced, rate);
+        FUZZ_CHECK(outcome.result.ok() && outcome.wav);
+        checkWav(*outcome.wav, data, size, forced, rate);
     }
-
-    // Looking at the open descriptors costs a directory read, so only now and then; a file left
-    // open by one conversion shows whenever it is looked for.
-    if (++c.runs % 64 == 0) FUZZ_CHECK(c.workspace.openFiles() == 0);
+    f.workspace.checkNothingOpenNowAndThen();
     return 0;
 }

@@ -62,3 +62,24 @@ int FuzzWorkspace::openFiles() const
     }
     return count;
 }
+
+void FuzzWorkspace::checkNothingOpenNowAndThen()
+{
+    if (++calls_ % 64 == 0) FUZZ_CHECK(openFiles() == 0);
+}
+
+ConversionFiles& conversionFiles(const std::string& prefix, const std::string& input, const std::string& output)
+{
+    static ConversionFiles files{FuzzWorkspace(prefix), {}, {}};
+    if (files.input.empty()) {
+        files.input = files.workspace.path(input).string();
+        files.output = files.workspace.path(output).string();
+    }
+    return files;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    targetFiles();
+    return 0;
+}

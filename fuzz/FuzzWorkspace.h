@@ -27,7 +27,24 @@ public:
     // there must be none: libFuzzer's own descriptors (pipes to the symbolizer) come and go, so
     // only the folder's files are counted.
     int openFiles() const;
+    // Checks openFiles() at every 64th call: the directory read is costly, and a file left open
+    // by one conversion shows whenever it is looked for.
+    void checkNothingOpenNowAndThen();
 
 private:
     std::filesystem::path folder_;
+    long calls_ = 0;
 };
+
+// The workspace of a conversion target and the names of its input and output files in it, made
+// at the first call; later calls give the same.
+struct ConversionFiles {
+    FuzzWorkspace workspace;
+    std::string input;
+    std::string output;
+};
+ConversionFiles& conversionFiles(const std::string& prefix, const std::string& input, const std::string& output);
+
+// Defined by each conversion target: its files, from conversionFiles(). The targets' shared
+// LLVMFuzzerInitialize makes them before the first input.
+ConversionFiles& targetFiles();

@@ -1,10 +1,11 @@
-// Fuzz target for the RIFF reader through WavToVox: the input is written to a real file and
-// converted to VOX twice, as ADPCM and as raw PCM (StoreRawPcm), each time into a fresh output.
+// Fuzz target for the RIFF reader through the core's WAV to VOX: the input is written to a real
+// file and converted to VOX twice, as ADPCM and as raw PCM (StoreRawPcm), each time into a fresh
+// output.
 //
 // Checked for every input, besides the sanitizers' own checks:
-// - a conversion either shows exactly one of the input messages and creates no VOX file, or shows
-//   none and creates one; both modes agree on which;
-// - no exception escapes (the input is a readable regular file, so there is no I/O error to give);
+// - a conversion either gives one of the input results and creates no VOX file, or succeeds and
+//   creates one; both modes agree on which;
+// - no I/O error comes back and no exception escapes (the input is a readable regular file);
 // - the message, the number of samples and (for 8-bit mono PCM) the samples themselves are those
 //   of an independent model of the reader and the conversion (WavModel);
 // - the ADPCM output is exactly the reference encoding of the raw output: the same sample
@@ -12,81 +13,68 @@
 // - every file the conversion opened is closed again.
 #include "Adpcm.h"
 #include "AdpcmReference.h"
-#include "Dialogs.h"
+#include "Conversions.h"
 #include "FuzzCheck.h"
 #include "FuzzWorkspace.h"
-#include "TGrisper.h"
-#include "UnitBuffers.h"
+#include "UnitState.h"
 #include "WavModel.h"
 
-#include <QString>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
-namespace {
-
-struct Context {
-    FuzzWorkspace workspace{"grisp-fuzz-wav"};
-    platform::MessageRecorder messages;
-    TGrisper grisper;
-    QString input = QString::fromStdString(workspace.path("in.wav").string());
-    QString output = QString::fromStdString(workspace.path("out.vox").string());
-    long runs = 0;
-};
-
-Context& context()
+ConversionFiles& targetFiles()
 {
-    static Context c;
-    return c;
+    return conversionFiles("grisp-fuzz-wav", "in.wav", "out.vox");
 }
 
+namespace {
+
+using grisp::Result;
+
 struct Outcome {
-    QStringList messages;
+    Result result;
     std::optional<std::vector<uint8_t>> vox;
 };
 
-Outcome convert(Context& c, bool raw)
+Outcome convert(bool raw)
 {
-    c.workspace.remove("out.vox");
-    grisp::StoreRawPcm = raw;
-    c.grisper.WavToVox(c.input, c.output);
-    grisp::StoreRawPcm = false;
-    return {std::exchange(c.messages.messages, {}), c.workspace.read("out.vox")};
+    ConversionFiles& f = targetFiles();
+    f.workspace.remove("out.vox");
+    grisp::unitState().StoreRawPcm = raw;
+    Result result = grisp::convertWavToVox(f.input, f.output);
+    grisp::unitState().StoreRawPcm = false;
+    return {std::move(result), f.workspace.read("out.vox")};
 }
 
-bool isInputMessage(const QString& text)
+bool isInputMessage(const std::string& text)
 {
-    static const QStringList known = {"This is not a WAVE file.", "WAVE has not fmt chunk",
-                                      "Failed to read format chunk.", "cant find data", "no data",
-                                      "Unsupported WAVE format"};
-    return known.contains(text);
+    static const char* const known[] = {"This is not a WAVE file.", "WAVE has not fmt chunk",
+                                        "Failed to read format chunk.", "cant find data", "no data",
+                                        "Unsupported WAVE format"};
+    return std::find(std::begin(known), std::end(known), text) != std::end(known);
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    context();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Context& c = context();
-    c.workspace.write("in.wav", data, size);
-    const Outcome adpcm = convert(c, false);
-    const Outcome raw = convert(c, true);
+    ConversionFiles& f = targetFiles();
+    f.workspace.write("in.wav", data, size);
+    const Outcome adpcm = convert(false);
+    const Outcome raw = convert(true);
 
-    FUZZ_CHECK(adpcm.messages == raw.messages);
-    FUZZ_CHECK(adpcm.messages.size() <= 1);
+    FUZZ_CHECK(adpcm.result.kind() == raw.result.kind() && adpcm.result.text() == raw.result.text());
+    FUZZ_CHECK(adpcm.result.kind() != Result::Kind::InOut);
     const WavOutcome model = modelWavToVox(data, size);
-    if (!adpcm.messages.isEmpty()) {
-        FUZZ_CHECK(isInputMessage(adpcm.messages.front()));
-        FUZZ_CHECK(adpcm.messages.front().toStdString() == model.message);
+    if (!adpcm.result.ok()) {
+        FUZZ_CHECK(isInputMessage(adpcm.result.text()));
+        FUZZ_CHECK(adpcm.result.text() == model.message);
         FUZZ_CHECK(!adpcm.vox && !raw.vox);
     } else {
         FUZZ_CHECK(model.message.empty());
@@ -99,9 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         reference::EncodeBlock(samples.data(), expected.data(), state, static_cast<int32_t>(samples.size()));
         FUZZ_CHECK(*adpcm.vox == expected);
     }
-
-    // Looking at the open descriptors costs a directory read, so only now and then; a file left
-    // open by one conversion shows whenever it is looked for.
-    if (++c.runs % 64 == 0) FUZZ_CHECK(c.workspace.openFiles() == 0);
+    f.workspace.checkNothingOpenNowAndThen();
     return 0;
 }

@@ -1,23 +1,23 @@
 #include "TGrisper.h"
 
-#include "ByteFile.h"
+#include "ClassifyVox.h"
 #include "Conversions.h"
-#include "Dialogs.h"
-#include "UnitBuffers.h"
+#include "DeliverResult.h"
 
-#include <cstring>
+#include <QFile>
 
 using namespace grisp;
 
 namespace {
 
-// The output of a conversion must not be its input: creating the output would empty it.
-bool refuseSameFile(const QString& input, const QString& output)
+// The core takes paths as the bytes the system sees.
+std::string pathBytes(const QString& name)
 {
-    if (!ByteFile::sameFile(input, output)) return false;
-    ShowMessage(QStringLiteral("Output file is the input file"));
-    return true;
+    return QFile::encodeName(name).toStdString();
 }
+
+static_assert(VoxKind(VT_ADPCM) == VoxKind::Adpcm && VoxKind(VT_PCM) == VoxKind::Pcm
+              && VoxKind(VT_EURISTIC) == VoxKind::Guess);
 
 } // namespace
 
@@ -33,42 +33,21 @@ void TGrisper::setVoxType(playmodes value)
 
 bool TGrisper::Classify(const QString& name, playmodes& kind)
 {
-    ByteFile file = ByteFile::openExisting(name, ByteFile::Access::ReadOnly);
-    const int n = file.read(BlockBuffer, sizeof BlockBuffer);
-    // Only bytes really read take part: a short file never tests as RIFF on stale contents.
-    if (n >= 4 && std::memcmp(BlockBuffer, "RIFF", 4) == 0) {
-        file.close();
-        return false;
-    }
-    // Neighbouring PCM samples differ little; ADPCM codes jump about.
-    int32_t sum = 2147483647;
-    if (n == static_cast<int>(sizeof BlockBuffer)) {
-        sum = 0;
-        for (int i = 0; i + 1 < n; ++i) {
-            const int d = BlockBuffer[i] - BlockBuffer[i + 1];
-            sum += d < 0 ? -d : d;
-        }
-    }
-    kind = sum <= 40000 ? VT_PCM : VT_ADPCM;
-    file.close();
+    VoxGuess guess = VoxGuess::Riff;
+    if (!deliver(classifyVox(pathBytes(name), guess))) return false;
+    if (guess == VoxGuess::Riff) return false;
+    kind = guess == VoxGuess::Pcm ? VT_PCM : VT_ADPCM;
     return true;
 }
 
 void TGrisper::VoxToWav(const QString& vox, const QString& wav, int32_t rate)
 {
-    playmodes kind = voxType_;
-    if (voxType_ == VT_EURISTIC && !Classify(vox, kind)) {
-        ShowMessage(QStringLiteral("Input file is not a dialogic kind VOX"));
-        return;
-    }
-    if (refuseSameFile(vox, wav)) return;
-    ConvertVoxToWav(vox, wav, rate, kind);
+    deliver(convertVoxToWav(pathBytes(vox), pathBytes(wav), rate, static_cast<VoxKind>(voxType_)));
 }
 
 void TGrisper::WavToVox(const QString& wav, const QString& vox)
 {
-    if (refuseSameFile(wav, vox)) return;
-    ConvertWavToVox(wav, vox);
+    deliver(convertWavToVox(pathBytes(wav), pathBytes(vox)));
 }
 
 void TGrisper::setWaveOut(TEnhWaveOut* value)

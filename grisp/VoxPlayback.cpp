@@ -4,8 +4,9 @@
 #include "ByteFile.h"
 #include "EnhWave.h"
 #include "InputBuffer.h"
-#include "UnitBuffers.h"
+#include "UnitState.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace grisp {
@@ -23,18 +24,19 @@ bool VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxT
     playmodes kind = voxType;
     if (kind == VT_EURISTIC && !classify_(name, kind)) return false;
 
-    ByteFile file = ByteFile::openExisting(name, ByteFile::Access::ReadOnly);
+    ByteFile file = ByteFile::openExisting(QFile::encodeName(name).toStdString(), ByteFile::Access::ReadOnly);
     InputBuffer input(file);
     AdpcmState state;
-    constexpr int blockSize = static_cast<int>(sizeof BlockBuffer);
+    UnitState& unit = unitState();
+    constexpr int blockSize = static_cast<int>(sizeof unit.BlockBuffer);
     int n;
     do {
-        n = input.read(BlockBuffer, blockSize);
+        n = input.read(unit.BlockBuffer, blockSize);
         if (kind == VT_ADPCM) {
-            DecodeBlock(BlockBuffer, SampleBuffer, state, n);
-            waveOut->Write(SampleBuffer, 2 * n);
+            DecodeBlock(unit.BlockBuffer, unit.SampleBuffer, state, n);
+            waveOut->Write(unit.SampleBuffer, 2 * n);
         } else {
-            waveOut->Write(BlockBuffer, n);
+            waveOut->Write(unit.BlockBuffer, n);
         }
     } while (n == blockSize); // the last block goes out even when empty
     file.close();

@@ -2,8 +2,9 @@
 
 #include "Adpcm.h"
 #include "Dialogs.h"
-#include "UnitBuffers.h"
+#include "UnitState.h"
 
+#include <QFile>
 #include <algorithm>
 
 namespace grisp {
@@ -17,9 +18,9 @@ bool VoxRecording::start(TEnhWaveIn* waveIn, const QString& name, bool raw, TEWD
     // One recording at a time: the unit's encoder state carries a single stream.
     if (recording()) stop(device_ ? device_.data() : waveIn);
 
-    RecordState = AdpcmState{};
-    file_ = ByteFile::create(name);
-    StoreRawPcm = raw;
+    unitState().RecordState = AdpcmState{};
+    file_ = ByteFile::create(QFile::encodeName(name).toStdString());
+    unitState().StoreRawPcm = raw;
     waveIn->OnData = std::move(handler);
     waveIn->setSampleBits(8);
     waveIn->setBufferSize(2048);
@@ -56,16 +57,17 @@ void VoxRecording::data(const uint8_t* bytes, int32_t size)
 
 void VoxRecording::append(const uint8_t* bytes, int32_t size)
 {
-    if (StoreRawPcm) {
+    UnitState& unit = unitState();
+    if (unit.StoreRawPcm) {
         file_.write(bytes, size);
         return;
     }
     // Two samples make one ADPCM byte; a buffer larger than the unit's block is coded in parts.
-    constexpr int32_t chunk = 2 * static_cast<int32_t>(sizeof BlockBuffer);
+    constexpr int32_t chunk = 2 * static_cast<int32_t>(sizeof unit.BlockBuffer);
     for (int32_t done = 0; done < size; done += chunk) {
         const int32_t n = std::min(chunk, size - done);
-        EncodeBlock(bytes + done, BlockBuffer, RecordState, n);
-        file_.write(BlockBuffer, n / 2);
+        EncodeBlock(bytes + done, unit.BlockBuffer, unit.RecordState, n);
+        file_.write(unit.BlockBuffer, n / 2);
     }
 }
 

@@ -2,5 +2,5 @@
 #pragma once
 
 #include "TGrisper.h"
-#include "UnitBuffers.h"
+#include "UnitState.h"
 #include "playmodes.h"

@@ -1,9 +1,7 @@
 #include "ByteFile.h"
 
-#include <QFile>
-#include <QDir>
-#include <QFileInfo>
 #include <cerrno>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,25 +9,32 @@
 
 namespace {
 
-int openFile(const QString& name, int flags)
+int openFile(const std::string& name, int flags)
 {
-    const QByteArray path = QFile::encodeName(name);
     int fd;
     do {
-        fd = ::open(path.constData(), flags | O_CLOEXEC, 0666);
+        fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw ByteFile::errorFor(errno, name);
     return fd;
 }
 
+// Whether the folder that would hold name exists.
+bool folderExists(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(name, error).parent_path();
+    return !error && std::filesystem::is_directory(folder, error);
+}
+
 } // namespace
 
-EInOutError ByteFile::errorFor(int errorNumber, const QString& name)
+EInOutError ByteFile::errorFor(int errorNumber, const std::string& name)
 {
     switch (errorNumber) {
     case ENOENT:
         // A missing folder on the way to the file is "Path not found", as users know it.
-        if (!name.isEmpty() && !QFileInfo(name).absoluteDir().exists()) return {3, "Path not found"};
+        if (!name.empty() && !folderExists(name)) return {3, "Path not found"};
         return {2, "File not found"};
     case ENOTDIR:
         return {3, "Path not found"};
@@ -50,12 +55,12 @@ EInOutError ByteFile::errorFor(int errorNumber, const QString& name)
     }
 }
 
-ByteFile ByteFile::openExisting(const QString& name, Access access)
+ByteFile ByteFile::openExisting(const std::string& name, Access access)
 {
     return ByteFile(openFile(name, access == Access::ReadOnly ? O_RDONLY : O_RDWR));
 }
 
-ByteFile ByteFile::create(const QString& name)
+ByteFile ByteFile::create(const std::string& name)
 {
     return ByteFile(openFile(name, O_RDWR | O_CREAT | O_TRUNC));
 }
@@ -122,10 +127,10 @@ void ByteFile::close()
     if (::close(fd) < 0 && errno != EINTR) throw errorFor(errno);
 }
 
-bool ByteFile::sameFile(const QString& a, const QString& b)
+bool ByteFile::sameFile(const std::string& a, const std::string& b)
 {
     struct stat sa {}, sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
-    if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
+    if (::stat(a.c_str(), &sa) != 0) return false;
+    if (::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

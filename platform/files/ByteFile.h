@@ -1,4 +1,4 @@
-// Untyped byte files with the runtime's I/O errors.
+// Untyped byte files with the runtime's I/O errors. Paths are bytes, as the system takes them.
 //
 // Every failure throws EInOutError carrying a fixed text: "File not found", "Path not found",
 // "Too many open files", "File access denied", "Disk full", otherwise "I/O error %d".
@@ -6,9 +6,9 @@
 // including an exception.
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 class EInOutError : public std::runtime_error {
 public:
@@ -24,9 +24,9 @@ public:
     enum class Access { ReadOnly, ReadWrite };
 
     // Opens an existing file.
-    static ByteFile openExisting(const QString& name, Access access);
+    static ByteFile openExisting(const std::string& name, Access access);
     // Creates the file, or empties it if it exists, for reading and writing.
-    static ByteFile create(const QString& name);
+    static ByteFile create(const std::string& name);
 
     ByteFile() = default;
     ByteFile(ByteFile&& other) noexcept;
@@ -45,10 +45,10 @@ public:
     void close();
 
     // Whether two names denote the same existing file (device and inode), however spelled.
-    static bool sameFile(const QString& a, const QString& b);
+    static bool sameFile(const std::string& a, const std::string& b);
 
     // The error a failed system call with this errno gives for the named file.
-    static EInOutError errorFor(int errorNumber, const QString& name = QString());
+    static EInOutError errorFor(int errorNumber, const std::string& name = {});
 
 private:
     explicit ByteFile(int fd) : fd_(fd) {}

@@ -1,16 +1,13 @@
 #include "Riff.h"
 
+#include "LittleEndian.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace platform {
 
 namespace {
-
-uint32_t littleEndian32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 constexpr uint32_t RiffId = fourCC("RIFF");
 
@@ -19,7 +16,7 @@ constexpr uint32_t RiffId = fourCC("RIFF");
 RiffReader::RiffReader() = default;
 RiffReader::~RiffReader() = default;
 
-bool RiffReader::open(const QString& name)
+bool RiffReader::open(const std::string& name)
 {
     close();
     try {
@@ -94,8 +91,8 @@ bool RiffReader::readHeader(uint32_t& id, uint32_t& size)
 {
     uint8_t header[8];
     if (read(header, 8) != 8) return false;
-    id = littleEndian32(header);
-    size = littleEndian32(header + 4);
+    id = get32(header);
+    size = get32(header + 4);
     return true;
 }
 
@@ -109,7 +106,7 @@ bool RiffReader::descendRiff(RiffChunk& chunk, uint32_t formType)
         if (id == RiffId && size >= 4) {
             uint8_t form[4];
             if (read(form, 4) != 4) return false;
-            if (littleEndian32(form) == formType) {
+            if (get32(form) == formType) {
                 chunk.id = id;
                 chunk.size = size;
                 chunk.formType = formType;

@@ -10,9 +10,9 @@
 
 #include "ByteFile.h"
 
-#include <QString>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -44,7 +44,7 @@ public:
     RiffReader& operator=(const RiffReader&) = delete;
 
     // Opens an existing file for reading only. False when the file cannot be opened.
-    bool open(const QString& name);
+    bool open(const std::string& name);
     bool isOpen() const { return file_.isOpen(); }
 
     // Searches forward from the current position, at the current level, for a RIFF chunk of the

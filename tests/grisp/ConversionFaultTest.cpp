@@ -5,7 +5,7 @@
 #include "Dialogs.h"
 #include "FaultSupport.h"
 #include "TGrisper.h"
-#include "UnitBuffers.h"
+#include "UnitState.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -47,9 +47,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        grisp::StoreRawPcm = false;
+        grisp::unitState().StoreRawPcm = false;
     }
-    void TearDown() override { grisp::StoreRawPcm = false; }
+    void TearDown() override { grisp::unitState().StoreRawPcm = false; }
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
@@ -92,7 +92,7 @@ TEST_F(ConversionFaults, DiskFullInTheMiddleStopsTheConversion)
          }},
         {"WAV to VOX, ADPCM", wav, [&](const QString& in) { grisper.WavToVox(in, "/dev/full"); }},
         {"WAV to VOX, raw", wav, [&](const QString& in) {
-             grisp::StoreRawPcm = true;
+             grisp::unitState().StoreRawPcm = true;
              grisper.WavToVox(in, "/dev/full");
          }},
     };
@@ -113,7 +113,7 @@ TEST_F(ConversionFaults, DiskFullInTheMiddleStopsTheConversion)
             });
             error = errorText([&] { c.convert(input); });
         }
-        grisp::StoreRawPcm = false;
+        grisp::unitState().StoreRawPcm = false;
         EXPECT_EQ(error, "Disk full");
         EXPECT_TRUE(std::exchange(messages.messages, {}).isEmpty());
         EXPECT_LT(written.load(), 1 << 20) << "the conversion went on reading after the write failed";
@@ -218,7 +218,7 @@ TEST_F(ConversionFaults, WavInputTruncatedOrDeletedWhileRead)
         ASSERT_GE(::fcntl(fd, F_SETPIPE_SZ, 4096), 0);
         const int before = openDescriptors();
 
-        grisp::StoreRawPcm = c.raw;
+        grisp::unitState().StoreRawPcm = c.raw;
         auto conversion =
             std::async(std::launch::async, [&] { return errorText([&] { grisper.WavToVox(input, output); }); });
         QByteArray out;
@@ -241,7 +241,7 @@ TEST_F(ConversionFaults, WavInputTruncatedOrDeletedWhileRead)
             if (conversion.wait_for(std::chrono::seconds(0)) == std::future_status::ready) break;
         }
         const QString error = conversion.get();
-        grisp::StoreRawPcm = false;
+        grisp::unitState().StoreRawPcm = false;
         ::close(fd);
 
         EXPECT_EQ(error, "");

@@ -5,7 +5,6 @@
 #include "Dialogs.h"
 #include "EnhWave.h"
 #include "TGrisper.h"
-#include "UnitBuffers.h"
 #include "WaveAudioScripted.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
-// VOX to WAV on real files.
+// TGrisper::VoxToWav on real files: its play modes, its messages and its I/O errors (the
+// conversion itself is tested on the core).
 #include "Adpcm.h"
 #include "ByteFile.h"
 #include "ReadOnlyFile.h"
 #include "TGrisper.h"
 #include "TestFiles.h"
-#include "UnitBuffers.h"
 
 #include <QFile>
 #include <QProcess>
@@ -38,62 +38,10 @@ class VoxToWavTest : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return dir.filePath(name); }
 
-    void expectHeader(const QByteArray& wav, uint32_t rate, uint32_t dataSize)
-    {
-        ASSERT_GE(wav.size(), 44);
-        EXPECT_EQ(wav.left(4), "RIFF");
-        EXPECT_EQ(field32(wav, 4), dataSize + 36);
-        EXPECT_EQ(wav.mid(8, 8), "WAVEfmt ");
-        EXPECT_EQ(field32(wav, 16), 16u);
-        EXPECT_EQ(field16(wav, 20), 1u);
-        EXPECT_EQ(field16(wav, 22), 1u);
-        EXPECT_EQ(field32(wav, 24), rate);
-        EXPECT_EQ(field32(wav, 28), rate);
-        EXPECT_EQ(field16(wav, 32), 1u);
-        EXPECT_EQ(field16(wav, 34), 8u);
-        EXPECT_EQ(wav.mid(36, 4), "data");
-        EXPECT_EQ(field32(wav, 40), dataSize);
-        EXPECT_EQ(wav.size(), 44 + qsizetype(dataSize));
-    }
-
     QTemporaryDir dir;
     TGrisper grisper;
     MessageRecorder recorder;
 };
-
-TEST_F(VoxToWavTest, AdpcmFileIsDecodedAsOneStream)
-{
-    for (int size : {1024, 2500, 100001}) { // the last one passes the output buffer's size
-        const QByteArray vox = pattern(size);
-        writeAll(path("in.vox"), vox);
-        grisper.setVoxType(VT_ADPCM);
-        grisper.VoxToWav(path("in.vox"), path("out.wav"), 8000);
-        const QByteArray wav = readAll(path("out.wav"));
-        expectHeader(wav, 8000, 2 * size);
-        EXPECT_EQ(wav.mid(44), decoded(vox)) << size;
-    }
-    EXPECT_TRUE(recorder.messages.isEmpty());
-}
-
-TEST_F(VoxToWavTest, PcmFileIsCopiedAndTheTemplateKeepsTheLastValues)
-{
-    const QByteArray vox = pattern(1500);
-    writeAll(path("in.vox"), vox);
-    grisper.setVoxType(VT_PCM);
-    grisper.VoxToWav(path("in.vox"), path("out.wav"), 6000);
-    const QByteArray wav = readAll(path("out.wav"));
-    expectHeader(wav, 6000, 1500);
-    EXPECT_EQ(wav.mid(44), vox);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(grisp::WavHeader), 44), wav.left(44));
-}
-
-TEST_F(VoxToWavTest, EmptyFileGivesAnEmptyDataChunk)
-{
-    writeAll(path("empty.vox"), {});
-    grisper.setVoxType(VT_ADPCM);
-    grisper.VoxToWav(path("empty.vox"), path("out.wav"), 11025);
-    expectHeader(readAll(path("out.wav")), 11025, 0);
-}
 
 TEST_F(VoxToWavTest, GuessingModeTakesTheGuessedKind)
 {

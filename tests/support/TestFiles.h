@@ -1,8 +1,9 @@
-// Small helpers shared by the tests on real files: reading and writing whole files, counting open
-// descriptors, recording messages, and building WAV files byte by byte.
+// Small helpers shared by the tests on real files, on Qt types: reading and writing whole files,
+// counting open descriptors, recording messages, and building WAV files byte by byte.
 #pragma once
 
 #include "Dialogs.h"
+#include "PlainFiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -33,71 +34,28 @@ inline int openDescriptors()
     return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
 
-inline QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values) out.append(static_cast<char>(v));
-    return out;
-}
+// The WAV builders of PlainFiles.h, on QByteArray.
+inline QByteArray toQt(const plainfiles::Bytes& b) { return QByteArray::fromStdString(b); }
 
-inline QByteArray le16(unsigned v)
-{
-    return bytes({int(v & 0xFF), int((v >> 8) & 0xFF)});
-}
+inline QByteArray bytes(std::initializer_list<int> values) { return toQt(plainfiles::bytes(values)); }
+inline QByteArray le16(unsigned v) { return toQt(plainfiles::le16(v)); }
+inline QByteArray le32(uint32_t v) { return toQt(plainfiles::le32(v)); }
+inline QByteArray chunk(const char* id, const QByteArray& data) { return toQt(plainfiles::chunk(id, data.toStdString())); }
 
-inline QByteArray le32(uint32_t v)
-{
-    return le16(v & 0xFFFF) + le16(v >> 16);
-}
-
-inline QByteArray chunk(const char* id, const QByteArray& data)
-{
-    QByteArray out = QByteArray(id, 4) + le32(static_cast<uint32_t>(data.size())) + data;
-    if (data.size() & 1) out.append('\0');
-    return out;
-}
-
-// The 16 bytes of a plain format chunk, followed by extra.
 inline QByteArray format(unsigned tag, unsigned channels, unsigned bits, const QByteArray& extra = {})
 {
-    const unsigned align = channels * ((bits + 7) / 8);
-    return le16(tag) + le16(channels) + le32(8000) + le32(8000 * align) + le16(align) + le16(bits) + extra;
+    return toQt(plainfiles::format(tag, channels, bits, extra.toStdString()));
 }
 
-// The extra part of an extensible format chunk whose subformat begins with subtag.
-inline QByteArray extensible(unsigned subtag, unsigned validBits)
-{
-    return le16(22) + le16(validBits) + le32(0) + le16(subtag)
-        + bytes({0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
-}
-
+inline QByteArray extensible(unsigned subtag, unsigned validBits) { return toQt(plainfiles::extensible(subtag, validBits)); }
 inline QByteArray riff(const QByteArray& chunks, const char* form = "WAVE")
 {
-    return QByteArray("RIFF", 4) + le32(static_cast<uint32_t>(chunks.size() + 4)) + QByteArray(form, 4) + chunks;
+    return toQt(plainfiles::riff(chunks.toStdString(), form));
 }
-
-inline QByteArray wav(const QByteArray& fmt, const QByteArray& data)
-{
-    return riff(chunk("fmt ", fmt) + chunk("data", data));
-}
-
-// An 8-bit mono PCM WAV file at 8000 per second with these samples.
-inline QByteArray wav8(const QByteArray& samples)
-{
-    return wav(format(1, 1, 8), samples);
-}
-
-inline uint32_t field32(const QByteArray& file, int offset)
-{
-    const auto* p = reinterpret_cast<const uint8_t*>(file.constData() + offset);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline unsigned field16(const QByteArray& file, int offset)
-{
-    const auto* p = reinterpret_cast<const uint8_t*>(file.constData() + offset);
-    return p[0] | p[1] << 8;
-}
+inline QByteArray wav(const QByteArray& fmt, const QByteArray& data) { return toQt(plainfiles::wav(fmt.toStdString(), data.toStdString())); }
+inline QByteArray wav8(const QByteArray& samples) { return toQt(plainfiles::wav8(samples.toStdString())); }
+inline uint32_t field32(const QByteArray& file, int offset) { return plainfiles::field32(file.toStdString(), offset); }
+inline unsigned field16(const QByteArray& file, int offset) { return plainfiles::field16(file.toStdString(), offset); }
 
 using platform::MessageRecorder;
 

@@ -1,23 +1,22 @@
 // The RIFF chunk reader: searches, bounds and the pad byte.
+#include "PlainFiles.h"
 #include "Riff.h"
-#include "TestFiles.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace testfiles;
+using namespace plainfiles;
 using platform::fourCC;
 
 namespace {
 
 class RiffReaderTest : public ::testing::Test {
 protected:
-    bool open(const QByteArray& content)
+    bool open(const Bytes& content)
     {
-        writeAll(dir.filePath("f.riff"), content);
-        return reader.open(dir.filePath("f.riff"));
+        writeFile(folder.path("f.riff"), content);
+        return reader.open(folder.path("f.riff"));
     }
-    QTemporaryDir dir;
+    TempFolder folder;
     platform::RiffReader reader;
 };
 
@@ -30,13 +29,13 @@ TEST_F(RiffReaderTest, ReadsAreBoundedByTheChunkAndAscentSkipsThePadByte)
     EXPECT_EQ(first.size, 3u);
     char buffer[64] = {};
     EXPECT_EQ(reader.read(buffer, 64), 3);
-    EXPECT_EQ(QByteArray(buffer, 3), "odd");
+    EXPECT_EQ(Bytes(buffer, 3), "odd");
     EXPECT_EQ(reader.read(buffer, 64), 0);
     reader.ascend(first);
     ASSERT_TRUE(reader.descendChunk(second, &form, fourCC("efgh")));
     EXPECT_EQ(reader.read(buffer, 5), 5);
     EXPECT_EQ(reader.read(buffer + 5, 64), 3);
-    EXPECT_EQ(QByteArray(buffer, 8), "12345678");
+    EXPECT_EQ(Bytes(buffer, 8), "12345678");
     reader.ascend(second);
     platform::RiffChunk none;
     EXPECT_FALSE(reader.descendChunk(none, &form, fourCC("abcd"))); // searches forward only
@@ -45,7 +44,7 @@ TEST_F(RiffReaderTest, ReadsAreBoundedByTheChunkAndAscentSkipsThePadByte)
 TEST_F(RiffReaderTest, SearchStaysInsideTheParent)
 {
     // The form declares only its first chunk; the second lies outside it.
-    QByteArray file = riff(chunk("abcd", "1234")) + chunk("efgh", "5678");
+    Bytes file = riff(chunk("abcd", "1234")) + chunk("efgh", "5678");
     ASSERT_TRUE(open(file));
     platform::RiffChunk form, found;
     ASSERT_TRUE(reader.descendRiff(form, fourCC("WAVE")));
@@ -60,12 +59,12 @@ TEST_F(RiffReaderTest, LaterFormIsFoundPastAnotherOne)
     ASSERT_TRUE(reader.descendChunk(found, &form, fourCC("efgh")));
     char buffer[4];
     EXPECT_EQ(reader.read(buffer, 4), 4);
-    EXPECT_EQ(QByteArray(buffer, 4), "5678");
+    EXPECT_EQ(Bytes(buffer, 4), "5678");
 }
 
 TEST_F(RiffReaderTest, HugeSizesEndAtTheEndOfTheFile)
 {
-    QByteArray file = riff(QByteArray("abcd") + le32(0xFFFFFFF0) + "xy");
+    Bytes file = riff(Bytes("abcd") + le32(0xFFFFFFF0) + "xy");
     file.replace(4, 4, le32(0xFFFFFFFF));
     ASSERT_TRUE(open(file));
     platform::RiffChunk form, found;
@@ -81,14 +80,14 @@ TEST_F(RiffReaderTest, HugeSizesEndAtTheEndOfTheFile)
 // Long chunks read in small pieces across the reader's buffer, with a skipped chunk between.
 TEST_F(RiffReaderTest, LongChunksReadInPiecesMatchTheFile)
 {
-    QByteArray first(150001, '\0'), second(70000, '\0');
-    for (int i = 0; i < first.size(); ++i) first[i] = static_cast<char>(i * 7);
-    for (int i = 0; i < second.size(); ++i) second[i] = static_cast<char>(i * 13 + 1);
+    Bytes first(150001, '\0'), second(70000, '\0');
+    for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<char>(i * 7);
+    for (size_t i = 0; i < second.size(); ++i) second[i] = static_cast<char>(i * 13 + 1);
     ASSERT_TRUE(open(riff(chunk("skip", first) + chunk("long", second))));
     platform::RiffChunk form, found;
     ASSERT_TRUE(reader.descendRiff(form, fourCC("WAVE")));
     ASSERT_TRUE(reader.descendChunk(found, &form, fourCC("long")));
-    QByteArray read;
+    Bytes read;
     char buffer[2048];
     int n;
     while ((n = reader.read(buffer, sizeof buffer)) > 0) read.append(buffer, n);
@@ -97,7 +96,7 @@ TEST_F(RiffReaderTest, LongChunksReadInPiecesMatchTheFile)
 
 TEST_F(RiffReaderTest, MissingFileDoesNotOpen)
 {
-    EXPECT_FALSE(reader.open(dir.filePath("missing")));
+    EXPECT_FALSE(reader.open(folder.path("missing")));
     platform::RiffChunk form;
     EXPECT_FALSE(reader.descendRiff(form, fourCC("WAVE")));
 }

@@ -1,5 +1,5 @@
-// Turns the sample data of a WAV file into 8-bit unsigned mono samples, as the format chunk
-// declares them.
+// The sample side of WAV files: the format a format chunk declares, and the mixing of the data
+// into 8-bit unsigned mono samples.
 //
 // Taken: PCM of 8, 16, 24 or 32 bits (8 bits unsigned, wider signed little-endian), IEEE float
 // of 32 or 64 bits, 8-bit mu-law and A-law (expanded to 16-bit linear), and the extensible

@@ -1,4 +1,6 @@
-#include "SampleConverter.h"
+#include "WavFormat.h"
+
+#include "LittleEndian.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,11 +16,6 @@ enum : uint16_t {
     FormatFloat = 3,
     FormatExtensible = 0xFFFE,
 };
-
-uint16_t littleEndian16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 // G.711 expansions to 16-bit linear.
 int32_t expandMuLaw(uint8_t code)
@@ -55,13 +52,13 @@ int64_t floorDivide(int64_t a, int64_t b)
 std::optional<SampleFormat> SampleFormat::fromFormatChunk(const uint8_t* chunk, int size)
 {
     if (size < 16) return std::nullopt;
-    uint16_t tag = littleEndian16(chunk);
-    const int channels = littleEndian16(chunk + 2);
-    const int bits = littleEndian16(chunk + 14);
+    uint16_t tag = platform::get16(chunk);
+    const int channels = platform::get16(chunk + 2);
+    const int bits = platform::get16(chunk + 14);
     if (channels == 0) return std::nullopt;
     if (tag == FormatExtensible) {
         if (size < 26) return std::nullopt;
-        tag = littleEndian16(chunk + 24);
+        tag = platform::get16(chunk + 24);
         if (tag != FormatPcm && tag != FormatFloat) return std::nullopt;
     }
     SampleFormat format;

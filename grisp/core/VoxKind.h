@@ -1,0 +1,13 @@
+// How the core takes a VOX file's bytes, and what the guess sees in a file.
+#pragma once
+
+#include <cstdint>
+
+namespace grisp {
+
+// The values are those of TGrisper's playmodes (VT_ADPCM, VT_PCM, VT_EURISTIC).
+enum class VoxKind : uint8_t { Adpcm = 0, Pcm = 1, Guess = 2 };
+
+enum class VoxGuess : uint8_t { Adpcm, Pcm, Riff };
+
+} // namespace grisp

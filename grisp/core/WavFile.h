@@ -1,0 +1,52 @@
+// The container side of WAV files: the header VOX to WAV writes, and the walk of a WAV file read
+// by WAV to VOX (the RIFF WAVE form, its format chunk, its data chunk).
+#pragma once
+
+#include "Result.h"
+#include "Riff.h"
+#include "WavFormat.h"
+
+#include <cstdint>
+#include <string>
+
+namespace grisp {
+
+namespace wav {
+
+// The 44-byte header of an 8-bit mono PCM file: byte offsets of the fields a conversion sets.
+constexpr int RiffSizeOffset = 4;
+constexpr int SampleRateOffset = 24;
+constexpr int ByteRateOffset = 28;
+constexpr int DataSizeOffset = 40;
+constexpr int HeaderSize = 44;
+// The RIFF size counts the header after its own field: the data size plus this.
+constexpr uint32_t RiffSizeOverData = HeaderSize - 8;
+
+// 8-bit mono PCM at 6000 per second; the sizes are "unknown" until a conversion fills them in.
+extern const uint8_t HeaderTemplate[HeaderSize];
+
+// Sets the samples and bytes per second of an 8-bit mono header.
+void setRate(uint8_t* header, int32_t rate);
+// Sets the RIFF and data sizes for dataBytes of samples; sizes beyond 32 bits read as unknown.
+void setSizes(uint8_t* header, uint64_t dataBytes);
+
+} // namespace wav
+
+// Reads the sample data of a WAV file: open() walks to the data chunk and takes the format chunk
+// on the way; read() then gives the data bytes up to the chunk's end or the end of the file.
+class WavReader {
+public:
+    // Opens path and enters its data chunk. An input problem is the Result's message (the file
+    // closes with the reader); a read failure on the way throws EInOutError.
+    Result open(const std::string& path);
+    const SampleFormat& format() const { return format_; }
+    // Reads up to count data bytes; fewer at the end. A read failure throws EInOutError.
+    int read(void* data, int count) { return riff_.read(data, count); }
+    void close() { riff_.close(); }
+
+private:
+    platform::RiffReader riff_;
+    SampleFormat format_;
+};
+
+} // namespace grisp

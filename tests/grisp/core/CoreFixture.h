@@ -1,0 +1,58 @@
+// What the tests of the conversion core share: a temporary folder, irregular test data and the
+// codec's own whole-stream coding, all in plain C++.
+#pragma once
+
+#include "Adpcm.h"
+#include "PlainFiles.h"
+#include "Result.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace coretest {
+
+using namespace plainfiles;
+
+inline Bytes pattern(int size)
+{
+    Bytes out(size, '\0');
+    for (int i = 0; i < size; ++i) out[i] = static_cast<char>((i * 37 + (i >> 3)) & 0xFF);
+    return out;
+}
+
+// The whole file decoded as one stream from the initial state.
+inline Bytes decoded(const Bytes& vox)
+{
+    Bytes out(2 * vox.size(), '\0');
+    AdpcmState state;
+    DecodeBlock(reinterpret_cast<const uint8_t*>(vox.data()), reinterpret_cast<uint8_t*>(out.data()), state,
+                static_cast<int32_t>(vox.size()));
+    return out;
+}
+
+// The samples encoded as one stream from the initial state; an odd last sample is dropped.
+inline Bytes encoded(const Bytes& samples)
+{
+    Bytes out(samples.size() / 2, '\0');
+    AdpcmState state;
+    EncodeBlock(reinterpret_cast<const uint8_t*>(samples.data()), reinterpret_cast<uint8_t*>(out.data()), state,
+                static_cast<int32_t>(samples.size()));
+    return out;
+}
+
+// A failed result's parts, printable in a failure message.
+inline std::string describe(const grisp::Result& result)
+{
+    if (result.ok()) return "success";
+    return std::string(result.kind() == grisp::Result::Kind::Input ? "input: " : "I/O ")
+        + (result.kind() == grisp::Result::Kind::InOut ? std::to_string(result.code()) + " " : "") + result.text()
+        + " (" + result.file() + ")";
+}
+
+class CoreTest : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const { return folder.path(name); }
+    TempFolder folder;
+};
+
+} // namespace coretest
