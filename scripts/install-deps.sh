@@ -12,6 +12,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth imagemagick x11-utils
   time python3
+  dpkg-dev file
 )
 
 missing=()
