@@ -2,6 +2,7 @@
 
 #include "SoundExit.h"
 #include "UtilityWindow.h"
+#include "WaveStream.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QIODevice>
 #include <QMediaDevices>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,13 +30,6 @@ constexpr int TickMilliseconds = 10;
 constexpr int StallMilliseconds = 2000;
 // How often a running stream checks that its device is still listed.
 constexpr int PresenceCheckMilliseconds = 250;
-
-bool sameFormatShape(const WAVEFORMATEX& f)
-{
-    return f.wFormatTag == WAVE_FORMAT_PCM && f.nChannels > 0 && f.nSamplesPerSec > 0
-        && f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8
-        && f.nAvgBytesPerSec == DWORD(f.nBlockAlign) * f.nSamplesPerSec;
-}
 
 QAudioFormat toQt(const WAVEFORMATEX& f)
 {
@@ -65,25 +58,19 @@ bool findDevice(bool output, UINT number, QAudioDevice& device)
     return true;
 }
 
-void setDone(WAVEHDR* header)
-{
-    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-}
-
 } // namespace
 
-// One open device: its Qt stream, the headers it holds and the window it reports to.
-class QtWaveStream : public QObject {
+// One open device: its Qt stream and the headers it holds.
+class QtWaveStream : public QObject, public WaveStream {
 public:
-    QtWaveStream(bool output, int32_t handle, const QAudioDevice& device, const WAVEFORMATEX& format,
-                 UtilityWindow* window)
-        : output_(output), handle_(handle), bytesPerSecond_(format.nAvgBytesPerSec),
-          blockAlign_(format.nBlockAlign), deviceId_(device.id()), window_(window)
+    QtWaveStream(bool output, const QAudioDevice& device, const WAVEFORMATEX& format, UtilityWindow* window)
+        : WaveStream(output, window), bytesPerSecond_(format.nAvgBytesPerSec),
+          blockAlign_(format.nBlockAlign), deviceId_(device.id())
     {
         const QAudioFormat qtFormat = toQt(format);
         const qsizetype buffer = std::max<qsizetype>(
             blockAlign_, qsizetype(bytesPerSecond_) * BufferMilliseconds / 1000 / blockAlign_ * blockAlign_);
-        if (output_) {
+        if (output) {
             sink_ = new QAudioSink(device, qtFormat, this);
             sink_->setBufferSize(buffer);
         } else {
@@ -103,8 +90,10 @@ public:
             source_->stop();
     }
 
-    bool output() const { return output_; }
-    bool dead() const { return dead_; }
+    MMRESULT queue(WAVEHDR& header) override { return output() ? write(&header) : add(&header); }
+    void reset() override { output() ? resetOutput() : resetInput(); }
+    bool holds() const override { return !queue_.empty() || !fed_.empty(); }
+    void stop() override { stopInput(); }
 
     // The system's device list changed: a stream whose device left it has lost its device (the
     // server may move the stream elsewhere or fail it, and a sink started on a vanished device
@@ -114,13 +103,6 @@ public:
         if (!listed(list))
             fail();
     }
-    bool holds() const { return !queue_.empty() || !fed_.empty(); }
-
-    void post(uint32_t message, LPARAM lParam = 0)
-    {
-        if (window_)
-            window_->post(message, WPARAM(handle_), lParam);
-    }
 
     // --- output
 
@@ -128,7 +110,7 @@ public:
     {
         if (dead_)
             return MMSYSERR_NODRIVER;
-        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        markQueued(*header);
         queue_.push_back(header);
         offset_ = queue_.size() == 1 ? 0 : offset_;
         tick();
@@ -149,10 +131,8 @@ public:
         queue_.clear();
         offset_ = 0;
         stopSink();
-        for (WAVEHDR* header : back) {
-            setDone(header);
-            post(MM_WOM_DONE, LPARAM(header));
-        }
+        for (WAVEHDR* header : back)
+            handBack(*header);
     }
 
     // --- input
@@ -161,13 +141,12 @@ public:
     {
         if (dead_)
             return MMSYSERR_NODRIVER;
-        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-        header->dwBytesRecorded = 0;
+        markQueued(*header);
         queue_.push_back(header);
         return MMSYSERR_NOERROR;
     }
 
-    MMRESULT start()
+    MMRESULT start() override
     {
         if (dead_)
             return MMSYSERR_NODRIVER;
@@ -215,7 +194,7 @@ private:
 
     bool devicePresent() const
     {
-        return listed(output_ ? QMediaDevices::audioOutputs() : QMediaDevices::audioInputs());
+        return listed(output() ? QMediaDevices::audioOutputs() : QMediaDevices::audioInputs());
     }
 
     // Checks now and then that the device is still listed (the change signal is not always
@@ -240,7 +219,7 @@ private:
     {
         if (!stillThere())
             return;
-        if (output_)
+        if (output())
             feed();
         else
             drain();
@@ -337,8 +316,7 @@ private:
         while (!fed_.empty() && (fed_.front().end <= played || drained)) {
             WAVEHDR* header = fed_.front().header;
             fed_.pop_front();
-            setDone(header);
-            post(MM_WOM_DONE, LPARAM(header));
+            handBack(*header);
         }
         // With nothing left the stream is stopped; the next block starts it afresh, so its
         // timing starts from zero again.
@@ -377,8 +355,7 @@ private:
     {
         WAVEHDR* header = queue_.front();
         queue_.pop_front();
-        setDone(header);
-        post(MM_WIM_DATA, LPARAM(header));
+        handBack(*header);
     }
 
     // The device failed or went away: hand everything back so that nothing waits for it.
@@ -387,18 +364,15 @@ private:
         if (dead_)
             return;
         dead_ = true;
-        if (output_)
+        if (output())
             resetOutput();
         else
             resetInput();
     }
 
-    bool output_;
-    int32_t handle_;
     DWORD bytesPerSecond_;
     qint64 blockAlign_;
     QByteArray deviceId_;
-    QPointer<UtilityWindow> window_;
     QAudioSink* sink_ = nullptr;
     QAudioSource* source_ = nullptr;
     QIODevice* pushed_ = nullptr;
@@ -427,211 +401,42 @@ void QtWaveBackend::watchDevices()
     devices_ = std::make_unique<QMediaDevices>();
     const auto changed = [this](bool output) {
         const QList<QAudioDevice> list = output ? QMediaDevices::audioOutputs() : QMediaDevices::audioInputs();
-        for (auto& [handle, stream] : streams_)
-            if (stream->output() == output)
-                stream->devicesChanged(list);
+        streams().forEach([&](WaveStream& stream) {
+            if (stream.output() == output)
+                static_cast<QtWaveStream&>(stream).devicesChanged(list);
+        });
     };
     QObject::connect(devices_.get(), &QMediaDevices::audioOutputsChanged, devices_.get(), [=] { changed(true); });
     QObject::connect(devices_.get(), &QMediaDevices::audioInputsChanged, devices_.get(), [=] { changed(false); });
 }
 
-QtWaveStream* QtWaveBackend::stream(int32_t handle, bool output) const
+bool QtWaveBackend::hasDevice(bool output, UINT number)
 {
-    auto found = streams_.find(handle);
-    if (found == streams_.end() || found->second->output() != output)
-        return nullptr;
-    return found->second.get();
+    QAudioDevice device;
+    return findDevice(output, number, device);
 }
 
-MMRESULT QtWaveBackend::open(bool output, int32_t* handle, UINT number, const WAVEFORMATEX* format,
-                             DWORD_PTR callback, DWORD flags)
+MMRESULT QtWaveBackend::open(bool output, UINT number, const WAVEFORMATEX& format, UtilityWindow* window,
+                             int32_t& handle)
 {
-    if (!handle || !format)
-        return MMSYSERR_INVALPARAM;
-    *handle = 0;
     QAudioDevice device;
     if (!findDevice(output, number, device))
         return MMSYSERR_BADDEVICEID;
-    if (!sameFormatShape(*format) || !device.isFormatSupported(toQt(*format)))
+    if (!device.isFormatSupported(toQt(format)))
         return WAVERR_BADFORMAT;
     watchDevices();
-    auto* window = (flags & CALLBACK_WINDOW) ? reinterpret_cast<UtilityWindow*>(callback) : nullptr;
-    const int32_t opened = nextHandle_++;
-    auto stream = std::make_unique<QtWaveStream>(output, opened, device, *format, window);
-    stream->post(output ? MM_WOM_OPEN : MM_WIM_OPEN);
-    streams_[opened] = std::move(stream);
-    *handle = opened;
+    handle = streams().add(std::make_unique<QtWaveStream>(output, device, format, window));
     return MMSYSERR_NOERROR;
 }
 
-namespace {
-
-MMRESULT checkHeader(const void* stream, const WAVEHDR* header, UINT size)
+UINT QtWaveBackend::deviceCount(bool output)
 {
-    if (!stream)
-        return MMSYSERR_INVALHANDLE;
-    if (!header || size != WAVEHDR_SIZE)
-        return MMSYSERR_INVALPARAM;
-    return MMSYSERR_NOERROR;
+    return UINT((output ? QMediaDevices::audioOutputs() : QMediaDevices::audioInputs()).size());
 }
 
-MMRESULT prepare(const void* stream, WAVEHDR* header, UINT size)
+QString QtWaveBackend::deviceName(bool output, UINT device)
 {
-    if (MMRESULT result = checkHeader(stream, header, size))
-        return result;
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT unprepare(const void* stream, WAVEHDR* header, UINT size)
-{
-    if (MMRESULT result = checkHeader(stream, header, size))
-        return result;
-    if (header->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT queueable(const void* stream, const WAVEHDR* header, UINT size)
-{
-    if (MMRESULT result = checkHeader(stream, header, size))
-        return result;
-    if (!(header->dwFlags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (header->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    if (header->dwBufferLength > 0 && !header->lpData)
-        return MMSYSERR_INVALPARAM;
-    return MMSYSERR_NOERROR;
-}
-
-} // namespace
-
-MMRESULT QtWaveBackend::outOpen(HWAVEOUT* phwo, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
-                                DWORD_PTR, DWORD flags)
-{
-    return open(true, phwo, device, format, callback, flags);
-}
-
-MMRESULT QtWaveBackend::outPrepareHeader(HWAVEOUT hwo, WAVEHDR* header, UINT size)
-{
-    return prepare(stream(hwo, true), header, size);
-}
-
-MMRESULT QtWaveBackend::outWrite(HWAVEOUT hwo, WAVEHDR* header, UINT size)
-{
-    QtWaveStream* s = stream(hwo, true);
-    if (MMRESULT result = queueable(s, header, size))
-        return result;
-    return s->write(header);
-}
-
-MMRESULT QtWaveBackend::outUnprepareHeader(HWAVEOUT hwo, WAVEHDR* header, UINT size)
-{
-    return unprepare(stream(hwo, true), header, size);
-}
-
-MMRESULT QtWaveBackend::outReset(HWAVEOUT hwo)
-{
-    QtWaveStream* s = stream(hwo, true);
-    if (!s)
-        return MMSYSERR_INVALHANDLE;
-    s->resetOutput();
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT QtWaveBackend::outClose(HWAVEOUT hwo)
-{
-    QtWaveStream* s = stream(hwo, true);
-    if (!s)
-        return MMSYSERR_INVALHANDLE;
-    if (s->holds())
-        return WAVERR_STILLPLAYING;
-    s->post(MM_WOM_CLOSE);
-    streams_.erase(hwo);
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT QtWaveBackend::inOpen(HWAVEIN* phwi, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
-                               DWORD_PTR, DWORD flags)
-{
-    return open(false, phwi, device, format, callback, flags);
-}
-
-MMRESULT QtWaveBackend::inPrepareHeader(HWAVEIN hwi, WAVEHDR* header, UINT size)
-{
-    return prepare(stream(hwi, false), header, size);
-}
-
-MMRESULT QtWaveBackend::inUnprepareHeader(HWAVEIN hwi, WAVEHDR* header, UINT size)
-{
-    return unprepare(stream(hwi, false), header, size);
-}
-
-MMRESULT QtWaveBackend::inAddBuffer(HWAVEIN hwi, WAVEHDR* header, UINT size)
-{
-    QtWaveStream* s = stream(hwi, false);
-    if (MMRESULT result = queueable(s, header, size))
-        return result;
-    return s->add(header);
-}
-
-MMRESULT QtWaveBackend::inStart(HWAVEIN hwi)
-{
-    QtWaveStream* s = stream(hwi, false);
-    return s ? s->start() : MMSYSERR_INVALHANDLE;
-}
-
-MMRESULT QtWaveBackend::inStop(HWAVEIN hwi)
-{
-    QtWaveStream* s = stream(hwi, false);
-    if (!s)
-        return MMSYSERR_INVALHANDLE;
-    s->stopInput();
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT QtWaveBackend::inReset(HWAVEIN hwi)
-{
-    QtWaveStream* s = stream(hwi, false);
-    if (!s)
-        return MMSYSERR_INVALHANDLE;
-    s->resetInput();
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT QtWaveBackend::inClose(HWAVEIN hwi)
-{
-    QtWaveStream* s = stream(hwi, false);
-    if (!s)
-        return MMSYSERR_INVALHANDLE;
-    if (s->holds())
-        return WAVERR_STILLPLAYING;
-    s->post(MM_WIM_CLOSE);
-    streams_.erase(hwi);
-    return MMSYSERR_NOERROR;
-}
-
-UINT QtWaveBackend::outDeviceCount()
-{
-    return UINT(QMediaDevices::audioOutputs().size());
-}
-
-UINT QtWaveBackend::inDeviceCount()
-{
-    return UINT(QMediaDevices::audioInputs().size());
-}
-
-QString QtWaveBackend::outDeviceName(UINT device)
-{
-    const QList<QAudioDevice> list = QMediaDevices::audioOutputs();
-    return device < UINT(list.size()) ? list[qsizetype(device)].description() : QString();
-}
-
-QString QtWaveBackend::inDeviceName(UINT device)
-{
-    const QList<QAudioDevice> list = QMediaDevices::audioInputs();
+    const QList<QAudioDevice> list = output ? QMediaDevices::audioOutputs() : QMediaDevices::audioInputs();
     return device < UINT(list.size()) ? list[qsizetype(device)].description() : QString();
 }
 
