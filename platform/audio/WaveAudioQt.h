@@ -1,4 +1,5 @@
-// The waveform audio services on Qt Multimedia: output on QAudioSink, input on QAudioSource.
+// The waveform audio services on Qt Multimedia: output on QAudioSink (QtWaveOutput), input on
+// QAudioSource (QtWaveInput). The call rules are checked before a call gets here.
 //
 // WAVE_MAPPER is the system's default device and device N the N-th entry of the system's list;
 // an unknown device or a format the device does not take fails the open. Everything runs in the

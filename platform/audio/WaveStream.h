@@ -25,8 +25,8 @@ public:
     // True while it holds blocks: it may not close then.
     virtual bool holds() const = 0;
     // Input only: waveInStart, and waveInStop which hands back the partly filled buffer.
-    virtual MMRESULT start() = 0;
-    virtual void stop() = 0;
+    virtual MMRESULT start() { return MMSYSERR_NOERROR; }
+    virtual void stop() {}
 
     // Posts a notification to the callback window, if there is one (and it still exists).
     void post(uint32_t message, LPARAM lParam = 0);
