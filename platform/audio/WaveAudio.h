@@ -1,9 +1,10 @@
 // The waveform audio services the wave components are written against.
 //
-// The calls, records, flags and notifications keep their familiar names. Each call goes to the
-// installed backend: the Qt Multimedia one (created on the first call that needs a device, never
-// at start-up, so a program that only converts files touches no audio code) or, in tests, a
-// scripted one installed with ScopedWaveBackend.
+// The calls, records, flags and notifications keep their familiar names. Each call is checked
+// against the rules of its arguments (WaveCallRules) and then goes to the installed backend: the
+// Qt Multimedia one (created on the first call that needs a device, never at start-up, so a
+// program that only converts files touches no audio code) or, in tests, a scripted one installed
+// with ScopedWaveBackend.
 //
 // Every device opened with CALLBACK_WINDOW reports to the platform::UtilityWindow whose address
 // is passed as the callback: MM_WOM_OPEN/MM_WOM_DONE/MM_WOM_CLOSE for output and
@@ -125,9 +126,9 @@ struct WaveCall {
     DWORD flags = 0;                      // for an open
 };
 
-// What stands behind the calls above. The dispatch layer checks every rule of the arguments
-// (WaveCallRules), finds the open stream of a handle among the backend's streams, and does the
-// header flag work; a backend only finds devices and opens streams on them.
+// What stands behind the calls above. The dispatch layer checks the rules of the arguments,
+// finds the open stream of a handle among the backend's streams, prepares and unprepares headers
+// and closes streams; a backend finds devices and opens streams on them.
 class WaveBackend {
 public:
     virtual ~WaveBackend() = default;

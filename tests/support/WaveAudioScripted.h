@@ -1,7 +1,8 @@
 // A waveform audio backend that tests drive step by step.
 //
-// It records every call (those the call rules refuse too), behaves like a device that never plays or records on its own, and lets
-// the test say when the next output block is done or the next input buffer is filled. Opens and
+// It records every call (those the call rules refuse too), behaves like a device that never plays
+// or records on its own, and lets the test say when the next output block is done or the next
+// input buffer is filled. The call rules hold for it as for the product. Opens and
 // closes post their notifications at once, resets and stops hand buffers back as a device does,
 // and the notifications travel through the utility window like the real ones: they reach the
 // components when the test runs the event loop (QCoreApplication::processEvents).
