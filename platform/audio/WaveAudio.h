@@ -1,9 +1,10 @@
 // The waveform audio services the wave components are written against.
 //
-// The calls, records, flags and notifications keep their familiar names. Each call goes to the
-// installed backend: the Qt Multimedia one (created on the first call that needs a device, never
-// at start-up, so a program that only converts files touches no audio code) or, in tests, a
-// scripted one installed with ScopedWaveBackend.
+// The calls, records, flags and notifications keep their familiar names. Each call is checked
+// against the rules of its arguments (WaveCallRules) and then goes to the installed backend: the
+// Qt Multimedia one (created on the first call that needs a device, never at start-up, so a
+// program that only converts files touches no audio code) or, in tests, a scripted one installed
+// with ScopedWaveBackend.
 //
 // Every device opened with CALLBACK_WINDOW reports to the platform::UtilityWindow whose address
 // is passed as the callback: MM_WOM_OPEN/MM_WOM_DONE/MM_WOM_CLOSE for output and
@@ -13,6 +14,7 @@
 #pragma once
 
 #include "UtilityWindow.h"
+#include "WaveStreams.h"
 
 #include <QString>
 
@@ -113,33 +115,44 @@ UINT waveInGetNumDevs();
 QString waveOutGetDeviceName(UINT uDeviceID);  // empty for an unknown number
 QString waveInGetDeviceName(UINT uDeviceID);
 
-// What stands behind the calls above.
+// One call as the dispatch layer sees it, for a backend that watches or scripts the calls.
+struct WaveCall {
+    const char* name = "";                // "waveOutOpen", "waveInAddBuffer", ...
+    int32_t handle = 0;                   // the handle passed; for an open, the one given out (0 on failure)
+    WAVEHDR* header = nullptr;            // for a header call
+    UINT device = 0;                      // for an open
+    const WAVEFORMATEX* format = nullptr; // for an open
+    DWORD_PTR callback = 0;               // for an open
+    DWORD flags = 0;                      // for an open
+};
+
+// What stands behind the calls above. The dispatch layer checks the rules of the arguments,
+// finds the open stream of a handle among the backend's streams, prepares and unprepares headers
+// and closes streams; a backend finds devices and opens streams on them.
 class WaveBackend {
 public:
     virtual ~WaveBackend() = default;
 
-    virtual MMRESULT outOpen(HWAVEOUT* phwo, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
-                             DWORD_PTR instance, DWORD flags) = 0;
-    virtual MMRESULT outPrepareHeader(HWAVEOUT hwo, WAVEHDR* header, UINT size) = 0;
-    virtual MMRESULT outWrite(HWAVEOUT hwo, WAVEHDR* header, UINT size) = 0;
-    virtual MMRESULT outUnprepareHeader(HWAVEOUT hwo, WAVEHDR* header, UINT size) = 0;
-    virtual MMRESULT outReset(HWAVEOUT hwo) = 0;
-    virtual MMRESULT outClose(HWAVEOUT hwo) = 0;
+    // Whether the device number names a device that can be opened now (WAVE_MAPPER included).
+    virtual bool hasDevice(bool output, UINT device) = 0;
+    // Opens a stream on a device with a format that WaveCallRules accepted and adds it to
+    // streams(); returns MMSYSERR_NOERROR and the new handle, or why not.
+    virtual MMRESULT open(bool output, UINT device, const WAVEFORMATEX& format, UtilityWindow* window,
+                          int32_t& handle) = 0;
+    virtual UINT deviceCount(bool output) = 0;
+    virtual QString deviceName(bool output, UINT device) = 0;  // empty for an unknown number
 
-    virtual MMRESULT inOpen(HWAVEIN* phwi, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
-                            DWORD_PTR instance, DWORD flags) = 0;
-    virtual MMRESULT inPrepareHeader(HWAVEIN hwi, WAVEHDR* header, UINT size) = 0;
-    virtual MMRESULT inUnprepareHeader(HWAVEIN hwi, WAVEHDR* header, UINT size) = 0;
-    virtual MMRESULT inAddBuffer(HWAVEIN hwi, WAVEHDR* header, UINT size) = 0;
-    virtual MMRESULT inStart(HWAVEIN hwi) = 0;
-    virtual MMRESULT inStop(HWAVEIN hwi) = 0;
-    virtual MMRESULT inReset(HWAVEIN hwi) = 0;
-    virtual MMRESULT inClose(HWAVEIN hwi) = 0;
+    // A scripting backend may answer a call itself (true, with its result) before anything is
+    // checked, and sees every call with its result afterwards.
+    virtual bool answer(const WaveCall&, MMRESULT&) { return false; }
+    virtual void called(const WaveCall&, MMRESULT) {}
 
-    virtual UINT outDeviceCount() = 0;
-    virtual UINT inDeviceCount() = 0;
-    virtual QString outDeviceName(UINT device) = 0;
-    virtual QString inDeviceName(UINT device) = 0;
+    // The open streams, by handle.
+    WaveStreams& streams() { return streams_; }
+    const WaveStreams& streams() const { return streams_; }
+
+private:
+    WaveStreams streams_;
 };
 
 namespace WaveAudio {

@@ -1,4 +1,5 @@
-// The waveform audio services on Qt Multimedia: output on QAudioSink, input on QAudioSource.
+// The waveform audio services on Qt Multimedia: output on QAudioSink (QtWaveOutput), input on
+// QAudioSource (QtWaveInput). The call rules are checked before a call gets here.
 //
 // WAVE_MAPPER is the system's default device and device N the N-th entry of the system's list;
 // an unknown device or a format the device does not take fails the open. Everything runs in the
@@ -15,50 +16,28 @@
 
 #include "WaveAudio.h"
 
-#include <map>
 #include <memory>
 
 class QMediaDevices;
 
 namespace platform {
 
-class QtWaveStream;
-
 class QtWaveBackend : public WaveBackend {
 public:
     QtWaveBackend();
     ~QtWaveBackend() override;
 
-    MMRESULT outOpen(HWAVEOUT* phwo, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
-                     DWORD_PTR instance, DWORD flags) override;
-    MMRESULT outPrepareHeader(HWAVEOUT hwo, WAVEHDR* header, UINT size) override;
-    MMRESULT outWrite(HWAVEOUT hwo, WAVEHDR* header, UINT size) override;
-    MMRESULT outUnprepareHeader(HWAVEOUT hwo, WAVEHDR* header, UINT size) override;
-    MMRESULT outReset(HWAVEOUT hwo) override;
-    MMRESULT outClose(HWAVEOUT hwo) override;
-    MMRESULT inOpen(HWAVEIN* phwi, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
-                    DWORD_PTR instance, DWORD flags) override;
-    MMRESULT inPrepareHeader(HWAVEIN hwi, WAVEHDR* header, UINT size) override;
-    MMRESULT inUnprepareHeader(HWAVEIN hwi, WAVEHDR* header, UINT size) override;
-    MMRESULT inAddBuffer(HWAVEIN hwi, WAVEHDR* header, UINT size) override;
-    MMRESULT inStart(HWAVEIN hwi) override;
-    MMRESULT inStop(HWAVEIN hwi) override;
-    MMRESULT inReset(HWAVEIN hwi) override;
-    MMRESULT inClose(HWAVEIN hwi) override;
-    UINT outDeviceCount() override;
-    UINT inDeviceCount() override;
-    QString outDeviceName(UINT device) override;
-    QString inDeviceName(UINT device) override;
+    bool hasDevice(bool output, UINT device) override;
+    MMRESULT open(bool output, UINT device, const WAVEFORMATEX& format, UtilityWindow* window,
+                  int32_t& handle) override;
+    UINT deviceCount(bool output) override;
+    QString deviceName(bool output, UINT device) override;
 
 private:
-    MMRESULT open(bool output, int32_t* handle, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
-                  DWORD flags);
-    QtWaveStream* stream(int32_t handle, bool output) const;
+    // Starts following the system's device list, so that streams learn when theirs goes away.
     void watchDevices();
 
-    std::unique_ptr<QMediaDevices> devices_;  // reports devices coming and going
-    std::map<int32_t, std::unique_ptr<QtWaveStream>> streams_;
-    int32_t nextHandle_ = 1;
+    std::unique_ptr<QMediaDevices> devices_;
 };
 
 } // namespace platform

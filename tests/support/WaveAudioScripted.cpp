@@ -1,9 +1,10 @@
 #include "WaveAudioScripted.h"
 
-#include "UtilityWindow.h"
+#include "WaveStream.h"
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 namespace platform {
 
@@ -38,18 +39,68 @@ std::vector<ScriptedWaveBackend::Call> ScriptedWaveBackend::callsNamed(const std
     return named;
 }
 
-MMRESULT ScriptedWaveBackend::log(Call call, MMRESULT result)
-{
-    if (logging_) {
-        call.result = result;
-        calls_.push_back(std::move(call));
+// A device that never plays or records on its own: the test hands its blocks back.
+class ScriptedWaveBackend::Stream : public WaveStream {
+public:
+    using WaveStream::WaveStream;
+
+    MMRESULT queue(WAVEHDR& header) override
+    {
+        markQueued(header);
+        queue_.push_back(&header);
+        return MMSYSERR_NOERROR;
     }
-    return result;
+
+    void reset() override
+    {
+        started_ = false;
+        while (handBackOldest()) {
+        }
+    }
+
+    bool holds() const override { return !queue_.empty(); }
+
+    MMRESULT start() override
+    {
+        started_ = true;
+        return MMSYSERR_NOERROR;
+    }
+
+    // The buffer being filled comes back with what it holds; empty ones stay queued.
+    void stop() override
+    {
+        if (started_ && !queue_.empty() && queue_.front()->dwBytesRecorded > 0)
+            handBackOldest();
+        started_ = false;
+    }
+
+    bool started() const { return started_; }
+    const std::deque<WAVEHDR*>& queued() const { return queue_; }
+
+    bool handBackOldest()
+    {
+        if (queue_.empty())
+            return false;
+        WAVEHDR* header = queue_.front();
+        queue_.pop_front();
+        handBack(*header);
+        return true;
+    }
+
+private:
+    std::deque<WAVEHDR*> queue_;
+    bool started_ = false;
+};
+
+ScriptedWaveBackend::Stream* ScriptedWaveBackend::stream(int32_t handle, bool output) const
+{
+    // Only this backend's own streams are in its table.
+    return static_cast<Stream*>(streams().find(handle, output));
 }
 
-bool ScriptedWaveBackend::failing(const std::string& name, MMRESULT& result)
+bool ScriptedWaveBackend::answer(const WaveCall& call, MMRESULT& result)
 {
-    auto found = failures_.find(name);
+    auto found = failures_.find(call.name);
     if (found == failures_.end())
         return false;
     result = found->second.first;
@@ -58,287 +109,91 @@ bool ScriptedWaveBackend::failing(const std::string& name, MMRESULT& result)
     return true;
 }
 
-ScriptedWaveBackend::Stream* ScriptedWaveBackend::stream(int32_t handle, bool output)
+void ScriptedWaveBackend::called(const WaveCall& asked, MMRESULT result)
 {
-    auto found = streams_.find(handle);
-    if (found == streams_.end() || found->second.output != output)
-        return nullptr;
-    return &found->second;
+    if (!logging_)
+        return;
+    Call call{asked.name};
+    call.handle = asked.handle;
+    call.header = asked.header;
+    call.length = asked.header ? asked.header->dwBufferLength : 0;
+    call.device = asked.device;
+    if (asked.format)
+        call.format = *asked.format;
+    call.callback = asked.callback;
+    call.flags = asked.flags;
+    call.result = result;
+    calls_.push_back(std::move(call));
 }
 
-void ScriptedWaveBackend::post(const Stream& stream, int32_t handle, uint32_t message, LPARAM lParam)
+bool ScriptedWaveBackend::hasDevice(bool output, UINT device)
 {
-    if (stream.callback != 0)
-        reinterpret_cast<UtilityWindow*>(stream.callback)->post(message, WPARAM(handle), lParam);
+    return device == WAVE_MAPPER || device < deviceCount(output);
 }
 
-MMRESULT ScriptedWaveBackend::open(bool output, int32_t* handle, UINT device, const WAVEFORMATEX* format,
-                                   DWORD_PTR callback, DWORD_PTR, DWORD flags, const char* name)
+MMRESULT ScriptedWaveBackend::open(bool output, UINT, const WAVEFORMATEX&, UtilityWindow* window, int32_t& handle)
 {
-    Call call{name};
-    call.device = device;
-    call.callback = callback;
-    call.flags = flags;
-    if (format)
-        call.format = *format;
-    MMRESULT result = MMSYSERR_NOERROR;
-    if (failing(name, result))
-        return log(call, result);
-    if (!handle || !format)
-        return log(call, MMSYSERR_INVALPARAM);
-    if (device != WAVE_MAPPER && device >= (output ? outputs_ : inputs_))
-        return log(call, MMSYSERR_BADDEVICEID);
-    if (format->wFormatTag != WAVE_FORMAT_PCM || format->nChannels == 0 || format->nBlockAlign == 0)
-        return log(call, WAVERR_BADFORMAT);
-
-    Stream stream;
-    stream.output = output;
-    stream.callback = (flags & CALLBACK_WINDOW) ? callback : 0;
-    *handle = nextHandle_++;
-    auto& added = streams_[*handle] = stream;
-    (output ? currentOut_ : currentIn_) = *handle;
-    call.handle = *handle;
-    post(added, *handle, output ? MM_WOM_OPEN : MM_WIM_OPEN, 0);
-    return log(call, MMSYSERR_NOERROR);
+    handle = streams().add(std::make_unique<Stream>(output, window));
+    (output ? currentOut_ : currentIn_) = handle;
+    return MMSYSERR_NOERROR;
 }
 
-MMRESULT ScriptedWaveBackend::outOpen(HWAVEOUT* phwo, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
-                                      DWORD_PTR instance, DWORD flags)
+HWAVEOUT ScriptedWaveBackend::outputHandle() const
 {
-    return open(true, phwo, device, format, callback, instance, flags, "waveOutOpen");
+    return stream(currentOut_, true) ? currentOut_ : 0;
 }
 
-MMRESULT ScriptedWaveBackend::inOpen(HWAVEIN* phwi, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
-                                     DWORD_PTR instance, DWORD flags)
+HWAVEIN ScriptedWaveBackend::inputHandle() const
 {
-    return open(false, phwi, device, format, callback, instance, flags, "waveInOpen");
+    return stream(currentIn_, false) ? currentIn_ : 0;
 }
 
-namespace {
-
-ScriptedWaveBackend::Call headerCall(const char* name, int32_t handle, WAVEHDR* header)
+QString ScriptedWaveBackend::deviceName(bool output, UINT device)
 {
-    ScriptedWaveBackend::Call call{name};
-    call.handle = handle;
-    call.header = header;
-    call.length = header ? header->dwBufferLength : 0;
-    return call;
-}
-
-} // namespace
-
-// Preparing and unpreparing behave alike for both directions.
-#define SCRIPTED_HEADER_CALL(NAME, OUTPUT)                                        \
-    Call call = headerCall(NAME, handle, header);                                 \
-    MMRESULT result = MMSYSERR_NOERROR;                                           \
-    if (failing(NAME, result))                                                    \
-        return log(call, result);                                                 \
-    Stream* s = stream(handle, OUTPUT);                                           \
-    if (!s)                                                                       \
-        return log(call, MMSYSERR_INVALHANDLE);                                   \
-    if (!header || size != WAVEHDR_SIZE)                                          \
-        return log(call, MMSYSERR_INVALPARAM);
-
-MMRESULT ScriptedWaveBackend::outPrepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT size)
-{
-    SCRIPTED_HEADER_CALL("waveOutPrepareHeader", true)
-    header->dwFlags |= WHDR_PREPARED;
-    return log(call, MMSYSERR_NOERROR);
-}
-
-MMRESULT ScriptedWaveBackend::inPrepareHeader(HWAVEIN handle, WAVEHDR* header, UINT size)
-{
-    SCRIPTED_HEADER_CALL("waveInPrepareHeader", false)
-    header->dwFlags |= WHDR_PREPARED;
-    return log(call, MMSYSERR_NOERROR);
-}
-
-MMRESULT ScriptedWaveBackend::outUnprepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT size)
-{
-    SCRIPTED_HEADER_CALL("waveOutUnprepareHeader", true)
-    if (header->dwFlags & WHDR_INQUEUE)
-        return log(call, WAVERR_STILLPLAYING);
-    header->dwFlags &= ~WHDR_PREPARED;
-    return log(call, MMSYSERR_NOERROR);
-}
-
-MMRESULT ScriptedWaveBackend::inUnprepareHeader(HWAVEIN handle, WAVEHDR* header, UINT size)
-{
-    SCRIPTED_HEADER_CALL("waveInUnprepareHeader", false)
-    if (header->dwFlags & WHDR_INQUEUE)
-        return log(call, WAVERR_STILLPLAYING);
-    header->dwFlags &= ~WHDR_PREPARED;
-    return log(call, MMSYSERR_NOERROR);
-}
-
-MMRESULT ScriptedWaveBackend::outWrite(HWAVEOUT handle, WAVEHDR* header, UINT size)
-{
-    SCRIPTED_HEADER_CALL("waveOutWrite", true)
-    if (!(header->dwFlags & WHDR_PREPARED))
-        return log(call, WAVERR_UNPREPARED);
-    if (header->dwFlags & WHDR_INQUEUE)
-        return log(call, WAVERR_STILLPLAYING);
-    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-    s->queue.push_back(header);
-    return log(call, MMSYSERR_NOERROR);
-}
-
-MMRESULT ScriptedWaveBackend::inAddBuffer(HWAVEIN handle, WAVEHDR* header, UINT size)
-{
-    SCRIPTED_HEADER_CALL("waveInAddBuffer", false)
-    if (!(header->dwFlags & WHDR_PREPARED))
-        return log(call, WAVERR_UNPREPARED);
-    if (header->dwFlags & WHDR_INQUEUE)
-        return log(call, WAVERR_STILLPLAYING);
-    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-    header->dwBytesRecorded = 0;
-    s->queue.push_back(header);
-    return log(call, MMSYSERR_NOERROR);
-}
-
-#undef SCRIPTED_HEADER_CALL
-
-// Hands back every queued buffer in order, as a reset does.
-void ScriptedWaveBackend::handBack(Stream& s, int32_t handle)
-{
-    while (!s.queue.empty()) {
-        WAVEHDR* header = s.queue.front();
-        s.queue.pop_front();
-        header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-        post(s, handle, s.output ? MM_WOM_DONE : MM_WIM_DATA, LPARAM(header));
-    }
-}
-
-#define SCRIPTED_HANDLE_CALL(NAME, OUTPUT)       \
-    Call call{NAME};                             \
-    call.handle = handle;                        \
-    MMRESULT result = MMSYSERR_NOERROR;          \
-    if (failing(NAME, result))                   \
-        return log(call, result);                \
-    Stream* s = stream(handle, OUTPUT);          \
-    if (!s)                                      \
-        return log(call, MMSYSERR_INVALHANDLE);
-
-MMRESULT ScriptedWaveBackend::outReset(HWAVEOUT handle)
-{
-    SCRIPTED_HANDLE_CALL("waveOutReset", true)
-    handBack(*s, handle);
-    return log(call, MMSYSERR_NOERROR);
-}
-
-MMRESULT ScriptedWaveBackend::inStart(HWAVEIN handle)
-{
-    SCRIPTED_HANDLE_CALL("waveInStart", false)
-    s->started = true;
-    return log(call, MMSYSERR_NOERROR);
-}
-
-MMRESULT ScriptedWaveBackend::inStop(HWAVEIN handle)
-{
-    SCRIPTED_HANDLE_CALL("waveInStop", false)
-    // The buffer being filled comes back with what it holds; empty ones stay queued.
-    if (s->started && !s->queue.empty() && s->queue.front()->dwBytesRecorded > 0) {
-        WAVEHDR* header = s->queue.front();
-        s->queue.pop_front();
-        header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-        post(*s, handle, MM_WIM_DATA, LPARAM(header));
-    }
-    s->started = false;
-    return log(call, MMSYSERR_NOERROR);
-}
-
-MMRESULT ScriptedWaveBackend::inReset(HWAVEIN handle)
-{
-    SCRIPTED_HANDLE_CALL("waveInReset", false)
-    s->started = false;
-    handBack(*s, handle);
-    return log(call, MMSYSERR_NOERROR);
-}
-
-MMRESULT ScriptedWaveBackend::outClose(HWAVEOUT handle)
-{
-    SCRIPTED_HANDLE_CALL("waveOutClose", true)
-    if (!s->queue.empty())
-        return log(call, WAVERR_STILLPLAYING);
-    post(*s, handle, MM_WOM_CLOSE, 0);
-    streams_.erase(handle);
-    if (currentOut_ == handle)
-        currentOut_ = 0;
-    return log(call, MMSYSERR_NOERROR);
-}
-
-MMRESULT ScriptedWaveBackend::inClose(HWAVEIN handle)
-{
-    SCRIPTED_HANDLE_CALL("waveInClose", false)
-    if (!s->queue.empty())
-        return log(call, WAVERR_STILLPLAYING);
-    post(*s, handle, MM_WIM_CLOSE, 0);
-    streams_.erase(handle);
-    if (currentIn_ == handle)
-        currentIn_ = 0;
-    return log(call, MMSYSERR_NOERROR);
-}
-
-#undef SCRIPTED_HANDLE_CALL
-
-QString ScriptedWaveBackend::outDeviceName(UINT device)
-{
-    return device < outputs_ ? QStringLiteral("Scripted output %1").arg(device) : QString();
-}
-
-QString ScriptedWaveBackend::inDeviceName(UINT device)
-{
-    return device < inputs_ ? QStringLiteral("Scripted input %1").arg(device) : QString();
+    if (device >= deviceCount(output))
+        return QString();
+    return (output ? QStringLiteral("Scripted output %1") : QStringLiteral("Scripted input %1")).arg(device);
 }
 
 std::vector<WAVEHDR*> ScriptedWaveBackend::queuedOutput() const
 {
-    auto found = streams_.find(currentOut_);
-    if (found == streams_.end())
-        return {};
-    return {found->second.queue.begin(), found->second.queue.end()};
+    const Stream* s = stream(currentOut_, true);
+    return s ? std::vector<WAVEHDR*>(s->queued().begin(), s->queued().end()) : std::vector<WAVEHDR*>();
 }
 
 int ScriptedWaveBackend::completeOutput(int count)
 {
     Stream* s = stream(currentOut_, true);
     int done = 0;
-    while (s && done < count && !s->queue.empty()) {
-        WAVEHDR* header = s->queue.front();
-        s->queue.pop_front();
-        header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-        post(*s, currentOut_, MM_WOM_DONE, LPARAM(header));
+    while (s && done < count && s->handBackOldest())
         ++done;
-    }
     return done;
 }
 
 int ScriptedWaveBackend::completeAllOutput()
 {
     Stream* s = stream(currentOut_, true);
-    return s ? completeOutput(int(s->queue.size())) : 0;
+    return s ? completeOutput(int(s->queued().size())) : 0;
 }
 
 bool ScriptedWaveBackend::inputStarted() const
 {
-    auto found = streams_.find(currentIn_);
-    return found != streams_.end() && found->second.started;
+    const Stream* s = stream(currentIn_, false);
+    return s && s->started();
 }
 
 std::vector<WAVEHDR*> ScriptedWaveBackend::queuedInput() const
 {
-    auto found = streams_.find(currentIn_);
-    if (found == streams_.end())
-        return {};
-    return {found->second.queue.begin(), found->second.queue.end()};
+    const Stream* s = stream(currentIn_, false);
+    return s ? std::vector<WAVEHDR*>(s->queued().begin(), s->queued().end()) : std::vector<WAVEHDR*>();
 }
 
 bool ScriptedWaveBackend::partialInput(const void* bytes, DWORD size)
 {
     Stream* s = stream(currentIn_, false);
-    if (!s || s->queue.empty())
+    if (!s || s->queued().empty())
         return false;
-    WAVEHDR* header = s->queue.front();
+    WAVEHDR* header = s->queued().front();
     const DWORD room = header->dwBufferLength - header->dwBytesRecorded;
     const DWORD taken = std::min(size, room);
     if (taken > 0)
@@ -350,27 +205,24 @@ bool ScriptedWaveBackend::partialInput(const void* bytes, DWORD size)
 bool ScriptedWaveBackend::fillInput(const void* bytes, DWORD size)
 {
     Stream* s = stream(currentIn_, false);
-    if (!s || s->queue.empty())
+    if (!s || s->queued().empty())
         return false;
-    WAVEHDR* header = s->queue.front();
-    header->dwBytesRecorded = 0;
+    s->queued().front()->dwBytesRecorded = 0;
     partialInput(bytes, size);
-    s->queue.pop_front();
-    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    post(*s, currentIn_, MM_WIM_DATA, LPARAM(header));
+    s->handBackOldest();
     return true;
 }
 
 void ScriptedWaveBackend::postOutput(uint32_t message, LPARAM lParam)
 {
     if (Stream* s = stream(currentOut_, true))
-        post(*s, currentOut_, message, lParam);
+        s->post(message, lParam);
 }
 
 void ScriptedWaveBackend::postInput(uint32_t message, LPARAM lParam)
 {
     if (Stream* s = stream(currentIn_, false))
-        post(*s, currentIn_, message, lParam);
+        s->post(message, lParam);
 }
 
 } // namespace platform

@@ -1,7 +1,8 @@
 // A waveform audio backend that tests drive step by step.
 //
-// It records every call, behaves like a device that never plays or records on its own, and lets
-// the test say when the next output block is done or the next input buffer is filled. Opens and
+// It records every call (those the call rules refuse too), behaves like a device that never plays
+// or records on its own, and lets the test say when the next output block is done or the next
+// input buffer is filled. The call rules hold for it as for the product. Opens and
 // closes post their notifications at once, resets and stops hand buffers back as a device does,
 // and the notifications travel through the utility window like the real ones: they reach the
 // components when the test runs the event loop (QCoreApplication::processEvents).
@@ -18,7 +19,6 @@
 
 #include "WaveAudio.h"
 
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,7 +57,7 @@ public:
     void clearCalls() { calls_.clear(); }
 
     // --- output (the most recently opened output stream)
-    HWAVEOUT outputHandle() const { return currentOut_; }
+    HWAVEOUT outputHandle() const;
     // Blocks written and not yet handed back, oldest first.
     std::vector<WAVEHDR*> queuedOutput() const;
     // Hands back the oldest `count` queued blocks, one MM_WOM_DONE each; returns how many.
@@ -65,7 +65,7 @@ public:
     int completeAllOutput();
 
     // --- input (the most recently opened input stream)
-    HWAVEIN inputHandle() const { return currentIn_; }
+    HWAVEIN inputHandle() const;
     bool inputStarted() const;
     // Buffers added and not yet handed back, oldest first.
     std::vector<WAVEHDR*> queuedInput() const;
@@ -82,49 +82,23 @@ public:
     void postInput(uint32_t message, LPARAM lParam);
 
     // WaveBackend
-    MMRESULT outOpen(HWAVEOUT* phwo, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
-                     DWORD_PTR instance, DWORD flags) override;
-    MMRESULT outPrepareHeader(HWAVEOUT hwo, WAVEHDR* header, UINT size) override;
-    MMRESULT outWrite(HWAVEOUT hwo, WAVEHDR* header, UINT size) override;
-    MMRESULT outUnprepareHeader(HWAVEOUT hwo, WAVEHDR* header, UINT size) override;
-    MMRESULT outReset(HWAVEOUT hwo) override;
-    MMRESULT outClose(HWAVEOUT hwo) override;
-    MMRESULT inOpen(HWAVEIN* phwi, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
-                    DWORD_PTR instance, DWORD flags) override;
-    MMRESULT inPrepareHeader(HWAVEIN hwi, WAVEHDR* header, UINT size) override;
-    MMRESULT inUnprepareHeader(HWAVEIN hwi, WAVEHDR* header, UINT size) override;
-    MMRESULT inAddBuffer(HWAVEIN hwi, WAVEHDR* header, UINT size) override;
-    MMRESULT inStart(HWAVEIN hwi) override;
-    MMRESULT inStop(HWAVEIN hwi) override;
-    MMRESULT inReset(HWAVEIN hwi) override;
-    MMRESULT inClose(HWAVEIN hwi) override;
-    UINT outDeviceCount() override { return outputs_; }
-    UINT inDeviceCount() override { return inputs_; }
-    QString outDeviceName(UINT device) override;
-    QString inDeviceName(UINT device) override;
+    bool hasDevice(bool output, UINT device) override;
+    MMRESULT open(bool output, UINT device, const WAVEFORMATEX& format, UtilityWindow* window,
+                  int32_t& handle) override;
+    UINT deviceCount(bool output) override { return output ? outputs_ : inputs_; }
+    QString deviceName(bool output, UINT device) override;
+    bool answer(const WaveCall& call, MMRESULT& result) override;
+    void called(const WaveCall& call, MMRESULT result) override;
 
 private:
-    struct Stream {
-        bool output = true;
-        DWORD_PTR callback = 0;
-        bool started = false;
-        std::deque<WAVEHDR*> queue;
-    };
+    class Stream;
 
-    MMRESULT log(Call call, MMRESULT result);
-    bool failing(const std::string& name, MMRESULT& result);
-    Stream* stream(int32_t handle, bool output);
-    MMRESULT open(bool output, int32_t* handle, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
-                  DWORD_PTR instance, DWORD flags, const char* name);
-    void post(const Stream& stream, int32_t handle, uint32_t message, LPARAM lParam);
-    void handBack(Stream& stream, int32_t handle);
+    Stream* stream(int32_t handle, bool output) const;
 
     std::vector<Call> calls_;
     std::map<std::string, std::pair<MMRESULT, int>> failures_;
-    std::map<int32_t, Stream> streams_;
     UINT outputs_ = 10;
     UINT inputs_ = 10;
-    int32_t nextHandle_ = 1;
     HWAVEOUT currentOut_ = 0;
     HWAVEIN currentIn_ = 0;
     bool logging_ = true;

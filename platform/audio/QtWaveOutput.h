@@ -1,0 +1,41 @@
+// Output on a QAudioSink, pushed: blocks are written into the sink as it has room, and each comes
+// back once the sink has played its last byte (timed by the sink's processed time).
+#pragma once
+
+#include "QtWaveDevice.h"
+
+class QAudioSink;
+class QIODevice;
+
+namespace platform {
+
+class QtWaveOutput : public QtWaveDevice {
+public:
+    QtWaveOutput(const QAudioDevice& device, const WAVEFORMATEX& format, UtilityWindow* window);
+    ~QtWaveOutput() override;
+
+    MMRESULT queue(WAVEHDR& header) override;
+    // Everything fed or queued comes back at once, in order; the sink drops what it holds.
+    void reset() override;
+    bool holds() const override { return !queue_.empty() || !fed_.empty(); }
+
+private:
+    struct Fed {
+        WAVEHDR* header;
+        qint64 end;  // stream position (bytes) just after its last byte
+    };
+
+    void step() override;
+    void startSink();
+    void stopSink();
+
+    QAudioSink* sink_;
+    QIODevice* pushed_ = nullptr;
+    std::deque<Fed> fed_;
+    qint64 offset_ = 0;
+    qint64 position_ = 0;
+    qint64 lastPlayed_ = 0;
+    QElapsedTimer sinceProgress_;
+};
+
+} // namespace platform

@@ -1,0 +1,31 @@
+#include "WaveStreams.h"
+
+#include "WaveStream.h"
+
+namespace platform {
+
+WaveStreams::WaveStreams() = default;
+WaveStreams::~WaveStreams() = default;
+
+int32_t WaveStreams::add(std::unique_ptr<WaveStream> stream)
+{
+    const int32_t handle = nextHandle_++;
+    stream->handle_ = handle;
+    streams_[handle] = std::move(stream);
+    return handle;
+}
+
+WaveStream* WaveStreams::find(int32_t handle, bool output) const
+{
+    auto found = streams_.find(handle);
+    if (found == streams_.end() || found->second->output() != output)
+        return nullptr;
+    return found->second.get();
+}
+
+void WaveStreams::remove(int32_t handle)
+{
+    streams_.erase(handle);
+}
+
+} // namespace platform
