@@ -7,21 +7,49 @@
 #include "UnitBuffers.h"
 
 #include <QFileInfo>
+#include <cerrno>
 
 namespace grisp {
 
-bool VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType) const
+VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType)
 {
-    if (!waveOut) return false;
+    if (!waveOut) return {Result::input("Must assign WaveOut property", name.toStdString()), false};
     // The device is readied and silenced before the file is looked at, so a missing file
     // still stops the sound that is playing.
     if (!waveOut->Active()) waveOut->Open();
     if (waveOut->Playing()) waveOut->Reset();
-    const QFileInfo info(name);
-    if (!info.exists() || info.isDir()) return false;
+    // Whatever was still queued comes back done now (or, after a close, late): none of it counts.
+    abandoned_ += int(pending_.size());
+    pending_.clear();
 
+    const Result queued = queueFile(*waveOut, name, voxType);
+    const bool submitted = queued.ok();
+    if (!waveOut->Active()) {
+        pending_.clear(); // a device that never opened hands nothing back
+        return {Result::input("no audio output device", name.toStdString()), submitted};
+    }
+    if (submitted) {
+        played_ = 0;
+        sounding_ = waveOut->Playing();
+        // An open device that took none of the blocks has gone away under the stream.
+        if (!sounding_) {
+            pending_.clear();
+            if (listener_.deviceLost) listener_.deviceLost();
+        }
+    }
+    return {queued, submitted};
+}
+
+Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType)
+{
+    const QFileInfo info(name);
+    if (!info.exists() || info.isDir()) {
+        const EInOutError missing = ByteFile::errorFor(ENOENT, name);
+        return Result::inOut(missing.ErrorCode(), missing.what(), name.toStdString());
+    }
     playmodes kind = voxType;
-    if (kind == VT_EURISTIC && !classify_(name, kind)) return false;
+    if (kind == VT_EURISTIC && !classify_(name, kind))
+        return Result::input("Input file is not a dialogic kind VOX", name.toStdString());
 
     ByteFile file = ByteFile::openExisting(name, ByteFile::Access::ReadOnly);
     InputBuffer input(file);
@@ -32,13 +60,42 @@ bool VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxT
         n = input.read(BlockBuffer, blockSize);
         if (kind == VT_ADPCM) {
             DecodeBlock(BlockBuffer, SampleBuffer, state, n);
-            waveOut->Write(SampleBuffer, 2 * n);
+            write(waveOut, SampleBuffer, 2 * n);
         } else {
-            waveOut->Write(BlockBuffer, n);
+            write(waveOut, BlockBuffer, n);
         }
     } while (n == blockSize); // the last block goes out even when empty
     file.close();
-    return true;
+    return Result::success();
+}
+
+void VoxPlayback::write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length)
+{
+    pending_.push_back(length);
+    waveOut.Write(block, length);
+}
+
+void VoxPlayback::blockDone(const TEnhWaveOut& waveOut)
+{
+    if (!waveOut.Active()) {
+        // Closed under the playback: what it still held was released unplayed, and the reports
+        // that follow are the late ones of that close.
+        abandoned_ += int(pending_.size());
+        pending_.clear();
+    }
+    // Done reports come in the order the blocks were queued: first those of a playback cut off.
+    bool progressed = false;
+    if (abandoned_ > 0) {
+        --abandoned_;
+    } else if (!pending_.empty()) {
+        played_ += pending_.front();
+        progressed = pending_.front() > 0;
+        pending_.pop_front();
+    }
+    const bool finished = sounding_ && !waveOut.Playing();
+    if (finished) sounding_ = false;
+    if (progressed && listener_.progress) listener_.progress(played_);
+    if (finished && listener_.finished) listener_.finished();
 }
 
 } // namespace grisp
