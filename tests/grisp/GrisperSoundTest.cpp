@@ -1,5 +1,7 @@
-// TGrisper's signals, heard through the scripted device: how much has been played or recorded,
-// when a playback or recording ends, and a device that closes without being asked.
+// TGrisper's sound operations through the scripted device: what playFile and startRecordingFile
+// give back for each failure (and that Play and StartRecording still answer their callers as
+// they always have), and the signals that tell how a playback or recording goes.
+#include "ByteFile.h"
 #include "Dialogs.h"
 #include "EnhWave.h"
 #include "TGrisper.h"
@@ -7,12 +9,16 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+using grisp::Result;
 
 namespace {
 
@@ -36,8 +42,8 @@ struct Heard {
 
 using Events = std::vector<std::string>;
 
-class GrisperSignals : public ::testing::Test {
-protected:
+class GrisperSound : public ::testing::Test {
+public: // the cases' set-up functions reach in
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -46,12 +52,12 @@ protected:
         grisper.setVoxType(VT_ADPCM);
     }
 
-    QString file(const char* name, int size)
+    QString file(const char* name, int size, const QByteArray& head = {})
     {
         const QString path = dir.filePath(QString::fromLatin1(name));
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(size, '\x37'));
+        f.write(head + QByteArray(size - head.size(), '\x37'));
         return path;
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -73,6 +79,16 @@ protected:
         QCoreApplication::processEvents(); // the open notification queues the buffers
     }
 
+    // What an old operation did: its return value, or the text of the I/O error it threw.
+    template <class Call> static std::string legacy(Call call)
+    {
+        try {
+            return call() ? "true" : "false";
+        } catch (const EInOutError& error) {
+            return std::string("throws ") + error.what();
+        }
+    }
+
     QTemporaryDir dir;
     platform::ScriptedWaveBackend wave;
     platform::ScopedWaveBackend use{wave};
@@ -83,7 +99,102 @@ protected:
     Heard first{grisper};
 };
 
-TEST_F(GrisperSignals, PlaybackReportsEachBlockHeardAndFinishesWhenTheDeviceIsQuiet)
+struct Case {
+    const char* name;
+    std::function<void(GrisperSound&)> arrange;
+    QString file;
+    Result::Kind kind;
+    std::string text;
+    int code;
+    std::string before; // what the old operation gives in the same case
+};
+
+TEST_F(GrisperSound, PlayFileNamesEachFailureAndPlayAnswersAsBefore)
+{
+    grisper.setVoxType(VT_EURISTIC);
+    file("a.vox", 3000);
+    file("tone.wav", 2016, QByteArray("RIFF\x24\x08\0\0WAVEfmt ", 16));
+    // Twice: playFile and Play each open the device.
+    const auto noDevice = [](GrisperSound& t) { t.wave.failNext("waveOutOpen", platform::MMSYSERR_BADDEVICEID, 2); };
+    const auto noComponent = [](GrisperSound& t) { t.grisper.setWaveOut(nullptr); };
+    const Case cases[] = {
+        {"played", nullptr, path("a.vox"), Result::Kind::Ok, "", 0, "true"},
+        {"no component", noComponent, path("a.vox"), Result::Kind::Input, "Must assign WaveOut property", 0, "false"},
+        // The blocks still go to the device, which refuses them: Play says it submitted the file.
+        {"no device", noDevice, path("a.vox"), Result::Kind::Input, "no audio output device", 0, "true"},
+        {"no device comes first", noDevice, path("gone.vox"), Result::Kind::Input, "no audio output device", 0,
+         "false"},
+        {"missing file", nullptr, path("gone.vox"), Result::Kind::InOut, "File not found", 2, "false"},
+        {"missing folder", nullptr, path("none/a.vox"), Result::Kind::InOut, "Path not found", 3, "false"},
+        {"folder", nullptr, dir.path(), Result::Kind::InOut, "File not found", 2, "false"},
+        {"riff when guessing", nullptr, path("tone.wav"), Result::Kind::Input, "Input file is not a dialogic kind VOX",
+         0, "false"},
+        {"read error", nullptr, QStringLiteral("/proc/self/mem"), Result::Kind::InOut, "I/O error 5", 5,
+         "throws I/O error 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEnhWaveOut fresh; // each case opens its own device
+        grisper.setWaveOut(&fresh);
+        if (c.arrange) c.arrange(*this);
+        const Result result = grisper.playFile(c.file);
+        EXPECT_EQ(result.kind(), c.kind);
+        EXPECT_EQ(result.text(), c.text);
+        EXPECT_EQ(result.code(), c.code);
+        if (!result) {
+            EXPECT_EQ(result.file(), c.file.toStdString());
+        }
+        EXPECT_EQ(legacy([&] { return grisper.Play(c.file); }), c.before);
+        EXPECT_TRUE(shown.messages.isEmpty());
+    }
+}
+
+TEST_F(GrisperSound, StartRecordingFileNamesEachFailureAndStartRecordingAnswersAsBefore)
+{
+    struct RecordCase {
+        const char* name;
+        std::function<void(GrisperSound&)> arrange;
+        QString file;
+        Result::Kind kind;
+        std::string text;
+        std::string before;
+        QStringList shownBefore;
+        bool recordingAfterBefore; // StartRecording leaves a recording without a device running
+    };
+    const RecordCase cases[] = {
+        {"recording", nullptr, path("r.vox"), Result::Kind::Ok, "", "true", {}, true},
+        {"no component", [](GrisperSound& t) { t.grisper.setWaveIn(nullptr); }, path("r.vox"), Result::Kind::Input,
+         "Must assign WaveIn property", "false", {QStringLiteral("Must assign WaveIn property")}, false},
+        {"file cannot be made", nullptr, path("none/r.vox"), Result::Kind::InOut, "Path not found",
+         "throws Path not found", {}, false},
+        {"no device", [](GrisperSound& t) { t.wave.failNext("waveInOpen", platform::MMSYSERR_BADDEVICEID, 2); }, path("r.vox"), Result::Kind::Input,
+         "no audio input device", "true", {}, true},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.arrange) c.arrange(*this);
+        const Result result = grisper.startRecordingFile(c.file, false);
+        EXPECT_EQ(result.kind(), c.kind);
+        EXPECT_EQ(result.text(), c.text);
+        EXPECT_TRUE(shown.messages.isEmpty());
+        // A failed start leaves no recording behind (nor an open file).
+        EXPECT_EQ(grisper.Recording(), result.ok());
+        grisper.StopRecording();
+
+        EXPECT_EQ(legacy([&] { return grisper.StartRecording(c.file, false); }), c.before);
+        EXPECT_EQ(shown.messages, c.shownBefore);
+        EXPECT_EQ(grisper.Recording(), c.recordingAfterBefore);
+        grisper.StopRecording();
+        QCoreApplication::processEvents();
+        shown.messages.clear();
+        grisper.setWaveIn(&waveIn);
+    }
+    // The file of a recording whose device did not open is there, empty.
+    EXPECT_TRUE(QFileInfo(path("r.vox")).isFile());
+    EXPECT_EQ(QFileInfo(path("r.vox")).size(), 0);
+}
+
+TEST_F(GrisperSound, PlaybackReportsEachBlockHeardAndFinishesWhenTheDeviceIsQuiet)
 {
     // 2500 ADPCM bytes: blocks of 2048, 2048 and 904 samples.
     ASSERT_TRUE(grisper.playFile(file("a.vox", 2500)));
@@ -99,7 +210,7 @@ TEST_F(GrisperSignals, PlaybackReportsEachBlockHeardAndFinishesWhenTheDeviceIsQu
     EXPECT_EQ(first.take(), (Events{"played 2048", "played out"}));
 }
 
-TEST_F(GrisperSignals, APlaybackCutOffCountsForNothingAndOnlyTheLastOneFinishes)
+TEST_F(GrisperSound, APlaybackCutOffCountsForNothingAndOnlyTheLastOneFinishes)
 {
     ASSERT_TRUE(grisper.playFile(file("a.vox", 3000)));
     played();
@@ -127,7 +238,7 @@ TEST_F(GrisperSignals, APlaybackCutOffCountsForNothingAndOnlyTheLastOneFinishes)
     EXPECT_EQ(first.take(), (Events{"played 200", "played out"}));
 }
 
-TEST_F(GrisperSignals, RecordingReportsEachBufferWrittenAndTheFileClosing)
+TEST_F(GrisperSound, RecordingReportsEachBufferWrittenAndTheFileClosing)
 {
     startRecording("r.vox");
     recorded(2048);
@@ -152,7 +263,7 @@ TEST_F(GrisperSignals, RecordingReportsEachBufferWrittenAndTheFileClosing)
     EXPECT_EQ(shown.messages, QStringList{QStringLiteral("Disk full")});
 }
 
-TEST_F(GrisperSignals, EveryListenerHearsEverySignal)
+TEST_F(GrisperSound, EveryListenerHearsEverySignal)
 {
     Heard second(grisper);
     ASSERT_TRUE(grisper.playFile(file("a.vox", 100)));
@@ -165,7 +276,7 @@ TEST_F(GrisperSignals, EveryListenerHearsEverySignal)
     EXPECT_EQ(second.take(), all);
 }
 
-TEST_F(GrisperSignals, ARecorderClosingUnaskedIsADeviceLost)
+TEST_F(GrisperSound, ARecorderClosingUnaskedIsADeviceLost)
 {
     startRecording("r.vox");
     recorded(2048);
@@ -194,7 +305,7 @@ TEST_F(GrisperSignals, ARecorderClosingUnaskedIsADeviceLost)
     EXPECT_TRUE(shown.messages.isEmpty());
 }
 
-TEST_F(GrisperSignals, AnOpenDeviceThatRefusesEveryBlockIsADeviceLost)
+TEST_F(GrisperSound, AnOpenDeviceThatRefusesEveryBlockIsADeviceLost)
 {
     waveOut.Open();
     wave.failNext("waveOutWrite", platform::MMSYSERR_NODRIVER, 10);
