@@ -76,7 +76,8 @@ private:
     int voxTypeValue() const { return voxType_; }
     void setVoxTypeValue(int value) { setVoxType(static_cast<playmodes>(value)); }
     // Installs this component's handlers on a wave component it is given; they do nothing once
-    // the component is destroyed or no longer the one assigned.
+    // this component is destroyed. Done reports count only from the WaveOut assigned, a close
+    // only from the recording's own device.
     void listenTo(TEnhWaveOut& waveOut);
     void listenTo(TEnhWaveIn& waveIn);
     TEWDataEvent dataHandler();

@@ -21,23 +21,17 @@ VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name
     // Whatever was still queued comes back done now (or, after a close, late): none of it counts.
     abandoned_ += int(pending_.size());
     pending_.clear();
+    played_ = 0;
 
     const Result queued = queueFile(*waveOut, name, voxType);
-    const bool submitted = queued.ok();
-    if (!waveOut->Active()) {
-        pending_.clear(); // a device that never opened hands nothing back
-        return {Result::input("no audio output device", name.toStdString()), submitted};
+    if (!waveOut->Active()) return {Result::input("no audio output device", name.toStdString()), queued.ok()};
+    // An open device that took none of the blocks has gone away under the stream.
+    if (queued.ok() && !waveOut->Playing()) {
+        pending_.clear();
+        sounding_ = false;
+        if (listener_.deviceLost) listener_.deviceLost();
     }
-    if (submitted) {
-        played_ = 0;
-        sounding_ = waveOut->Playing();
-        // An open device that took none of the blocks has gone away under the stream.
-        if (!sounding_) {
-            pending_.clear();
-            if (listener_.deviceLost) listener_.deviceLost();
-        }
-    }
-    return {queued, submitted};
+    return {queued, queued.ok()};
 }
 
 Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType)
@@ -71,7 +65,11 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
 
 void VoxPlayback::write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length)
 {
-    pending_.push_back(length);
+    // A device that never opened refuses the block and will not hand it back.
+    if (waveOut.Active()) {
+        pending_.push_back(length);
+        sounding_ = true;
+    }
     waveOut.Write(block, length);
 }
 
