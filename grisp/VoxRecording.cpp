@@ -24,7 +24,7 @@ Result VoxRecording::start(TEnhWaveIn* waveIn, const QString& name, bool raw, TE
     recorded_ = 0;
     device_ = waveIn;
     // Opening a device that is open stops it first, and that close is no loss of this recording.
-    if (waveIn->Active()) ++closesAsked_;
+    if (waveIn->Active()) closesDue_.emplace_back(waveIn);
     waveIn->Open();
     if (!waveIn->Active()) return Result::input("no audio input device", name.toStdString());
     return Result::success();
@@ -44,7 +44,7 @@ void VoxRecording::stopDevice(TEnhWaveIn& waveIn)
     waveIn.Stop();
     // Counted once the device really closed: a Stop asked for inside Stop's own deliveries
     // returns at once and closes nothing.
-    if (!waveIn.Active()) ++closesAsked_;
+    if (!waveIn.Active()) closesDue_.emplace_back(&waveIn);
 }
 
 void VoxRecording::data(const uint8_t* bytes, int32_t size)
@@ -71,8 +71,9 @@ void VoxRecording::data(const uint8_t* bytes, int32_t size)
 
 void VoxRecording::deviceClosed(const QObject* device)
 {
-    if (closesAsked_ > 0) {
-        --closesAsked_;
+    const auto due = std::find(closesDue_.begin(), closesDue_.end(), device);
+    if (due != closesDue_.end()) {
+        closesDue_.erase(due);
         return;
     }
     if (!recording() || stopRequested_ || device != device_.data()) return;

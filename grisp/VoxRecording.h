@@ -15,6 +15,7 @@
 #include <QtGlobal>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace grisp {
 
@@ -58,7 +59,7 @@ private:
     ByteFile file_;
     bool stopRequested_ = false;
     qint64 recorded_ = 0;
-    int closesAsked_ = 0;        // close confirmations still due for stops made here
+    std::vector<QPointer<TEnhWaveIn>> closesDue_; // devices stopped here whose close is still to come
     QPointer<TEnhWaveIn> device_; // the device of the recording in progress
 };
 

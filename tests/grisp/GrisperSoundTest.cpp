@@ -302,6 +302,19 @@ TEST_F(GrisperSound, ARecorderClosingUnaskedIsADeviceLost)
     wave.postInput(platform::MM_WIM_CLOSE, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(first.take(), (Events{"lost", "file closed"}));
+
+    // The late close of another recorder, stopped here before a switch to this one, is no loss
+    // of this one's recording, and leaves a real loss of it still heard.
+    startRecording("u.vox");
+    grisper.StopRecording();
+    TEnhWaveIn other;
+    grisper.setWaveIn(&other);
+    startRecording("v.vox");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.take(), (Events{"file closed"}));
+    other.Stop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.take(), (Events{"lost", "file closed"}));
     EXPECT_TRUE(shown.messages.isEmpty());
 }
 
