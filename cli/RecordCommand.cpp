@@ -1,8 +1,8 @@
 #include "RecordCommand.h"
 
 #include "ConsoleMessages.h"
-#include "EnhWave.h"
 #include "DeviceOption.h"
+#include "EnhWave.h"
 #include "Options.h"
 #include "SignalWatcher.h"
 #include "TGrisper.h"
@@ -30,42 +30,36 @@ std::chrono::milliseconds parseSeconds(const QString& value)
 int RecordCommand::run(const QStringList& arguments)
 {
     bool raw = false;
-    int32_t rate = 8000;
-    TEWDev device = wvMapper;
+    DeviceOptions sound;
     std::chrono::milliseconds limit{0};
-    const QStringList files = parseOptions(arguments,
-                                           {{QStringLiteral("--raw"), false},
-                                            {QStringLiteral("-r"), true},
-                                            {QStringLiteral("-d"), true},
-                                            {QStringLiteral("-t"), true}},
-                                           [&](const QString& flag, const QString& value) {
-                                               if (flag == QLatin1String("--raw")) raw = true;
-                                               else if (flag == QLatin1String("-r")) rate = parseRate(value);
-                                               else if (flag == QLatin1String("-d")) device = parseDevice(value);
-                                               else limit = parseSeconds(value);
-                                           });
-    if (files.size() != 1) throw UsageError("wrong operands");
+    std::vector<OptionSpec> options = DeviceOptions::specs();
+    options.push_back({QStringLiteral("--raw"), false});
+    options.push_back({QStringLiteral("-t"), true});
+    const QString file = singleOperand(parseOptions(arguments, options, [&](const QString& flag, const QString& value) {
+        if (sound.take(flag, value)) return;
+        if (flag == QLatin1String("--raw")) raw = true;
+        else limit = parseSeconds(value);
+    }));
 
     TEnhWaveIn waveIn;
-    waveIn.setSamples(rate);
-    waveIn.setDevice(device);
+    sound.applyTo(waveIn);
     TGrisper grisper;
     grisper.setWaveIn(&waveIn);
 
     QEventLoop loop;
     // Watching before the device opens, so an early Ctrl-C still ends the recording in order.
     SignalWatcher watcher([&] { loop.quit(); });
-    // The device closes on its own only when the recording was ended for it (a write error).
-    bool writeFailed = false;
-    waveIn.OnClose = [&](QObject*) {
-        writeFailed = true;
+    // The recording ends on its own only when its file had to be closed for it (a write error,
+    // the device closing): that is a failure, whose reason has been shown.
+    bool endedOnItsOwn = false;
+    QObject::connect(&grisper, &TGrisper::recordingFinished, &loop, [&] {
+        endedOnItsOwn = true;
         loop.quit();
-    };
+    });
 
-    grisper.StartRecording(files[0], raw);
-    if (!waveIn.Active()) {
-        grisper.StopRecording();
-        ConsoleMessages::report(QStringLiteral("no audio input device"));
+    const grisp::Result started = grisper.startRecordingFile(file, raw);
+    if (!started) {
+        ConsoleMessages::report(QString::fromStdString(started.text()));
         return 1;
     }
     QTimer timer;
@@ -75,9 +69,9 @@ int RecordCommand::run(const QStringList& arguments)
         timer.start(limit);
     }
     loop.exec();
-    waveIn.OnClose = nullptr;
+    const bool failed = endedOnItsOwn;
     grisper.StopRecording();
-    return writeFailed ? 1 : 0; // the write error has been shown
+    return failed ? 1 : 0;
 }
 
 } // namespace cli

@@ -52,26 +52,83 @@ void TGrisper::WavToVox(const QString& wav, const QString& vox)
 
 void TGrisper::setWaveOut(TEnhWaveOut* value)
 {
-    if (waveOut_ != value) waveOut_ = value;
+    if (waveOut_ == value) return;
+    waveOut_ = value;
+    if (value) listenTo(*value);
 }
 
 void TGrisper::setWaveIn(TEnhWaveIn* value)
 {
-    if (waveIn_ != value) waveIn_ = value;
+    if (waveIn_ == value) return;
+    waveIn_ = value;
+    if (value) listenTo(*value);
+}
+
+void TGrisper::listenTo(TEnhWaveOut& waveOut)
+{
+    const QPointer<TGrisper> self(this);
+    waveOut.OnDone = [self](QObject* sender) {
+        if (self && self->waveOut_ == sender) self->playback_.blockDone(*self->waveOut_);
+    };
+}
+
+void TGrisper::listenTo(TEnhWaveIn& waveIn)
+{
+    waveIn.OnData = dataHandler();
+    const QPointer<TGrisper> self(this);
+    waveIn.OnClose = [self](QObject* sender) {
+        if (self) self->recording_.deviceClosed(sender);
+    };
+}
+
+// The device may outlive this component and still deliver: then nothing is written.
+TEWDataEvent TGrisper::dataHandler()
+{
+    const QPointer<TGrisper> self(this);
+    return [self](QObject* sender, const uint8_t* data, int32_t size) {
+        if (self) self->RecorderData(sender, data, size);
+    };
 }
 
 bool TGrisper::Play(const QString& name)
 {
-    return playback_.play(waveOut_, name, voxType_);
+    return playback_.play(waveOut_, name, voxType_).submitted;
+}
+
+Result TGrisper::playFile(const QString& name)
+{
+    try {
+        return playback_.play(waveOut_, name, voxType_).result;
+    } catch (const EInOutError& error) {
+        return Result::inOut(error.ErrorCode(), error.what(), pathBytes(name));
+    }
+}
+
+Result TGrisper::beginRecording(const QString& name, bool raw)
+{
+    return recording_.start(waveIn_, name, raw, dataHandler());
 }
 
 bool TGrisper::StartRecording(const QString& name, bool raw)
 {
-    // The device may outlive this component and still deliver: then nothing is written.
-    const QPointer<TGrisper> self(this);
-    return recording_.start(waveIn_, name, raw, [self](QObject* sender, const uint8_t* data, int32_t size) {
-        if (self) self->RecorderData(sender, data, size);
-    });
+    const Result started = beginRecording(name, raw);
+    // A missing WaveIn is the one refusal; a recording whose device did not open runs on until
+    // it is stopped, as it always has.
+    if (!started && !waveIn_) return deliver(started);
+    return true;
+}
+
+Result TGrisper::startRecordingFile(const QString& name, bool raw)
+{
+    Result started;
+    try {
+        started = beginRecording(name, raw);
+    } catch (const EInOutError& error) {
+        return Result::inOut(error.ErrorCode(), error.what(), pathBytes(name));
+    }
+    // Without a device nothing will ever arrive: the recording ends at once with an empty file.
+    if (!started && waveIn_ && recording_.recording()) StopRecording();
+    return started;
 }
 
 void TGrisper::StopRecording()

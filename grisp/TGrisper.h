@@ -5,6 +5,7 @@
 #include "EnhWave.h"
 #include "VoxPlayback.h"
 #include "VoxRecording.h"
+#include "Result.h"
 #include "playmodes.h"
 
 #include <QObject>
@@ -37,11 +38,21 @@ public:
     void setWaveIn(TEnhWaveIn* value);
 
     // Cuts off what WaveOut still plays and queues the whole file on it, taken as VoxType says.
-    // False without WaveOut, for a missing file, or for a RIFF file when guessing.
+    // False without WaveOut, for a missing file, or for a RIFF file when guessing; read errors
+    // throw EInOutError. Nothing is shown.
     bool Play(const QString& name);
+    // Play, with the reason when it fails: no WaveOut, "no audio output device" (which comes
+    // first), a missing file as an I/O result, "Input file is not a dialogic kind VOX", or the
+    // I/O error of reading.
+    grisp::Result playFile(const QString& name);
+
     // Records from WaveIn into name, as ADPCM or (raw) as 8-bit samples; a recording still
-    // running is ended first. False, with a message, without WaveIn.
+    // running is ended first. False, with a message, without WaveIn; a file that cannot be
+    // made throws EInOutError. A device that does not open leaves the (empty) recording running.
     bool StartRecording(const QString& name, bool raw);
+    // StartRecording, with the reason when it fails and nothing shown: "Must assign WaveIn
+    // property", the file's I/O error, or "no audio input device" (the recording is then ended).
+    grisp::Result startRecordingFile(const QString& name, bool raw);
     // Stops WaveIn, which hands back all it recorded, and closes the recording's file.
     void StopRecording();
     // WaveIn's data handler while recording: appends one buffer to the file.
@@ -49,13 +60,35 @@ public:
     // True from StartRecording until the recording's file is closed.
     bool Recording() const { return recording_.recording(); }
 
+signals:
+    // Samples of the file played so far, as the device reports each block done.
+    void playbackProgress(qint64 samplesPlayed);
+    // The device has played the last queued block and is quiet (WaveOut stopped Playing).
+    void playbackFinished();
+    // Samples written to the recording's file so far, after each delivered buffer.
+    void recordingProgress(qint64 samplesRecorded);
+    // The recording's file has been closed: stopped, a write error, or its device closing.
+    void recordingFinished();
+    // A device went away or closed without being asked.
+    void deviceLost();
+
 private:
     int voxTypeValue() const { return voxType_; }
     void setVoxTypeValue(int value) { setVoxType(static_cast<playmodes>(value)); }
+    // Installs this component's handlers on a wave component it is given; they do nothing once
+    // this component is destroyed. Done reports count only from the WaveOut assigned, a close
+    // only from the recording's own device.
+    void listenTo(TEnhWaveOut& waveOut);
+    void listenTo(TEnhWaveIn& waveIn);
+    TEWDataEvent dataHandler();
+    grisp::Result beginRecording(const QString& name, bool raw);
 
     playmodes voxType_ = VT_EURISTIC;
     QPointer<TEnhWaveOut> waveOut_;
     QPointer<TEnhWaveIn> waveIn_;
-    grisp::VoxPlayback playback_{[this](const QString& name, playmodes& kind) { return Classify(name, kind); }};
-    grisp::VoxRecording recording_;
+    grisp::VoxPlayback playback_{[this](const QString& name, playmodes& kind) { return Classify(name, kind); },
+                                 {[this](qint64 played) { emit playbackProgress(played); },
+                                  [this] { emit playbackFinished(); }, [this] { emit deviceLost(); }}};
+    grisp::VoxRecording recording_{{[this](qint64 recorded) { emit recordingProgress(recorded); },
+                                    [this] { emit recordingFinished(); }, [this] { emit deviceLost(); }}};
 };

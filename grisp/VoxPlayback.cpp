@@ -8,21 +8,43 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 namespace grisp {
 
-bool VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType) const
+VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType)
 {
-    if (!waveOut) return false;
+    if (!waveOut) return {Result::input("Must assign WaveOut property", QFile::encodeName(name).toStdString()), false};
     // The device is readied and silenced before the file is looked at, so a missing file
     // still stops the sound that is playing.
     if (!waveOut->Active()) waveOut->Open();
     if (waveOut->Playing()) waveOut->Reset();
-    const QFileInfo info(name);
-    if (!info.exists() || info.isDir()) return false;
+    // Whatever was still queued comes back done now (or, after a close, late): none of it counts.
+    abandoned_ += int(pending_.size());
+    pending_.clear();
+    played_ = 0;
 
+    const Result queued = queueFile(*waveOut, name, voxType);
+    if (!waveOut->Active()) return {Result::input("no audio output device", QFile::encodeName(name).toStdString()), queued.ok()};
+    // An open device that took none of the blocks has gone away under the stream.
+    if (queued.ok() && !waveOut->Playing()) {
+        pending_.clear();
+        sounding_ = false;
+        if (listener_.deviceLost) listener_.deviceLost();
+    }
+    return {queued, queued.ok()};
+}
+
+Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType)
+{
+    const QFileInfo info(name);
+    if (!info.exists() || info.isDir()) {
+        const EInOutError missing = ByteFile::errorFor(ENOENT, QFile::encodeName(name).toStdString());
+        return Result::inOut(missing.ErrorCode(), missing.what(), QFile::encodeName(name).toStdString());
+    }
     playmodes kind = voxType;
-    if (kind == VT_EURISTIC && !classify_(name, kind)) return false;
+    if (kind == VT_EURISTIC && !classify_(name, kind))
+        return Result::input("Input file is not a dialogic kind VOX", QFile::encodeName(name).toStdString());
 
     ByteFile file = ByteFile::openExisting(QFile::encodeName(name).toStdString(), ByteFile::Access::ReadOnly);
     InputBuffer input(file);
@@ -34,13 +56,46 @@ bool VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxT
         n = input.read(unit.BlockBuffer, blockSize);
         if (kind == VT_ADPCM) {
             DecodeBlock(unit.BlockBuffer, unit.SampleBuffer, state, n);
-            waveOut->Write(unit.SampleBuffer, 2 * n);
+            write(waveOut, unit.SampleBuffer, 2 * n);
         } else {
-            waveOut->Write(unit.BlockBuffer, n);
+            write(waveOut, unit.BlockBuffer, n);
         }
     } while (n == blockSize); // the last block goes out even when empty
     file.close();
-    return true;
+    return Result::success();
+}
+
+void VoxPlayback::write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length)
+{
+    // A device that never opened refuses the block and will not hand it back.
+    if (waveOut.Active()) {
+        pending_.push_back(length);
+        sounding_ = true;
+    }
+    waveOut.Write(block, length);
+}
+
+void VoxPlayback::blockDone(const TEnhWaveOut& waveOut)
+{
+    if (!waveOut.Active()) {
+        // Closed under the playback: what it still held was released unplayed, and the reports
+        // that follow are the late ones of that close.
+        abandoned_ += int(pending_.size());
+        pending_.clear();
+    }
+    // Done reports come in the order the blocks were queued: first those of a playback cut off.
+    bool progressed = false;
+    if (abandoned_ > 0) {
+        --abandoned_;
+    } else if (!pending_.empty()) {
+        played_ += pending_.front();
+        progressed = pending_.front() > 0;
+        pending_.pop_front();
+    }
+    const bool finished = sounding_ && !waveOut.Playing();
+    if (finished) sounding_ = false;
+    if (progressed && listener_.progress) listener_.progress(played_);
+    if (finished && listener_.finished) listener_.finished();
 }
 
 } // namespace grisp

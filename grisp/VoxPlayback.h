@@ -1,12 +1,17 @@
 // Playback of a VOX file through a wave-out component.
 //
 // The whole file is decoded and queued on the device inside play(); the device then plays it in
-// the background and the wave-out component releases each block as it is reported done.
+// the background and reports each block done. blockDone() follows those reports, so the
+// playback can tell how much of the file has been heard and when the device has gone quiet.
 #pragma once
 
+#include "Result.h"
 #include "playmodes.h"
 
 #include <QString>
+#include <QtGlobal>
+#include <cstdint>
+#include <deque>
 #include <functional>
 
 class TEnhWaveOut;
@@ -18,15 +23,43 @@ public:
     // The file-kind guess used in guessing mode: false for a RIFF file, otherwise the kind.
     using Classifier = std::function<bool(const QString& name, playmodes& kind)>;
 
-    explicit VoxPlayback(Classifier classify) : classify_(std::move(classify)) {}
+    // Who hears what the device reports; each callback is optional.
+    struct Listener {
+        std::function<void(qint64 samplesPlayed)> progress;
+        std::function<void()> finished; // the device stopped playing after a playback
+        std::function<void()> deviceLost; // an open device refused every block of a file
+    };
+
+    // What play() did: its result, and whether the file's blocks were handed to the device
+    // (they are even when the device did not open, and then refused by it).
+    struct Outcome {
+        Result result;
+        bool submitted = false;
+    };
+
+    VoxPlayback(Classifier classify, Listener listener)
+        : classify_(std::move(classify)), listener_(std::move(listener))
+    {
+    }
 
     // Opens the device if it is closed and cuts off what it still plays, then queues the file
-    // taken as voxType (or as guessed). False without a device, for a missing file, or for a
-    // RIFF file in guessing mode; read errors throw EInOutError after closing the file.
-    bool play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType) const;
+    // taken as voxType (or as guessed). Fails without a device component, for a missing file or
+    // a folder, for a RIFF file in guessing mode, and (first of all) when no device could be
+    // opened. Read errors throw EInOutError after closing the file.
+    Outcome play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType);
+    // The device reported a block done (waveOut's OnDone).
+    void blockDone(const TEnhWaveOut& waveOut);
 
 private:
+    Result queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType);
+    void write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length);
+
     Classifier classify_;
+    Listener listener_;
+    std::deque<int32_t> pending_; // sizes of this playback's blocks the device still holds
+    int abandoned_ = 0;           // done reports still due for blocks of a playback cut off
+    qint64 played_ = 0;
+    bool sounding_ = false;       // a playback whose end has not been reported yet
 };
 
 } // namespace grisp

@@ -133,6 +133,38 @@ TEST_F(CommandLineSound, PlayWithoutAnOutputDeviceSaysSo)
     EXPECT_TRUE(run.err.endsWith(QStringLiteral("grisp: no audio output device\n"))) << run.err.toStdString();
 }
 
+// Each reason a play or record is refused is said in one line, with exit status 1; a recording
+// whose device did not open leaves its file there, empty.
+TEST_F(CommandLineSound, RefusedSoundCommandsSayWhy)
+{
+    QProcessEnvironment noServer = QProcessEnvironment::systemEnvironment();
+    noServer.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + path("no-server"));
+    writeAll(path("tone.wav"), QByteArray("RIFF\x24\x08\0\0WAVEfmt ", 16) + QByteArray(2000, '\x11'));
+    const struct {
+        const char* name;
+        QStringList arguments;
+        bool withServer;
+        const char* said;
+    } cases[] = {
+        {"missing file", {"play", path("gone.vox")}, true, "File not found"},
+        {"missing folder", {"play", path("none/a.vox")}, true, "Path not found"},
+        {"folder", {"play", temp.path()}, true, "File not found"},
+        {"wav when guessing", {"play", path("tone.wav")}, true, "Input file is not a dialogic kind VOX"},
+        {"no output device before the file", {"play", path("gone.vox")}, false, "no audio output device"},
+        {"record into a missing folder", {"record", "-t", "1", path("none/r.vox")}, true, "Path not found"},
+        {"no input device", {"record", "-t", "1", path("r.vox")}, false, "no audio input device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto process = c.withServer ? start(c.arguments) : start(c.arguments, noServer);
+        const Outcome run = finish(*process);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.endsWith(QStringLiteral("grisp: %1\n").arg(QLatin1String(c.said)))) << run.err.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(path("r.vox")).isFile());
+    EXPECT_EQ(QFileInfo(path("r.vox")).size(), 0);
+}
+
 TEST_F(CommandLineSound, RecordStopsAfterTheTimeGiven)
 {
     auto player = soundtest::startPlaying(soundtest::tone(500, 8000, 30.0), 8000);

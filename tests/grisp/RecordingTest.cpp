@@ -187,6 +187,7 @@ TEST_F(Recording, WithoutADeviceNothingIsCreated)
 
 TEST_F(Recording, FileThatCannotBeCreatedLeavesTheDeviceAlone)
 {
+    waveIn.setSampleBits(16);
     try {
         grisper.StartRecording(dir.filePath(QStringLiteral("missing/a.vox")), false);
         FAIL() << "no I/O error";
@@ -194,7 +195,8 @@ TEST_F(Recording, FileThatCannotBeCreatedLeavesTheDeviceAlone)
         EXPECT_STREQ(error.what(), "Path not found");
     }
     EXPECT_TRUE(wave.calls().empty());
-    EXPECT_FALSE(waveIn.OnData);
+    EXPECT_EQ(waveIn.SampleBits(), 16); // not set up for recording either
+    EXPECT_FALSE(grisper.Recording());
 }
 
 TEST_F(Recording, RawChoiceStaysForLaterWavConversions)

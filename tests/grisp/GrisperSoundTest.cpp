@@ -1,0 +1,330 @@
+// TGrisper's sound operations through the scripted device: what playFile and startRecordingFile
+// give back for each failure (and that Play and StartRecording still answer their callers as
+// they always have), and the signals that tell how a playback or recording goes.
+#include "ByteFile.h"
+#include "Dialogs.h"
+#include "EnhWave.h"
+#include "TGrisper.h"
+#include "WaveAudioScripted.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using grisp::Result;
+
+namespace {
+
+// Everything one listener heard, in order: "played 2048", "finished", "lost", ...
+struct Heard {
+    explicit Heard(TGrisper& grisper)
+    {
+        QObject::connect(&grisper, &TGrisper::playbackProgress, &context, [this](qint64 n) { add("played", n); });
+        QObject::connect(&grisper, &TGrisper::playbackFinished, &context, [this] { events.push_back("played out"); });
+        QObject::connect(&grisper, &TGrisper::recordingProgress, &context, [this](qint64 n) { add("recorded", n); });
+        QObject::connect(&grisper, &TGrisper::recordingFinished, &context, [this] { events.push_back("file closed"); });
+        QObject::connect(&grisper, &TGrisper::deviceLost, &context, [this] { events.push_back("lost"); });
+    }
+    void add(const char* what, qint64 n) { events.push_back(std::string(what) + ' ' + std::to_string(n)); }
+    // What was heard since the last call.
+    std::vector<std::string> take() { return std::exchange(events, {}); }
+
+    std::vector<std::string> events;
+    QObject context; // the connections end with the listener
+};
+
+using Events = std::vector<std::string>;
+
+class GrisperSound : public ::testing::Test {
+public: // the cases' set-up functions reach in
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        grisper.setWaveOut(&waveOut);
+        grisper.setWaveIn(&waveIn);
+        grisper.setVoxType(VT_ADPCM);
+    }
+
+    QString file(const char* name, int size, const QByteArray& head = {})
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(head + QByteArray(size - head.size(), '\x37'));
+        return path;
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // The device hands back its oldest blocks (or fills its oldest buffer) and the loop delivers it.
+    void played(int blocks = 1)
+    {
+        wave.completeOutput(blocks);
+        QCoreApplication::processEvents();
+    }
+    void recorded(int size)
+    {
+        ASSERT_TRUE(wave.fillInput(QByteArray(size, '\x70').constData(), platform::DWORD(size)));
+        QCoreApplication::processEvents();
+    }
+    void startRecording(const char* name)
+    {
+        ASSERT_TRUE(grisper.startRecordingFile(path(name), false));
+        QCoreApplication::processEvents(); // the open notification queues the buffers
+    }
+
+    // What an old operation did: its return value, or the text of the I/O error it threw.
+    template <class Call> static std::string legacy(Call call)
+    {
+        try {
+            return call() ? "true" : "false";
+        } catch (const EInOutError& error) {
+            return std::string("throws ") + error.what();
+        }
+    }
+
+    QTemporaryDir dir;
+    platform::ScriptedWaveBackend wave;
+    platform::ScopedWaveBackend use{wave};
+    platform::MessageRecorder shown;
+    TEnhWaveOut waveOut;
+    TEnhWaveIn waveIn;
+    TGrisper grisper;
+    Heard first{grisper};
+};
+
+struct Case {
+    const char* name;
+    std::function<void(GrisperSound&)> arrange;
+    QString file;
+    Result::Kind kind;
+    std::string text;
+    int code;
+    std::string before; // what the old operation gives in the same case
+};
+
+TEST_F(GrisperSound, PlayFileNamesEachFailureAndPlayAnswersAsBefore)
+{
+    grisper.setVoxType(VT_EURISTIC);
+    file("a.vox", 3000);
+    file("tone.wav", 2016, QByteArray("RIFF\x24\x08\0\0WAVEfmt ", 16));
+    // Twice: playFile and Play each open the device.
+    const auto noDevice = [](GrisperSound& t) { t.wave.failNext("waveOutOpen", platform::MMSYSERR_BADDEVICEID, 2); };
+    const auto noComponent = [](GrisperSound& t) { t.grisper.setWaveOut(nullptr); };
+    const Case cases[] = {
+        {"played", nullptr, path("a.vox"), Result::Kind::Ok, "", 0, "true"},
+        {"no component", noComponent, path("a.vox"), Result::Kind::Input, "Must assign WaveOut property", 0, "false"},
+        // The blocks still go to the device, which refuses them: Play says it submitted the file.
+        {"no device", noDevice, path("a.vox"), Result::Kind::Input, "no audio output device", 0, "true"},
+        {"no device comes first", noDevice, path("gone.vox"), Result::Kind::Input, "no audio output device", 0,
+         "false"},
+        {"missing file", nullptr, path("gone.vox"), Result::Kind::InOut, "File not found", 2, "false"},
+        {"missing folder", nullptr, path("none/a.vox"), Result::Kind::InOut, "Path not found", 3, "false"},
+        {"folder", nullptr, dir.path(), Result::Kind::InOut, "File not found", 2, "false"},
+        {"riff when guessing", nullptr, path("tone.wav"), Result::Kind::Input, "Input file is not a dialogic kind VOX",
+         0, "false"},
+        {"read error", nullptr, QStringLiteral("/proc/self/mem"), Result::Kind::InOut, "I/O error 5", 5,
+         "throws I/O error 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEnhWaveOut fresh; // each case opens its own device
+        grisper.setWaveOut(&fresh);
+        if (c.arrange) c.arrange(*this);
+        const Result result = grisper.playFile(c.file);
+        EXPECT_EQ(result.kind(), c.kind);
+        EXPECT_EQ(result.text(), c.text);
+        EXPECT_EQ(result.code(), c.code);
+        if (!result) {
+            EXPECT_EQ(result.file(), c.file.toStdString());
+        }
+        EXPECT_EQ(legacy([&] { return grisper.Play(c.file); }), c.before);
+        EXPECT_TRUE(shown.messages.isEmpty());
+    }
+}
+
+TEST_F(GrisperSound, StartRecordingFileNamesEachFailureAndStartRecordingAnswersAsBefore)
+{
+    struct RecordCase {
+        const char* name;
+        std::function<void(GrisperSound&)> arrange;
+        QString file;
+        Result::Kind kind;
+        std::string text;
+        std::string before;
+        QStringList shownBefore;
+        bool recordingAfterBefore; // StartRecording leaves a recording without a device running
+    };
+    const RecordCase cases[] = {
+        {"recording", nullptr, path("r.vox"), Result::Kind::Ok, "", "true", {}, true},
+        {"no component", [](GrisperSound& t) { t.grisper.setWaveIn(nullptr); }, path("r.vox"), Result::Kind::Input,
+         "Must assign WaveIn property", "false", {QStringLiteral("Must assign WaveIn property")}, false},
+        {"file cannot be made", nullptr, path("none/r.vox"), Result::Kind::InOut, "Path not found",
+         "throws Path not found", {}, false},
+        {"no device", [](GrisperSound& t) { t.wave.failNext("waveInOpen", platform::MMSYSERR_BADDEVICEID, 2); }, path("r.vox"), Result::Kind::Input,
+         "no audio input device", "true", {}, true},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.arrange) c.arrange(*this);
+        const Result result = grisper.startRecordingFile(c.file, false);
+        EXPECT_EQ(result.kind(), c.kind);
+        EXPECT_EQ(result.text(), c.text);
+        EXPECT_TRUE(shown.messages.isEmpty());
+        // A failed start leaves no recording behind (nor an open file).
+        EXPECT_EQ(grisper.Recording(), result.ok());
+        grisper.StopRecording();
+
+        EXPECT_EQ(legacy([&] { return grisper.StartRecording(c.file, false); }), c.before);
+        EXPECT_EQ(shown.messages, c.shownBefore);
+        EXPECT_EQ(grisper.Recording(), c.recordingAfterBefore);
+        grisper.StopRecording();
+        QCoreApplication::processEvents();
+        shown.messages.clear();
+        grisper.setWaveIn(&waveIn);
+    }
+    // The file of a recording whose device did not open is there, empty.
+    EXPECT_TRUE(QFileInfo(path("r.vox")).isFile());
+    EXPECT_EQ(QFileInfo(path("r.vox")).size(), 0);
+}
+
+TEST_F(GrisperSound, PlaybackReportsEachBlockHeardAndFinishesWhenTheDeviceIsQuiet)
+{
+    // 2500 ADPCM bytes: blocks of 2048, 2048 and 904 samples.
+    ASSERT_TRUE(grisper.playFile(file("a.vox", 2500)));
+    EXPECT_TRUE(first.take().empty()) << "nothing is heard before the device reports";
+    played();
+    EXPECT_EQ(first.take(), (Events{"played 2048"}));
+    played(2);
+    EXPECT_EQ(first.take(), (Events{"played 4096", "played 5000", "played out"}));
+
+    // A file of whole blocks ends with an empty one: it finishes the playback and adds nothing.
+    ASSERT_TRUE(grisper.playFile(file("b.vox", 1024)));
+    played(2);
+    EXPECT_EQ(first.take(), (Events{"played 2048", "played out"}));
+}
+
+TEST_F(GrisperSound, APlaybackCutOffCountsForNothingAndOnlyTheLastOneFinishes)
+{
+    ASSERT_TRUE(grisper.playFile(file("a.vox", 3000)));
+    played();
+    EXPECT_EQ(first.take(), (Events{"played 2048"}));
+    // The second file cuts the first off; the first's two remaining blocks come back unplayed.
+    ASSERT_TRUE(grisper.playFile(file("b.vox", 1500)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(first.take().empty());
+    played(2);
+    EXPECT_EQ(first.take(), (Events{"played 2048", "played 3000", "played out"}));
+
+    // A missing file cuts the sound off too: the device goes quiet and says so.
+    ASSERT_TRUE(grisper.playFile(file("c.vox", 3000)));
+    EXPECT_FALSE(grisper.playFile(path("gone.vox")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.take(), (Events{"played out"}));
+
+    // Closed under a playback (a rate change): the late reports of the close count for nothing.
+    ASSERT_TRUE(grisper.playFile(file("d.vox", 3000)));
+    waveOut.Close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.take(), (Events{"played out"}));
+    ASSERT_TRUE(grisper.playFile(file("e.vox", 100)));
+    played();
+    EXPECT_EQ(first.take(), (Events{"played 200", "played out"}));
+}
+
+TEST_F(GrisperSound, RecordingReportsEachBufferWrittenAndTheFileClosing)
+{
+    startRecording("r.vox");
+    recorded(2048);
+    recorded(1001); // the odd last byte is not written
+    EXPECT_EQ(first.take(), (Events{"recorded 2048", "recorded 3048"}));
+    ASSERT_TRUE(wave.partialInput(QByteArray(300, '\x70').constData(), 300));
+    grisper.StopRecording();
+    EXPECT_EQ(first.take(), (Events{"recorded 3348", "file closed"}));
+    QCoreApplication::processEvents(); // the close confirmed: asked for, so no loss
+    EXPECT_TRUE(first.take().empty());
+
+    // A second recording counts from nothing; a full disk ends it with its file closed.
+    startRecording("s.vox");
+    recorded(2048);
+    EXPECT_EQ(first.take(), (Events{"recorded 2048"}));
+    ASSERT_TRUE(grisper.startRecordingFile(QStringLiteral("/dev/full"), false));
+    EXPECT_EQ(first.take(), (Events{"file closed"})); // the running one ended first
+    QCoreApplication::processEvents();
+    recorded(2048);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.take(), (Events{"file closed"}));
+    EXPECT_EQ(shown.messages, QStringList{QStringLiteral("Disk full")});
+}
+
+TEST_F(GrisperSound, EveryListenerHearsEverySignal)
+{
+    Heard second(grisper);
+    ASSERT_TRUE(grisper.playFile(file("a.vox", 100)));
+    played();
+    startRecording("r.vox");
+    recorded(2048);
+    grisper.StopRecording();
+    const Events all{"played 200", "played out", "recorded 2048", "file closed"};
+    EXPECT_EQ(first.take(), all);
+    EXPECT_EQ(second.take(), all);
+}
+
+TEST_F(GrisperSound, ARecorderClosingUnaskedIsADeviceLost)
+{
+    startRecording("r.vox");
+    recorded(2048);
+    ASSERT_TRUE(wave.partialInput(QByteArray(100, '\x70').constData(), 100));
+    first.take();
+    // Someone stops the recorder under the recording: what it held is still written.
+    waveIn.Stop();
+    EXPECT_EQ(first.take(), (Events{"recorded 2148"}));
+    EXPECT_TRUE(grisper.Recording());
+    QCoreApplication::processEvents(); // its close arrives: nobody asked for it
+    EXPECT_EQ(first.take(), (Events{"lost", "file closed"}));
+    EXPECT_FALSE(grisper.Recording());
+    EXPECT_EQ(QFile(path("r.vox")).size(), 1074);
+
+    // Stopped and started again before the first close arrives: that close is no loss.
+    startRecording("s.vox");
+    grisper.StopRecording();
+    startRecording("t.vox");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.take(), (Events{"file closed"}));
+    EXPECT_TRUE(grisper.Recording());
+    // A device that closes on its own (its close comes while it is still open) is lost as well.
+    wave.postInput(platform::MM_WIM_CLOSE, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.take(), (Events{"lost", "file closed"}));
+
+    // The late close of another recorder, stopped here before a switch to this one, is no loss
+    // of this one's recording, and leaves a real loss of it still heard.
+    startRecording("u.vox");
+    grisper.StopRecording();
+    TEnhWaveIn other;
+    grisper.setWaveIn(&other);
+    startRecording("v.vox");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.take(), (Events{"file closed"}));
+    other.Stop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.take(), (Events{"lost", "file closed"}));
+    EXPECT_TRUE(shown.messages.isEmpty());
+}
+
+TEST_F(GrisperSound, AnOpenDeviceThatRefusesEveryBlockIsADeviceLost)
+{
+    waveOut.Open();
+    wave.failNext("waveOutWrite", platform::MMSYSERR_NODRIVER, 10);
+    EXPECT_TRUE(grisper.playFile(file("a.vox", 1500))); // the file was handed over
+    EXPECT_EQ(first.take(), (Events{"lost"}));
+    EXPECT_FALSE(waveOut.Playing());
+}
+
+} // namespace
