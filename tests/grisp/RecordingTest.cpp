@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "EnhWave.h"
 #include "TGrisper.h"
+#include "TestFiles.h"
 #include "WaveAudioScripted.h"
 
 #include <QCoreApplication>
@@ -19,16 +20,8 @@ using platform::ScriptedWaveBackend;
 
 namespace {
 
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testfiles::openDescriptors;
+using testfiles::readAll;
 
 // A tone of 8-bit samples, different for each seed.
 QByteArray tone(int size, int seed = 0)

@@ -14,13 +14,10 @@
 
 namespace faults {
 
+using testfiles::openDescriptors;
+using testfiles::readAll;
 using testfiles::wav8;
-
-// How many file descriptors the process holds open.
-int openDescriptors();
-
-QByteArray readAll(const QString& path);
-void writeAll(const QString& path, const QByteArray& bytes);
+using testfiles::writeAll;
 
 // size bytes of an irregular pattern, so a byte out of place shows.
 QByteArray pattern(int size);
