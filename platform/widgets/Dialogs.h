@@ -33,6 +33,28 @@ private:
     MessageSink previous_;
 };
 
+// Notes the texts shown with ShowMessage while it lives and passes each on to the sink that was
+// installed before, so the user still sees the message box. The window uses it to echo a
+// command's message in its status line.
+class MessageTap {
+public:
+    MessageTap()
+        : previous_(setMessageSink([this](const QString& text) {
+              messages << text;
+              if (previous_) previous_(text);
+          }))
+    {
+    }
+    ~MessageTap() { setMessageSink(previous_); }
+    MessageTap(const MessageTap&) = delete;
+    MessageTap& operator=(const MessageTap&) = delete;
+
+    QStringList messages;
+
+private:
+    MessageSink previous_;
+};
+
 } // namespace platform
 
 // Shows text in a plain message box (or wherever the message sink sends it).

@@ -145,8 +145,12 @@ TEST_F(MainWindow, ControlsSitAtTheirPlacesInTabOrder)
     }
     EXPECT_EQ(chain, tabOrder);
 
-    EXPECT_EQ(form->size(), QSize(286, 343));
-    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    // The form's 286 x 343 with the status strip under it; it may grow, never shrink.
+    EXPECT_EQ(form->size(), QSize(286, 343 + 22));
+    EXPECT_EQ(form->findChild<QWidget*>(QStringLiteral("statusStrip"))->geometry(), QRect(0, 343, 286, 22));
+    EXPECT_EQ(form->minimumSize(), form->size());
+    EXPECT_GT(form->maximumHeight(), form->height());
+    EXPECT_GT(form->maximumWidth(), form->width());
     EXPECT_EQ(form->pos(), QPoint(324, 167));
     QStringList modes, rates;
     for (int i = 0; i < mode->count(); ++i) modes << mode->itemText(i);
