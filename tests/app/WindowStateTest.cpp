@@ -170,6 +170,37 @@ TEST_F(WindowState, StripShowsThePositionTheDeviceReportsAgainstTheLength)
     EXPECT_TRUE(recorder.messages.isEmpty());
 }
 
+TEST_F(WindowState, DozensOfPlaysCutOffStoppedOrPlayedOutKeepTheStripTrue)
+{
+    writeAll(path("short.vox"), adpcmBytes(3000)); // 6000 samples, three blocks
+    files->Update();
+    for (int round = 0; round < 30; ++round) {
+        ASSERT_TRUE(clickEntry(files, QStringLiteral("closed.vox")));
+        wave.completeOutput(4);
+        pump();
+        ASSERT_EQ(strip->text(), QStringLiteral("closed.vox  0:01 / 0:12")) << round;
+        switch (round % 3) {
+        case 0: // cut off by another file, which plays out
+            ASSERT_TRUE(clickEntry(files, QStringLiteral("short.vox")));
+            pump();
+            EXPECT_EQ(strip->text(), QStringLiteral("short.vox  0:00 / 0:00")) << round;
+            wave.completeAllOutput();
+            break;
+        case 1: // stopped
+            QTest::keyClick(files, Qt::Key_Escape);
+            break;
+        default: // played out
+            wave.completeAllOutput();
+            break;
+        }
+        pump();
+        ASSERT_EQ(strip->text(), QString()) << round;
+        ASSERT_TRUE(wave.queuedOutput().empty());
+    }
+    EXPECT_EQ(wave.callsNamed("waveOutOpen").size(), 1u) << "one device for the whole session";
+    EXPECT_TRUE(recorder.messages.isEmpty());
+}
+
 TEST_F(WindowState, EscapeAndTheStopButtonSilencePlaybackAndLeaveARecordingRunning)
 {
     // Escape wherever the focus is in the window, and the strip's button.

@@ -234,6 +234,47 @@ TEST_F(FileControls, FilterSelectorShowsNamesAndSetsTheListMaskOnlyWhenPicked)
     EXPECT_EQ(files.count(), 4);
 }
 
+TEST_F(FileControls, FilterSelectorFindsTheEntryThatShowsAFileAndPicksItForTheList)
+{
+    FileListBox files;
+    files.setMask(QStringLiteral("*.vox"));
+    files.setDirectory(root);
+    platform::FilterComboBox filter;
+    filter.setFilter(QStringLiteral("All files (*.*)|*.*|vox files|*.vox|wav|*.wav"));
+    filter.setFileList(&files);
+
+    // The entry naming the file's extension comes before one that shows everything.
+    const struct {
+        const char* name;
+        int entry;
+    } cases[] = {{"c.wav", 2}, {"B.VOX", 1}, {"noext", 0}, {"notes.txt", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(filter.entryShowing(QString::fromUtf8(c.name)), c.entry) << c.name;
+    platform::FilterComboBox voxOnly;
+    voxOnly.setFilter(QStringLiteral("vox files|*.vox"));
+    EXPECT_EQ(voxOnly.entryShowing(QStringLiteral("c.wav")), -1);
+
+    QSignalSpy picked(&filter, &QComboBox::activated);
+    filter.pick(2);
+    EXPECT_EQ(filter.currentText(), QStringLiteral("wav"));
+    EXPECT_EQ(files.Mask(), QStringLiteral("*.wav"));
+    EXPECT_EQ(picked.count(), 0);
+}
+
+TEST_F(FileControls, FileListSelectsANameWithoutReportingItAndShowsWholeNamesAsTooltips)
+{
+    FileListBox files;
+    files.setDirectory(root);
+    QSignalSpy user(&files, &FileListBox::userSelectionChanged);
+    EXPECT_TRUE(files.selectName(QStringLiteral("c.wav")));
+    EXPECT_EQ(files.FileName(), root + QStringLiteral("/c.wav"));
+    EXPECT_FALSE(files.selectName(QStringLiteral("C.WAV"))); // names are exact
+    EXPECT_FALSE(files.selectName(QStringLiteral(".hidden.vox")));
+    EXPECT_EQ(files.FileName(), root + QStringLiteral("/c.wav"));
+    EXPECT_EQ(user.count(), 0);
+    for (int i = 0; i < files.count(); ++i) EXPECT_EQ(files.item(i)->toolTip(), files.item(i)->text());
+}
+
 // Answers the save dialog that is about to open by typing a name and pressing Enter (or
 // Escape when name is empty).
 static void answerSaveDialog(const QString& name)
