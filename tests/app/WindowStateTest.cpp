@@ -2,15 +2,10 @@
 // the buttons that follow a recording, fresh lists, remembered places, opening a named or
 // dropped file, and growing the window. Every test keeps its settings in a folder of its own
 // (TestMain.cpp).
-#include "DirectoryListBox.h"
 #include "EnhWave.h"
-#include "FileListBox.h"
-#include "FilterComboBox.h"
-#include "GuiHelpers.h"
 #include "SoundCommandsSupport.h"
-#include "TForm1.h"
-#include "TGrisper.h"
 #include "WaveAudioScripted.h"
+#include "WindowFixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,32 +17,17 @@
 #include <memory>
 
 using namespace guitest;
-using platform::DirectoryListBox;
-using platform::FileListBox;
-using platform::FilterComboBox;
 
 namespace {
 
-QByteArray adpcmBytes(int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i) bytes[i] = char(i % 2 ? 0xF7 : 0x18);
-    return bytes;
-}
+using windowtest::adpcmBytes;
+using windowtest::pcmBytes;
 
-QByteArray pcmBytes(int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i) bytes[i] = char(128 + (i / 16) % 32);
-    return bytes;
-}
-
-class WindowState : public ::testing::Test {
+class WindowState : public windowtest::WindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(temp.isValid());
-        dir = QDir::cleanPath(temp.path());
+        WindowFixture::SetUp();
         writeAll(path("A.vox"), adpcmBytes(1024));
         writeAll(path("closed.vox"), adpcmBytes(48000)); // 12 s of ADPCM at 8000 per second
         writeAll(path("c.wav"), testfiles::wav8(pcmBytes(4096)));
@@ -59,37 +39,16 @@ protected:
     // A window started in the test's folder, as a new run of the program.
     void open()
     {
-        form.reset();
-        const QString previousDir = QDir::currentPath();
-        QDir::setCurrent(dir);
-        form = std::make_unique<TForm1>();
-        QDir::setCurrent(previousDir);
-        form->show();
-        pump();
-        files = form->findChild<FileListBox*>(QStringLiteral("FileListBox1"));
-        tree = form->findChild<DirectoryListBox*>(QStringLiteral("DirectoryListBox1"));
-        filter = form->findChild<FilterComboBox*>(QStringLiteral("FilterComboBox1"));
-        mode = form->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
-        rate = form->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
-        grisper = form->findChild<TGrisper*>(QStringLiteral("Grisper1"));
-        out = form->findChild<TEnhWaveOut*>(QStringLiteral("EnhWaveOut1"));
-        in = form->findChild<TEnhWaveIn*>(QStringLiteral("EnhWaveIn1"));
-        strip = form->findChild<QLabel*>(QStringLiteral("statusText"));
-        mark = form->findChild<QLabel*>(QStringLiteral("recordingMark"));
-        stop = form->findChild<QPushButton*>(QStringLiteral("stopButton"));
-        stopRecording = form->findChild<QPushButton*>(QStringLiteral("Button2"));
-        ASSERT_TRUE(files && tree && filter && mode && rate && grisper && out && in && strip && mark && stop
-                    && stopRecording);
+        openWindow();
+        out = control<TEnhWaveOut>("EnhWaveOut1");
+        in = control<TEnhWaveIn>("EnhWaveIn1");
+        strip = control<QLabel>("statusText");
+        mark = control<QLabel>("recordingMark");
+        stop = control<QPushButton>("stopButton");
+        stopRecording = control<QPushButton>("Button2");
     }
 
     static void pump() { QCoreApplication::processEvents(); }
-
-    void click(const char* button)
-    {
-        auto* b = form->findChild<QPushButton*>(QString::fromUtf8(button));
-        ASSERT_NE(b, nullptr) << button;
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
 
     // "Start Recording", the dialog answered with name, and the device's open confirmed.
     void startRecording(const QString& name)
@@ -103,20 +62,10 @@ protected:
     }
 
     size_t writes() const { return wave.callsNamed("waveOutWrite").size(); }
-    QString path(const char* name) const { return dir + u'/' + QString::fromUtf8(name); }
 
     platform::ScriptedWaveBackend wave;
     platform::ScopedWaveBackend use{wave};
     MessageRecorder recorder;
-    QTemporaryDir temp;
-    QString dir;
-    std::unique_ptr<TForm1> form;
-    FileListBox* files = nullptr;
-    DirectoryListBox* tree = nullptr;
-    FilterComboBox* filter = nullptr;
-    QComboBox* mode = nullptr;
-    QComboBox* rate = nullptr;
-    TGrisper* grisper = nullptr;
     TEnhWaveOut* out = nullptr;
     TEnhWaveIn* in = nullptr;
     QLabel* strip = nullptr;

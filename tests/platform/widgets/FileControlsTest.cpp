@@ -210,14 +210,24 @@ TEST_F(FileControls, DriveSelectorListsMountedVolumesAndFollowsTheTree)
     EXPECT_EQ(tree.Directory(), root);
 }
 
+// A file list of root with the mask "*.vox", and the window's filter selector linked to it.
+struct FilteredList {
+    explicit FilteredList(const QString& root)
+    {
+        files.setMask(QStringLiteral("*.vox"));
+        files.setDirectory(root);
+        filter.setFilter(QStringLiteral("All files (*.*)|*.*|vox files|*.vox|wav|*.wav"));
+        filter.setFileList(&files);
+    }
+    FileListBox files;
+    platform::FilterComboBox filter;
+};
+
 TEST_F(FileControls, FilterSelectorShowsNamesAndSetsTheListMaskOnlyWhenPicked)
 {
-    FileListBox files;
-    files.setMask(QStringLiteral("*.vox"));
-    files.setDirectory(root);
-    platform::FilterComboBox filter;
-    filter.setFilter(QStringLiteral("All files (*.*)|*.*|vox files|*.vox|wav|*.wav"));
-    filter.setFileList(&files);
+    FilteredList list(root);
+    FileListBox& files = list.files;
+    platform::FilterComboBox& filter = list.filter;
     filter.show();
 
     QStringList names;
@@ -236,12 +246,9 @@ TEST_F(FileControls, FilterSelectorShowsNamesAndSetsTheListMaskOnlyWhenPicked)
 
 TEST_F(FileControls, FilterSelectorFindsTheEntryThatShowsAFileAndPicksItForTheList)
 {
-    FileListBox files;
-    files.setMask(QStringLiteral("*.vox"));
-    files.setDirectory(root);
-    platform::FilterComboBox filter;
-    filter.setFilter(QStringLiteral("All files (*.*)|*.*|vox files|*.vox|wav|*.wav"));
-    filter.setFileList(&files);
+    FilteredList list(root);
+    FileListBox& files = list.files;
+    platform::FilterComboBox& filter = list.filter;
 
     // The entry naming the file's extension comes before one that shows everything.
     const struct {
