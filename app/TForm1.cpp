@@ -5,14 +5,24 @@
 #include "FileNames.h"
 #include "Dialogs.h"
 #include "EnhWave.h"
+#include "FileMask.h"
 #include "HandlerGuard.h"
 #include "SaveDialog.h"
+#include "StatusStrip.h"
 #include "TGrisper.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFont>
+#include <QMimeData>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QShortcut>
 #include <QShowEvent>
+#include <exception>
 
 namespace {
 
@@ -32,22 +42,69 @@ QFont windowFont()
     return font;
 }
 
+// Samples a file holds when played as kind: two to an ADPCM byte, one to a PCM byte.
+qint64 samplesIn(const QString& name, playmodes kind)
+{
+    const qint64 bytes = QFileInfo(name).size();
+    return kind == VT_ADPCM ? 2 * bytes : bytes;
+}
+
 } // namespace
 
 template <class Sender, class Signal>
 void TForm1::connectHandler(Sender* sender, Signal signal, void (TForm1::*handler)())
 {
-    connect(sender, signal, this,
-            [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this, [this, handler] {
+        runGuarded([this, handler] { (this->*handler)(); });
+        followState();
+    });
+}
+
+template <class Conversion>
+void TForm1::convert(const QString& target, Conversion conversion)
+{
+    platform::MessageTap shown; // the message box still appears; the strip repeats its text
+    try {
+        conversion();
+    } catch (const std::exception& error) {
+        status_->showMessage(QString::fromLocal8Bit(error.what()));
+        ui->FileListBox1->Update();
+        throw;
+    }
+    status_->showMessage(shown.messages.isEmpty()
+                             ? QStringLiteral("Wrote ") + QFileInfo(target).fileName()
+                             : shown.messages.last());
+    ui->FileListBox1->Update(); // the new file shows if it matches the mask
 }
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::Form1>())
+    : QWidget(parent), ui(std::make_unique<Ui::Form1>()), anchors_(QSize())
 {
     setFont(windowFont());
     ui->setupUi(this);
     move(324, 167);
-    setFixedSize(size());
+
+    // The status strip sits under the form's controls: the window grows by its height only.
+    const QSize formSize = size();
+    status_ = new StatusStrip(this);
+    status_->setGeometry(0, formSize.height(), formSize.width(), StatusStrip::Height);
+    const QSize defaultSize(formSize.width(), formSize.height() + StatusStrip::Height);
+    resize(defaultSize);
+    setMinimumSize(defaultSize);
+    // The lists grow with the window; what is below them keeps its distance from the bottom,
+    // and the right-hand column its distance from the right edge.
+    anchors_ = AnchoredLayout(defaultSize);
+    using A = AnchoredLayout;
+    anchors_.add(ui->FileListBox1, A::GrowWidth | A::GrowHeight);
+    anchors_.add(ui->DirectoryListBox1, A::Right | A::GrowHeight);
+    anchors_.add(ui->DriveComboBox1, A::Right | A::Bottom);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->Label1, ui->Label2, ui->ComboBox1, ui->ComboBox2})
+        anchors_.add(w, A::Right | A::Bottom);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->FilterComboBox1, ui->Button1, ui->Button2, ui->Button3,
+                                                      ui->Button4, ui->Label3})
+        anchors_.add(w, A::Bottom);
+    anchors_.add(status_, A::GrowWidth | A::Bottom);
+    setAcceptDrops(true);
 
     // Non-visual components, in creation order, then their links.
     EnhWaveOut1 = new TEnhWaveOut(this);
@@ -77,10 +134,36 @@ TForm1::TForm1(QWidget* parent)
     connectHandler(ui->ComboBox1, &QComboBox::activated, &TForm1::ComboBox1Change);
     connectHandler(ui->ComboBox2, &QComboBox::activated, &TForm1::ComboBox2Change);
 
+    // Stop: the strip's button, and Escape anywhere in the window.
+    connect(status_, &StatusStrip::stopClicked, this, &TForm1::stopPlayback);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &TForm1::stopPlayback);
+
+    connect(Grisper1, &TGrisper::playbackProgress, this, &TForm1::playbackProgressed);
+    connect(Grisper1, &TGrisper::playbackFinished, this, &TForm1::playbackEnded);
+    connect(Grisper1, &TGrisper::recordingProgress, this, &TForm1::recordingProgressed);
+    connect(Grisper1, &TGrisper::recordingFinished, this, &TForm1::recordingEnded);
+    connect(Grisper1, &TGrisper::deviceLost, this, [this] {
+        if (!EnhWaveOut1->Playing()) playbackEnded();
+        followState();
+    });
+
+    // Each place is remembered as the user changes it.
+    connect(ui->DirectoryListBox1, &platform::DirectoryListBox::directoryChanged, this,
+            [this](const QString& folder) { places_.setFolder(folder); });
+    connect(ui->FilterComboBox1, &QComboBox::activated, this,
+            [this] { places_.setFilterMask(ui->FilterComboBox1->Mask()); });
+
     fitLabels();
+    followState();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The components go after the controls and may still report (a device closing); nothing
+    // here listens any more.
+    disconnect(Grisper1, nullptr, this, nullptr);
+}
 
 void TForm1::showEvent(QShowEvent* event)
 {
@@ -105,6 +188,111 @@ void TForm1::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    anchors_.apply(event->size());
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    event->acceptProposedAction();
+    runGuarded([&] { openPath(urls.first().toLocalFile()); });
+    followState();
+}
+
+void TForm1::openPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        ui->DirectoryListBox1->setDirectory(info.absoluteFilePath());
+        return;
+    }
+    if (!info.isFile()) {
+        status_->showMessage(QStringLiteral("Not found: ") + path);
+        return;
+    }
+    ui->DirectoryListBox1->setDirectory(info.absolutePath());
+    if (!platform::FileMask(ui->FileListBox1->Mask()).matches(info.fileName())) {
+        const int entry = ui->FilterComboBox1->entryShowing(info.fileName());
+        if (entry >= 0) {
+            ui->FilterComboBox1->pick(entry);
+            places_.setFilterMask(ui->FilterComboBox1->Mask());
+        }
+    }
+    if (ui->FileListBox1->selectName(info.fileName())) FileListBox1Click();
+}
+
+void TForm1::stopPlayback()
+{
+    // The device stays open and a recording goes on; only the sound stops.
+    EnhWaveOut1->Reset();
+    playbackEnded();
+}
+
+void TForm1::followState()
+{
+    ui->Button2->setEnabled(Grisper1->Recording());
+}
+
+void TForm1::playbackProgressed(qint64 samplesPlayed)
+{
+    // Blocks handed back by a stop come back as done too: they were not heard.
+    if (playingName_.isEmpty() || !EnhWaveOut1->Playing()) return;
+    status_->showPlaying(QFileInfo(playingName_).fileName(), samplesPlayed, playingTotal_,
+                         EnhWaveOut1->samples());
+}
+
+void TForm1::playbackEnded()
+{
+    playingName_.clear();
+    status_->clearPlaying();
+}
+
+void TForm1::recordingProgressed(qint64 samplesRecorded)
+{
+    if (recordingName_.isEmpty()) return;
+    status_->showRecording(QFileInfo(recordingName_).fileName(), samplesRecorded, EnhWaveIn1->samples());
+}
+
+void TForm1::recordingEnded()
+{
+    recordingName_.clear();
+    status_->clearRecording();
+    ui->FileListBox1->Update(); // a recording ended by any means is listed
+    followState();
+}
+
+void TForm1::restorePlaces()
+{
+    if (const std::optional<int> mode = places_.playMode(); mode && *mode >= 0 && *mode < ui->ComboBox1->count()) {
+        ui->ComboBox1->setCurrentIndex(*mode);
+        ComboBox1Change();
+    }
+    if (const std::optional<QString> rate = places_.frequency()) {
+        const int entry = ui->ComboBox2->findText(*rate);
+        if (entry >= 0) {
+            ui->ComboBox2->setCurrentIndex(entry);
+            ComboBox2Change();
+        }
+    }
+    if (const std::optional<QString> mask = places_.filterMask()) {
+        const int entry = ui->FilterComboBox1->findData(*mask);
+        if (entry >= 0) ui->FilterComboBox1->pick(entry);
+    }
+    // A folder that has gone since leaves the window in the current one.
+    if (const std::optional<QString> folder = places_.folder(); folder && QFileInfo(*folder).isDir())
+        ui->DirectoryListBox1->setDirectory(*folder);
+}
+
 void TForm1::fitLabels()
 {
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3}) {
@@ -117,6 +305,7 @@ void TForm1::FormShow()
     // The selectors start at the components' defaults: VT_EURISTIC, 8000 per second.
     ui->ComboBox1->setCurrentIndex(2);
     ui->ComboBox2->setCurrentIndex(1);
+    runGuarded([this] { restorePlaces(); });
 }
 
 void TForm1::FileListBox1Click()
@@ -126,13 +315,26 @@ void TForm1::FileListBox1Click()
     if (!Grisper1->Classify(name, kind)) ui->Label3->setText(QStringLiteral("Euristic guess: RIFF file"));
     else if (kind == VT_PCM) ui->Label3->setText(QStringLiteral("Euristic guess: PCM encoded file"));
     else ui->Label3->setText(QStringLiteral("Euristic guess: ADPCM encoded file"));
-    if (!Grisper1->Play(name)) MessageBeep(0);
+    playbackEnded(); // whatever played is cut off, even if this file does not play
+    if (!Grisper1->Play(name)) {
+        MessageBeep(0);
+        return;
+    }
+    playingName_ = name;
+    playingTotal_ = samplesIn(name, Grisper1->VoxType() == VT_EURISTIC ? kind : Grisper1->VoxType());
+    status_->showPlaying(QFileInfo(name).fileName(), 0, playingTotal_, EnhWaveOut1->samples());
 }
 
 void TForm1::Button1Click()
 {
     SaveDialog1->setInitialDir(ui->DirectoryListBox1->Directory());
-    if (SaveDialog1->Execute()) Grisper1->StartRecording(SaveDialog1->FileName(), false);
+    if (!SaveDialog1->Execute()) return;
+    // A recording still running ends inside StartRecording and reports it.
+    Grisper1->StartRecording(SaveDialog1->FileName(), false);
+    if (!Grisper1->Recording()) return;
+    recordingName_ = SaveDialog1->FileName();
+    status_->showRecording(QFileInfo(recordingName_).fileName(), 0, EnhWaveIn1->samples());
+    ui->FileListBox1->Update(); // its file is made at the start
 }
 
 void TForm1::Button2Click()
@@ -144,14 +346,16 @@ void TForm1::Button2Click()
 void TForm1::Button3Click()
 {
     const QString name = ui->FileListBox1->FileName();
-    Grisper1->WavToVox(name, ChangeFileExt(name, QStringLiteral(".vox")));
+    const QString target = ChangeFileExt(name, QStringLiteral(".vox"));
+    convert(target, [&] { Grisper1->WavToVox(name, target); });
 }
 
 void TForm1::Button4Click()
 {
     const int32_t rate = ui->ComboBox2->currentText().toInt();
     const QString name = ui->FileListBox1->FileName();
-    Grisper1->VoxToWav(name, ChangeFileExt(name, QStringLiteral(".wav")), rate);
+    const QString target = ChangeFileExt(name, QStringLiteral(".wav"));
+    convert(target, [&] { Grisper1->VoxToWav(name, target, rate); });
 }
 
 void TForm1::ComboBox1Change()
@@ -160,8 +364,9 @@ void TForm1::ComboBox1Change()
     case 0: Grisper1->setVoxType(VT_ADPCM); break;
     case 1: Grisper1->setVoxType(VT_PCM); break;
     case 2: Grisper1->setVoxType(VT_EURISTIC); break;
-    default: break;
+    default: return;
     }
+    places_.setPlayMode(ui->ComboBox1->currentIndex());
 }
 
 void TForm1::ComboBox2Change()
@@ -169,8 +374,10 @@ void TForm1::ComboBox2Change()
     // A recording still running is ended in full before its device is stopped under it.
     if (Grisper1->Recording()) Grisper1->StopRecording();
     EnhWaveOut1->Close();
+    playbackEnded(); // a close hands nothing back done, so the strip is told here
     EnhWaveIn1->Stop();
     const int32_t rate = ui->ComboBox2->currentText().toInt();
     EnhWaveOut1->setSamples(rate);
     EnhWaveIn1->setSamples(rate);
+    places_.setFrequency(ui->ComboBox2->currentText());
 }

@@ -4,10 +4,20 @@
 // the window, in creation order. Every command is done by Grisper1; the handlers only pass it
 // the selected file and the selectors' values. An I/O error thrown by a handler abandons it and
 // its text is shown in a message box (see HandlerGuard.h).
+//
+// Below the form's controls a status strip shows what plays or records; Escape or its stop
+// button stops playback. The folder, play mode, rate and filter are remembered between runs, a
+// file named on the command line or dropped on the window is opened, and the window can grow.
 #pragma once
 
+#include "AnchoredLayout.h"
+#include "RememberedPlaces.h"
+
 #include <QWidget>
+#include <QtGlobal>
 #include <memory>
+
+class StatusStrip;
 
 class TEnhWaveIn;
 class TEnhWaveOut;
@@ -26,10 +36,20 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // Opens a folder, or a file's folder with the file selected (and so played); the filter
+    // switches to an entry that shows the file when the list's mask hides it. Used for the
+    // command line's FILE or FOLDER and for a drop.
+    void openPath(const QString& path);
+    // Stops playback at once; a recording goes on.
+    void stopPlayback();
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private slots:
     void FormShow();
@@ -48,10 +68,30 @@ private:
 
     // Labels size themselves to their text, keeping their top-left corner.
     void fitLabels();
+    // The places remembered from an earlier run, applied as the user's picks would be.
+    void restorePlaces();
+    // "Stop Recording" only while a recording runs.
+    void followState();
+    // Runs a conversion that writes target, then shows its outcome and lists the new file.
+    template <class Conversion>
+    void convert(const QString& target, Conversion conversion);
+
+    // TGrisper's reports.
+    void playbackProgressed(qint64 samplesPlayed);
+    void playbackEnded();
+    void recordingProgressed(qint64 samplesRecorded);
+    void recordingEnded();
 
     std::unique_ptr<Ui::Form1> ui; // the visible controls, made from Form1.ui
     TEnhWaveOut* EnhWaveOut1;
     TGrisper* Grisper1;
     TEnhWaveIn* EnhWaveIn1;
     platform::SaveDialog* SaveDialog1;
+
+    StatusStrip* status_;
+    AnchoredLayout anchors_;
+    RememberedPlaces places_;
+    QString playingName_;   // the file of the playback shown in the strip
+    qint64 playingTotal_ = 0;
+    QString recordingName_;
 };

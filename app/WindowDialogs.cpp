@@ -10,7 +10,7 @@ void installWindowDialogs()
     platform::setMessageSink([](const QString& text) {
         // A plain box: the text and an OK button, over the active window, titled with the
         // program's name.
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Grisp Demo"), text,
                         QMessageBox::Ok, QApplication::activeWindow());
         box.exec();
     });

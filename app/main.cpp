@@ -5,6 +5,7 @@
 #include "WindowDialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,7 @@ int main(int argc, char** argv)
 
     platform::GuardedApplication<QApplication> application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("grisp-demo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Grisp Demo"));
+    // No display name: X11 would append it to every title ("Grisp Demo.. — Grisp Demo").
     QApplication::setDesktopFileName(QStringLiteral("grisp-demo"));
     installWindowDialogs();
 
@@ -54,6 +55,8 @@ int main(int argc, char** argv)
     {
         TForm1 Form1;
         Form1.show();
+        // grisp-demo FILE or FOLDER (the desktop entry passes %f); Qt's own options are gone.
+        if (argc > 1) Form1.openPath(QFile::decodeName(argv[1]));
         status = application.exec();
     } // the window and its components are gone: devices closed, any recording ended
     return platform::leaveAfterSound(status);

@@ -18,19 +18,36 @@ using BeepSink = std::function<void(unsigned type)>;
 MessageSink setMessageSink(MessageSink sink);
 BeepSink setBeepSink(BeepSink sink);
 
-// Collects the texts shown with ShowMessage while it lives, in place of message boxes; the sink
-// that was installed before comes back when it goes. Tests use it to answer every message.
-class MessageRecorder {
+// Notes the texts shown with ShowMessage while it lives and passes each on to the sink that was
+// installed before, so the user still sees the message box; the window echoes a command's
+// message in its status line this way. That sink comes back when it goes.
+class MessageTap {
 public:
-    MessageRecorder() : previous_(setMessageSink([this](const QString& text) { messages << text; })) {}
-    ~MessageRecorder() { setMessageSink(previous_); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
+    MessageTap() : MessageTap(true) {}
+    ~MessageTap() { setMessageSink(previous_); }
+    MessageTap(const MessageTap&) = delete;
+    MessageTap& operator=(const MessageTap&) = delete;
 
     QStringList messages;
 
+protected:
+    explicit MessageTap(bool passOn)
+        : previous_(setMessageSink([this, passOn](const QString& text) {
+              messages << text;
+              if (passOn && previous_) previous_(text);
+          }))
+    {
+    }
+
 private:
     MessageSink previous_;
+};
+
+// Collects the texts shown with ShowMessage while it lives, in place of message boxes. Tests use
+// it to answer every message.
+class MessageRecorder : public MessageTap {
+public:
+    MessageRecorder() : MessageTap(false) {}
 };
 
 } // namespace platform

@@ -68,6 +68,16 @@ void FileListBox::Update()
     fill(selected < 0 ? QString() : item(selected)->text());
 }
 
+bool FileListBox::selectName(const QString& name)
+{
+    const QList<QListWidgetItem*> found = findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found.isEmpty()) return false;
+    const QSignalBlocker quiet(this);
+    setCurrentItem(found.first());
+    scrollToItem(found.first());
+    return true;
+}
+
 void FileListBox::fill(const QString& keepSelected)
 {
     QStringList names;
@@ -85,6 +95,7 @@ void FileListBox::fill(const QString& keepSelected)
     const QSignalBlocker quiet(this);
     clear();
     addItems(names);
+    for (int i = 0; i < count(); ++i) item(i)->setToolTip(names[i]);
     const int keep = keepSelected.isEmpty() ? -1 : int(names.indexOf(keepSelected));
     if (keep >= 0) setCurrentRow(keep);
     viewport()->update();

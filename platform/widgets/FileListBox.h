@@ -4,7 +4,7 @@
 // Mask is set, and re-reads it only when asked (Update). Hidden files and folders are not listed.
 // userSelectionChanged() is emitted when the user picks an entry with the mouse (also the one
 // already selected) or moves the selection with the keyboard, never when the program changes
-// the list.
+// the list. Each entry shows its whole name as a tooltip, since a narrow list cuts long names.
 #pragma once
 
 #include "FileMask.h"
@@ -38,6 +38,9 @@ public:
 
     // Re-reads the directory. The selected name stays selected if it is still listed.
     void Update();
+    // Selects the entry of that name, as the program does: no userSelectionChanged. False when
+    // it is not listed.
+    bool selectName(const QString& name);
 
 signals:
     void userSelectionChanged();

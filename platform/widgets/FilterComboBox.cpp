@@ -1,6 +1,7 @@
 #include "FilterComboBox.h"
 
 #include "FileListBox.h"
+#include "FileMask.h"
 
 namespace platform {
 
@@ -29,6 +30,26 @@ void FilterComboBox::setFilter(const QString& filter)
 QString FilterComboBox::Mask() const
 {
     return currentData().toString();
+}
+
+void FilterComboBox::pick(int index)
+{
+    if (index < 0 || index >= count()) return;
+    setCurrentIndex(index);
+    if (fileList_) fileList_->setMask(itemData(index).toString());
+}
+
+int FilterComboBox::entryShowing(const QString& fileName) const
+{
+    int any = -1;
+    for (int i = 0; i < count(); ++i) {
+        const QString mask = itemData(i).toString();
+        if (!FileMask(mask).matches(fileName)) continue;
+        const bool everything = mask.isEmpty() || mask == u"*" || mask == u"*.*";
+        if (!everything) return i;
+        if (any < 0) any = i;
+    }
+    return any;
 }
 
 } // namespace platform

@@ -27,6 +27,13 @@ public:
     // The mask of the entry shown.
     QString Mask() const;
 
+    // Shows entry index and gives the linked list its mask, as the user's pick of it does
+    // (without the activated signal).
+    void pick(int index);
+    // The entry whose mask shows fileName: the first that names it by extension, else the first
+    // that matches it at all (such as "*.*"); -1 when none does.
+    int entryShowing(const QString& fileName) const;
+
     FileListBox* FileList() const { return fileList_; }
     void setFileList(FileListBox* fileList) { fileList_ = fileList; }
 

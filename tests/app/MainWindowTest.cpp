@@ -1,11 +1,6 @@
 // The real main window, driven with clicks and keys on real files in a temporary folder.
-#include "DirectoryListBox.h"
-#include "FileListBox.h"
-#include "FilterComboBox.h"
-#include "GuiHelpers.h"
 #include "TestFiles.h"
-#include "TForm1.h"
-#include "TGrisper.h"
+#include "WindowFixture.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -17,79 +12,24 @@
 #include <gtest/gtest.h>
 
 using namespace guitest;
-using platform::DirectoryListBox;
-using platform::FileListBox;
-using platform::FilterComboBox;
 
-namespace {
+using windowtest::adpcmBytes;
+using windowtest::pcmBytes;
 
-// 1024 bytes whose neighbours differ a lot: guessed as ADPCM.
-QByteArray adpcmBytes(int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i) bytes[i] = char(i % 2 ? 0xF7 : 0x18);
-    return bytes;
-}
-
-// A slow ramp: guessed as PCM, and not a multiple of the block size.
-QByteArray pcmBytes(int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i) bytes[i] = char(128 + (i / 16) % 32);
-    return bytes;
-}
-
-} // namespace
-
-class MainWindow : public ::testing::Test {
+class MainWindow : public windowtest::WindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(temp.isValid());
-        dir = QDir::cleanPath(temp.path());
-        writeAll(dir + QStringLiteral("/A.VOX"), adpcmBytes(1024));
-        writeAll(dir + QStringLiteral("/b.vox"), pcmBytes(1500));
-        writeAll(dir + QStringLiteral("/c.wav"), testfiles::wav8(pcmBytes(4096)));
+        WindowFixture::SetUp();
+        writeAll(path("A.VOX"), adpcmBytes(1024));
+        writeAll(path("b.vox"), pcmBytes(1500));
+        writeAll(path("c.wav"), testfiles::wav8(pcmBytes(4096)));
         QDir(dir).mkdir(QStringLiteral("sub"));
-        writeAll(dir + QStringLiteral("/sub/inner.vox"), adpcmBytes(2048));
-
-        // The window starts in the current directory.
-        previousDir = QDir::currentPath();
-        QDir::setCurrent(dir);
-        form = std::make_unique<TForm1>();
-        QDir::setCurrent(previousDir);
-        form->show();
-        QCoreApplication::processEvents();
-
-        files = form->findChild<FileListBox*>(QStringLiteral("FileListBox1"));
-        tree = form->findChild<DirectoryListBox*>(QStringLiteral("DirectoryListBox1"));
-        filter = form->findChild<FilterComboBox*>(QStringLiteral("FilterComboBox1"));
-        mode = form->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
-        rate = form->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
-        grisper = form->findChild<TGrisper*>(QStringLiteral("Grisper1"));
-        ASSERT_TRUE(files && tree && filter && mode && rate && grisper);
+        writeAll(path("sub/inner.vox"), adpcmBytes(2048));
+        openWindow(); // in the current directory, where the window starts
     }
-
-    void click(const char* button)
-    {
-        auto* b = form->findChild<QPushButton*>(QString::fromUtf8(button));
-        ASSERT_NE(b, nullptr) << button;
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-
-    QString path(const char* name) const { return dir + u'/' + QString::fromUtf8(name); }
 
     MessageRecorder recorder;
-    QTemporaryDir temp;
-    QString dir;
-    QString previousDir;
-    std::unique_ptr<TForm1> form;
-    FileListBox* files = nullptr;
-    DirectoryListBox* tree = nullptr;
-    FilterComboBox* filter = nullptr;
-    QComboBox* mode = nullptr;
-    QComboBox* rate = nullptr;
-    TGrisper* grisper = nullptr;
 };
 
 TEST_F(MainWindow, StartsInTheCurrentFolderAtTheComponentsDefaults)
@@ -145,8 +85,12 @@ TEST_F(MainWindow, ControlsSitAtTheirPlacesInTabOrder)
     }
     EXPECT_EQ(chain, tabOrder);
 
-    EXPECT_EQ(form->size(), QSize(286, 343));
-    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    // The form's 286 x 343 with the status strip under it; it may grow, never shrink.
+    EXPECT_EQ(form->size(), QSize(286, 343 + 22));
+    EXPECT_EQ(form->findChild<QWidget*>(QStringLiteral("statusStrip"))->geometry(), QRect(0, 343, 286, 22));
+    EXPECT_EQ(form->minimumSize(), form->size());
+    EXPECT_GT(form->maximumHeight(), form->height());
+    EXPECT_GT(form->maximumWidth(), form->width());
     EXPECT_EQ(form->pos(), QPoint(324, 167));
     QStringList modes, rates;
     for (int i = 0; i < mode->count(); ++i) modes << mode->itemText(i);

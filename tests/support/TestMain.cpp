@@ -10,7 +10,24 @@
 
 #ifdef GRISP_TEST_WIDGETS
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
 using TestApplication = platform::GuardedApplication<QApplication>;
+
+// Each test keeps its settings in a configuration folder of its own, so no window test sees what
+// another stored (or what the user's own window remembers).
+class PrivateSettings : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        folder_ = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_->path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_->path());
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { folder_.reset(); }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+};
 #else
 using TestApplication = platform::ConsoleApplication;
 #endif
@@ -22,6 +39,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef GRISP_TEST_WIDGETS
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PrivateSettings);
+#endif
     int result = 0;
     {
         TestApplication application(argc, argv);

@@ -210,14 +210,24 @@ TEST_F(FileControls, DriveSelectorListsMountedVolumesAndFollowsTheTree)
     EXPECT_EQ(tree.Directory(), root);
 }
 
+// A file list of root with the mask "*.vox", and the window's filter selector linked to it.
+struct FilteredList {
+    explicit FilteredList(const QString& root)
+    {
+        files.setMask(QStringLiteral("*.vox"));
+        files.setDirectory(root);
+        filter.setFilter(QStringLiteral("All files (*.*)|*.*|vox files|*.vox|wav|*.wav"));
+        filter.setFileList(&files);
+    }
+    FileListBox files;
+    platform::FilterComboBox filter;
+};
+
 TEST_F(FileControls, FilterSelectorShowsNamesAndSetsTheListMaskOnlyWhenPicked)
 {
-    FileListBox files;
-    files.setMask(QStringLiteral("*.vox"));
-    files.setDirectory(root);
-    platform::FilterComboBox filter;
-    filter.setFilter(QStringLiteral("All files (*.*)|*.*|vox files|*.vox|wav|*.wav"));
-    filter.setFileList(&files);
+    FilteredList list(root);
+    FileListBox& files = list.files;
+    platform::FilterComboBox& filter = list.filter;
     filter.show();
 
     QStringList names;
@@ -232,6 +242,44 @@ TEST_F(FileControls, FilterSelectorShowsNamesAndSetsTheListMaskOnlyWhenPicked)
     pickEntry(&filter, 0);
     EXPECT_EQ(files.Mask(), QStringLiteral("*.*"));
     EXPECT_EQ(files.count(), 4);
+}
+
+TEST_F(FileControls, FilterSelectorFindsTheEntryThatShowsAFileAndPicksItForTheList)
+{
+    FilteredList list(root);
+    FileListBox& files = list.files;
+    platform::FilterComboBox& filter = list.filter;
+
+    // The entry naming the file's extension comes before one that shows everything.
+    const struct {
+        const char* name;
+        int entry;
+    } cases[] = {{"c.wav", 2}, {"B.VOX", 1}, {"noext", 0}, {"notes.txt", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(filter.entryShowing(QString::fromUtf8(c.name)), c.entry) << c.name;
+    platform::FilterComboBox voxOnly;
+    voxOnly.setFilter(QStringLiteral("vox files|*.vox"));
+    EXPECT_EQ(voxOnly.entryShowing(QStringLiteral("c.wav")), -1);
+
+    QSignalSpy picked(&filter, &QComboBox::activated);
+    filter.pick(2);
+    EXPECT_EQ(filter.currentText(), QStringLiteral("wav"));
+    EXPECT_EQ(files.Mask(), QStringLiteral("*.wav"));
+    EXPECT_EQ(picked.count(), 0);
+}
+
+TEST_F(FileControls, FileListSelectsANameWithoutReportingItAndShowsWholeNamesAsTooltips)
+{
+    FileListBox files;
+    files.setDirectory(root);
+    QSignalSpy user(&files, &FileListBox::userSelectionChanged);
+    EXPECT_TRUE(files.selectName(QStringLiteral("c.wav")));
+    EXPECT_EQ(files.FileName(), root + QStringLiteral("/c.wav"));
+    EXPECT_FALSE(files.selectName(QStringLiteral("C.WAV"))); // names are exact
+    EXPECT_FALSE(files.selectName(QStringLiteral(".hidden.vox")));
+    EXPECT_EQ(files.FileName(), root + QStringLiteral("/c.wav"));
+    EXPECT_EQ(user.count(), 0);
+    for (int i = 0; i < files.count(); ++i) EXPECT_EQ(files.item(i)->toolTip(), files.item(i)->text());
 }
 
 // Answers the save dialog that is about to open by typing a name and pressing Enter (or

@@ -1,0 +1,379 @@
+// The window's own state on the scripted wave backend, offscreen: the status strip and stop,
+// the buttons that follow a recording, fresh lists, remembered places, opening a named or
+// dropped file, and growing the window. Every test keeps its settings in a folder of its own
+// (TestMain.cpp).
+#include "EnhWave.h"
+#include "SoundCommandsSupport.h"
+#include "WaveAudioScripted.h"
+#include "WindowFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace guitest;
+
+namespace {
+
+using windowtest::adpcmBytes;
+using windowtest::pcmBytes;
+
+class WindowState : public windowtest::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        writeAll(path("A.vox"), adpcmBytes(1024));
+        writeAll(path("closed.vox"), adpcmBytes(48000)); // 12 s of ADPCM at 8000 per second
+        writeAll(path("c.wav"), testfiles::wav8(pcmBytes(4096)));
+        QDir(dir).mkdir(QStringLiteral("sub"));
+        writeAll(path("sub/inner.vox"), adpcmBytes(2048));
+        open();
+    }
+
+    // A window started in the test's folder, as a new run of the program.
+    void open()
+    {
+        openWindow();
+        out = control<TEnhWaveOut>("EnhWaveOut1");
+        in = control<TEnhWaveIn>("EnhWaveIn1");
+        strip = control<QLabel>("statusText");
+        mark = control<QLabel>("recordingMark");
+        stop = control<QPushButton>("stopButton");
+        stopRecording = control<QPushButton>("Button2");
+    }
+
+    static void pump() { QCoreApplication::processEvents(); }
+
+    // "Start Recording", the dialog answered with name, and the device's open confirmed.
+    void startRecording(const QString& name)
+    {
+        soundcommands::SaveDialogAnswer answer(name, nullptr);
+        click("Button1");
+        ASSERT_TRUE(answer.answered());
+        QApplication::setActiveWindow(form.get()); // the window has the focus again
+        pump();
+        ASSERT_TRUE(grisper->Recording());
+    }
+
+    size_t writes() const { return wave.callsNamed("waveOutWrite").size(); }
+
+    platform::ScriptedWaveBackend wave;
+    platform::ScopedWaveBackend use{wave};
+    MessageRecorder recorder;
+    TEnhWaveOut* out = nullptr;
+    TEnhWaveIn* in = nullptr;
+    QLabel* strip = nullptr;
+    QLabel* mark = nullptr;
+    QPushButton* stop = nullptr;
+    QPushButton* stopRecording = nullptr;
+};
+
+TEST_F(WindowState, StripShowsThePositionTheDeviceReportsAgainstTheLength)
+{
+    struct Case {
+        int modeIndex;      // Adpcm, Pcm, Euristic
+        int rateIndex;      // 6000, 8000
+        const char* file;
+        QByteArray bytes;
+        int blocksDone;     // before the second look
+        const char* start;  // the strip right after the click
+        const char* later;
+    };
+    const Case cases[] = {
+        // Guessed ADPCM: 2048 samples a block, 96000 samples in all.
+        {2, 1, "closed.vox", adpcmBytes(48000), 12, "closed.vox  0:00 / 0:12", "closed.vox  0:03 / 0:12"},
+        // PCM at 6000: 1024 samples a block, 10 s in all.
+        {1, 0, "p.vox", pcmBytes(60000), 6, "p.vox  0:00 / 0:10", "p.vox  0:01 / 0:10"},
+        // An hour and a bit of PCM at 8000.
+        {1, 1, "hour.vox", pcmBytes(8000 * 3605), 8, "hour.vox  0:00 / 1:00:05", "hour.vox  0:01 / 1:00:05"},
+    };
+    for (const Case& c : cases) {
+        writeAll(path(c.file), c.bytes);
+        files->Update();
+        pickEntry(mode, c.modeIndex);
+        pickEntry(rate, c.rateIndex);
+        EXPECT_EQ(strip->text(), QString()) << c.file;
+        EXPECT_FALSE(stop->isEnabled());
+
+        ASSERT_TRUE(clickEntry(files, QString::fromUtf8(c.file)));
+        EXPECT_EQ(strip->text(), QString::fromUtf8(c.start));
+        EXPECT_TRUE(stop->isEnabled());
+        // The strip follows the device's reports, not a clock.
+        pump();
+        EXPECT_EQ(strip->text(), QString::fromUtf8(c.start));
+        EXPECT_EQ(wave.completeOutput(c.blocksDone), c.blocksDone);
+        pump();
+        EXPECT_EQ(strip->text(), QString::fromUtf8(c.later));
+
+        wave.completeAllOutput();
+        pump();
+        EXPECT_EQ(strip->text(), QString()) << "played to the end: " << c.file;
+        EXPECT_FALSE(stop->isEnabled());
+    }
+    EXPECT_TRUE(recorder.messages.isEmpty());
+}
+
+TEST_F(WindowState, DozensOfPlaysCutOffStoppedOrPlayedOutKeepTheStripTrue)
+{
+    writeAll(path("short.vox"), adpcmBytes(3000)); // 6000 samples, three blocks
+    files->Update();
+    for (int round = 0; round < 30; ++round) {
+        ASSERT_TRUE(clickEntry(files, QStringLiteral("closed.vox")));
+        wave.completeOutput(4);
+        pump();
+        ASSERT_EQ(strip->text(), QStringLiteral("closed.vox  0:01 / 0:12")) << round;
+        switch (round % 3) {
+        case 0: // cut off by another file, which plays out
+            ASSERT_TRUE(clickEntry(files, QStringLiteral("short.vox")));
+            pump();
+            EXPECT_EQ(strip->text(), QStringLiteral("short.vox  0:00 / 0:00")) << round;
+            wave.completeAllOutput();
+            break;
+        case 1: // stopped
+            QTest::keyClick(files, Qt::Key_Escape);
+            break;
+        default: // played out
+            wave.completeAllOutput();
+            break;
+        }
+        pump();
+        ASSERT_EQ(strip->text(), QString()) << round;
+        ASSERT_TRUE(wave.queuedOutput().empty());
+    }
+    EXPECT_EQ(wave.callsNamed("waveOutOpen").size(), 1u) << "one device for the whole session";
+    EXPECT_TRUE(recorder.messages.isEmpty());
+}
+
+TEST_F(WindowState, EscapeAndTheStopButtonSilencePlaybackAndLeaveARecordingRunning)
+{
+    // Escape wherever the focus is in the window, and the strip's button.
+    const std::function<void()> stops[] = {
+        [&] { QTest::keyClick(files, Qt::Key_Escape); },
+        [&] { QTest::keyClick(mode, Qt::Key_Escape); },
+        [&] { QTest::mouseClick(stop, Qt::LeftButton); },
+    };
+    for (const auto& stopNow : stops) {
+        ASSERT_TRUE(clickEntry(files, QStringLiteral("closed.vox")));
+        ASSERT_TRUE(out->Playing());
+        const size_t resets = wave.callsNamed("waveOutReset").size();
+        stopNow();
+        EXPECT_EQ(wave.callsNamed("waveOutReset").size(), resets + 1);
+        EXPECT_TRUE(wave.queuedOutput().empty());
+        EXPECT_FALSE(out->Playing());
+        EXPECT_TRUE(out->Active()) << "the device stays open";
+        pump(); // the blocks handed back report done: none of them counts as played
+        EXPECT_EQ(strip->text(), QString());
+        EXPECT_FALSE(stop->isEnabled());
+    }
+    EXPECT_TRUE(wave.callsNamed("waveOutClose").empty());
+
+    // During a recording, stop and Escape stop the playback only.
+    EXPECT_FALSE(stopRecording->isEnabled());
+    startRecording(QStringLiteral("rec.vox"));
+    EXPECT_TRUE(stopRecording->isEnabled());
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(strip->text(), QStringLiteral("rec.vox  0:00"));
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("closed.vox")));
+    EXPECT_EQ(strip->text(), QStringLiteral("rec.vox  0:00   closed.vox  0:00 / 0:12"));
+    QTest::keyClick(files, Qt::Key_Escape);
+    pump();
+    EXPECT_TRUE(grisper->Recording());
+    EXPECT_TRUE(in->Active());
+    EXPECT_TRUE(stopRecording->isEnabled());
+    EXPECT_EQ(strip->text(), QStringLiteral("rec.vox  0:00"));
+
+    // The time recorded follows the buffers written: four of 2048 samples.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(wave.fillInput(pcmBytes(2048).constData(), 2048));
+        pump();
+    }
+    EXPECT_EQ(strip->text(), QStringLiteral("rec.vox  0:01"));
+
+    click("Button2");
+    pump();
+    EXPECT_FALSE(grisper->Recording());
+    EXPECT_FALSE(stopRecording->isEnabled());
+    EXPECT_FALSE(mark->isVisible());
+    EXPECT_EQ(strip->text(), QString());
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(u',').toStdString();
+}
+
+TEST_F(WindowState, ListIsReadAgainAfterEachConversionAndRecordingEndKeepingTheSelection)
+{
+    pickEntry(filter, 2);
+    pickEntry(filter, 0); // "All files (*.*)": every new file shows
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("A.vox")));
+    wave.completeAllOutput();
+    pump();
+    const size_t played = writes();
+
+    click("Button4"); // VoxtoWav
+    EXPECT_EQ(itemTexts(files), (QStringList{"A.vox", "A.wav", "c.wav", "closed.vox"}));
+    EXPECT_EQ(files->FileName(), path("A.vox"));
+    EXPECT_EQ(strip->text(), QStringLiteral("Wrote A.wav"));
+
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("c.wav")));
+    click("Button3"); // WavtoVox
+    EXPECT_EQ(itemTexts(files), (QStringList{"A.vox", "A.wav", "c.vox", "c.wav", "closed.vox"}));
+    EXPECT_EQ(files->FileName(), path("c.wav"));
+    EXPECT_EQ(strip->text(), QStringLiteral("Wrote c.vox"));
+    EXPECT_EQ(writes(), played) << "nothing played by the refresh";
+
+    // A message keeps its box and is shown in the strip too.
+    click("Button4"); // VoxtoWav of a WAV file while guessing
+    EXPECT_EQ(recorder.messages, QStringList{"Input file is not a dialogic kind VOX"});
+    EXPECT_EQ(strip->text(), QStringLiteral("Input file is not a dialogic kind VOX"));
+    // An I/O error the same way.
+    ASSERT_TRUE(QFile::remove(path("c.wav")));
+    click("Button3");
+    ASSERT_EQ(recorder.messages.size(), 2);
+    EXPECT_EQ(strip->text(), recorder.messages.last());
+    recorder.messages.clear();
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("A.wav"))); // not played: a RIFF file
+
+    // Every way a recording ends lists it: the button, a Frequency pick, a second start.
+    startRecording(QStringLiteral("r1.vox"));
+    writeAll(path("late.vox"), adpcmBytes(10)); // appears only when the list is read again
+    click("Button2");
+    EXPECT_TRUE(itemTexts(files).contains(QStringLiteral("late.vox")));
+
+    writeAll(path("late2.vox"), adpcmBytes(10));
+    startRecording(QStringLiteral("r2.vox"));
+    writeAll(path("late3.vox"), adpcmBytes(10));
+    pickEntry(rate, 0);
+    EXPECT_FALSE(grisper->Recording());
+    EXPECT_TRUE(itemTexts(files).contains(QStringLiteral("late3.vox")));
+    EXPECT_TRUE(itemTexts(files).contains(QStringLiteral("r2.vox")));
+
+    startRecording(QStringLiteral("r3.vox"));
+    writeAll(path("late4.vox"), adpcmBytes(10));
+    startRecording(QStringLiteral("r4.vox")); // ends r3 first
+    EXPECT_TRUE(itemTexts(files).contains(QStringLiteral("late4.vox")));
+    EXPECT_TRUE(itemTexts(files).contains(QStringLiteral("r4.vox")));
+    EXPECT_EQ(strip->text(), QStringLiteral("r4.vox  0:00"));
+    EXPECT_TRUE(stopRecording->isEnabled());
+    click("Button2");
+
+    EXPECT_EQ(files->FileName(), path("A.wav")) << "the selection stays where it was";
+    EXPECT_EQ(writes(), played);
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(u',').toStdString();
+}
+
+TEST_F(WindowState, PlacesChosenInOneRunAreRestoredInTheNext)
+{
+    ASSERT_TRUE(doubleClickEntry(tree, QStringLiteral("sub")));
+    pickEntry(mode, 1);   // Pcm
+    pickEntry(rate, 0);   // 6000
+    pickEntry(filter, 1); // vox files
+    open();               // the next run, started in the test's folder
+
+    EXPECT_EQ(tree->Directory(), path("sub"));
+    EXPECT_EQ(files->Directory(), path("sub"));
+    EXPECT_EQ(mode->currentText(), QStringLiteral("Pcm"));
+    EXPECT_EQ(grisper->VoxType(), VT_PCM);
+    EXPECT_EQ(rate->currentText(), QStringLiteral("6000"));
+    EXPECT_EQ(out->samples(), 6000);
+    EXPECT_EQ(in->samples(), 6000);
+    EXPECT_EQ(filter->currentText(), QStringLiteral("vox files"));
+    EXPECT_EQ(files->Mask(), QStringLiteral("*.vox"));
+
+    // A folder that has gone falls back to the current one; the rest still holds.
+    ASSERT_TRUE(QDir(path("sub")).removeRecursively());
+    open();
+    EXPECT_EQ(tree->Directory(), dir);
+    EXPECT_EQ(grisper->VoxType(), VT_PCM);
+    EXPECT_EQ(out->samples(), 6000);
+    EXPECT_TRUE(recorder.messages.isEmpty());
+}
+
+TEST_F(WindowState, OpeningAFolderOrAFileSelectsAndPlaysItShowingItThroughTheFilter)
+{
+    form->openPath(path("missing.vox"));
+    EXPECT_EQ(strip->text(), QStringLiteral("Not found: ") + path("missing.vox"));
+    EXPECT_EQ(files->Directory(), dir);
+
+    form->openPath(path("sub"));
+    EXPECT_EQ(files->Directory(), path("sub"));
+    EXPECT_EQ(files->FileName(), QString());
+    EXPECT_TRUE(wave.callsNamed("waveOutWrite").empty());
+
+    form->openPath(path("A.vox"));
+    EXPECT_EQ(files->Directory(), dir);
+    EXPECT_EQ(files->FileName(), path("A.vox"));
+    EXPECT_EQ(strip->text(), QStringLiteral("A.vox  0:00 / 0:00"));
+    EXPECT_FALSE(wave.callsNamed("waveOutWrite").empty()) << "selected, so played";
+
+    // The list's "*.vox" hides a WAV file: the filter switches to the entry that shows it.
+    form->openPath(path("c.wav"));
+    EXPECT_EQ(filter->currentText(), QStringLiteral("wav"));
+    EXPECT_EQ(files->Mask(), QStringLiteral("*.wav"));
+    EXPECT_EQ(files->FileName(), path("c.wav"));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Label3"))->text(),
+              QStringLiteral("Euristic guess: RIFF file"));
+    writeAll(path("notes.txt"), QByteArray("x"));
+    form->openPath(path("notes.txt"));
+    EXPECT_EQ(filter->currentText(), QStringLiteral("All files (*.*)"));
+    EXPECT_EQ(files->FileName(), path("notes.txt"));
+
+}
+
+TEST_F(WindowState, ADroppedFileOpensItsFolderAndIsSelected)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path("sub/inner.vox"))});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &drop);
+
+    EXPECT_EQ(tree->Directory(), path("sub"));
+    EXPECT_EQ(files->FileName(), path("sub/inner.vox"));
+    EXPECT_TRUE(out->Playing());
+
+    QMimeData text;
+    text.setText(QStringLiteral("not a file"));
+    QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(WindowState, ListsGrowWithTheWindowAndTheControlsBelowKeepTheirDistanceFromTheBottom)
+{
+    const QSize normal = form->size();
+    form->resize(normal + QSize(100, 80));
+    pump();
+    const struct {
+        const char* name;
+        QRect rect;
+    } places[] = {
+        {"FileListBox1", {8, 4, 217, 273}}, {"DirectoryListBox1", {232, 4, 145, 273}},
+        {"FilterComboBox1", {8, 284, 121, 21}}, {"DriveComboBox1", {232, 284, 149, 19}},
+        {"Button1", {12, 308, 89, 25}},     {"Button4", {16, 368, 75, 25}},
+        {"ComboBox2", {304, 368, 77, 21}},  {"statusStrip", {0, 423, 386, 22}},
+    };
+    for (const auto& p : places)
+        EXPECT_EQ(form->findChild<QWidget*>(QString::fromUtf8(p.name))->geometry(), p.rect) << p.name;
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Label3"))->pos(), QPoint(64, 404));
+
+    form->resize(normal);
+    pump();
+    EXPECT_EQ(files->geometry(), QRect(8, 4, 117, 193));
+    EXPECT_EQ(form->findChild<QWidget*>(QStringLiteral("Button4"))->geometry(), QRect(16, 288, 75, 25));
+
+    // A name the list cuts is readable in full as a tooltip.
+    const QString longName = QStringLiteral("a very long prompt name that the list cuts.vox");
+    writeAll(dir + u'/' + longName, adpcmBytes(10));
+    files->Update();
+    const int row = rowOf(files, longName);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(files->item(row)->toolTip(), longName);
+}
+
+} // namespace
