@@ -13,7 +13,7 @@
 namespace grisp {
 
 // Writes the VOX file vox, taken as kind (guessed per file for VoxKind::Guess), to wav as 8-bit
-// mono PCM at rate samples per second, through the unit's WavHeader template.
+// mono PCM at rate samples per second. A regular-file output replaces the target only when whole.
 Result convertVoxToWav(const std::string& vox, const std::string& wav, int32_t rate, VoxKind kind);
 
 // Writes the sample data of the WAV file wav to vox as ADPCM, or as raw 8-bit PCM when the unit's

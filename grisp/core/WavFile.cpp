@@ -9,7 +9,9 @@ namespace grisp {
 
 namespace wav {
 
-const uint8_t HeaderTemplate[HeaderSize] = {
+namespace {
+
+const uint8_t Placeholder[HeaderSize] = {
     'R', 'I', 'F', 'F', 0xDB, 0xFF, 0xFF, 0xFF, // RIFF size 0xFFFFFFDB
     'W', 'A', 'V', 'E',
     'f', 'm', 't', ' ', 16, 0, 0, 0,            // format size
@@ -22,27 +24,18 @@ const uint8_t HeaderTemplate[HeaderSize] = {
     'd', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF, // data size 0xFFFFFFFF
 };
 
-namespace {
-
-// A size field holds at most 0xFFFFFFFF, which readers take as "to the end of the file".
-uint32_t sizeField(uint64_t value)
-{
-    return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
-}
-
 } // namespace
 
-void setRate(uint8_t* header, int32_t rate)
+void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes)
 {
+    std::copy(std::begin(Placeholder), std::end(Placeholder), header);
     // One byte per sample, one channel: bytes per second are the rate.
     platform::put32(header + SampleRateOffset, static_cast<uint32_t>(rate));
     platform::put32(header + ByteRateOffset, static_cast<uint32_t>(rate));
-}
-
-void setSizes(uint8_t* header, uint64_t dataBytes)
-{
-    platform::put32(header + RiffSizeOffset, sizeField(dataBytes + RiffSizeOverData));
-    platform::put32(header + DataSizeOffset, sizeField(dataBytes));
+    if (!dataBytes) return;
+    // The conversion refuses data beyond what the 32-bit fields hold.
+    platform::put32(header + RiffSizeOffset, static_cast<uint32_t>(*dataBytes + RiffSizeOverData));
+    platform::put32(header + DataSizeOffset, static_cast<uint32_t>(*dataBytes));
 }
 
 } // namespace wav

@@ -7,6 +7,7 @@
 #include "WavFormat.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace grisp {
@@ -22,13 +23,9 @@ constexpr int HeaderSize = 44;
 // The RIFF size counts the header after its own field: the data size plus this.
 constexpr uint32_t RiffSizeOverData = HeaderSize - 8;
 
-// 8-bit mono PCM at 6000 per second; the sizes are "unknown" until a conversion fills them in.
-extern const uint8_t HeaderTemplate[HeaderSize];
-
-// Sets the samples and bytes per second of an 8-bit mono header.
-void setRate(uint8_t* header, int32_t rate);
-// Sets the RIFF and data sizes for dataBytes of samples; sizes beyond 32 bits read as unknown.
-void setSizes(uint8_t* header, uint64_t dataBytes);
+// Writes a fresh header of 8-bit mono PCM at rate samples per second for dataBytes of samples;
+// without a size, the placeholder sizes that readers take as "to the end of the file".
+void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes);
 
 } // namespace wav
 

@@ -24,6 +24,11 @@ bool RiffReader::open(const std::string& name)
     } catch (const EInOutError&) {
         return false;
     }
+    // A folder opens for reading but holds no bytes to read.
+    if (file_.isFolder()) {
+        file_ = ByteFile();
+        return false;
+    }
     if (!buffer_) buffer_ = std::make_unique<uint8_t[]>(BufferSize);
     bufferStart_ = 0;
     bufferFill_ = 0;
