@@ -140,7 +140,9 @@ Result writeVox(const std::string& wav, const std::string& vox, ErrorSite& site)
     buffered.flush();
     output.commit();
     site.at(wav);
+    const int64_t missing = reader.missingBytes();
     reader.close();
+    if (missing > 0) return Result::warning("data ends " + std::to_string(missing) + " bytes early", wav);
     return Result::success();
 }
 

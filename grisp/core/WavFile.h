@@ -29,8 +29,10 @@ void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes
 
 } // namespace wav
 
-// Reads the sample data of a WAV file: open() walks to the data chunk and takes the format chunk
-// on the way; read() then gives the data bytes up to the chunk's end or the end of the file.
+// Reads the sample data of a WAV file: open() walks the chunks to the format and the data;
+// read() then gives the data bytes up to the chunk's end or the end of the file. Files as common
+// writers make them are taken: an odd chunk without its pad byte, the format after the data, a
+// RIFF size smaller than the content, a data size of 0 (streaming) followed by samples.
 class WavReader {
 public:
     // Opens path and enters its data chunk. An input problem is the Result's message (the file
@@ -40,10 +42,13 @@ public:
     // Reads up to count data bytes; fewer at the end. A read failure throws EInOutError.
     int read(void* data, int count) { return riff_.read(data, count); }
     void close() { riff_.close(); }
+    // After the last read: how many bytes short of its declared size the data chunk ended.
+    int64_t missingBytes() const;
 
 private:
     platform::RiffReader riff_;
     SampleFormat format_;
+    int64_t declaredEnd_ = -1; // file offset where the data should end; -1 when open-ended
 };
 
 } // namespace grisp
