@@ -175,6 +175,30 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
     EXPECT_EQ(readAll(path("kept.vox")), "old VOX");
 }
 
+// A WAV whose data end before the declared size converts what is there, with a warning.
+TEST_F(CommandLineTest, DataEndingEarlyIsConvertedWithAWarning)
+{
+    writeAll(path("cut.wav"), wav(format(1, 1, 8), QByteArray(3000, '\x70')).left(44 + 1000));
+    const Result result = grisp({"wav2vox", "cut.wav", "cut.vox"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "grisp: cut.wav: data ends 2000 bytes early\n");
+    EXPECT_EQ(readAll(path("cut.vox")).size(), 500);
+}
+
+// Qt's own warnings (a sound server that does not answer) stay off the terminal unless the user
+// asks for them with QT_LOGGING_RULES.
+TEST_F(CommandLineTest, QtWarningsStayOffTheTerminal)
+{
+    writeAll(path("call.vox"), QByteArray(2000, '\x80'));
+    const QString play = QStringLiteral("PULSE_SERVER=unix:/nonexistent \"$GRISP\" play call.vox");
+    const Result quiet = shell(play);
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_TRUE(quiet.err.startsWith("grisp: ")) << qPrintable(quiet.err);
+    EXPECT_FALSE(quiet.err.contains("pa_context")) << qPrintable(quiet.err);
+    const Result asked = shell("QT_LOGGING_RULES='*=true' " + play);
+    EXPECT_TRUE(asked.err.contains("pa_context")) << qPrintable(asked.err);
+}
+
 // Names that are not valid UTF-8 (an old Latin-1 prompt collection) are taken as the bytes they
 // are: converted, classified and named in messages as they are.
 TEST_F(CommandLineTest, NamesThatAreNotUtf8AreTakenAsBytes)
