@@ -31,8 +31,8 @@ struct InputProblem {
 };
 
 // The files are closed, and an unfinished output removed, by the time an error reaches the caller.
-void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vox, const std::string& wav, int32_t rate, VoxKind kind,
-              ErrorSite& site)
+void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vox, const std::string& wav,
+              int32_t rate, VoxKind kind, ErrorSite& site)
 {
     UnitState& unit = unitState();
     AdpcmState state;

@@ -1,7 +1,8 @@
 // The two whole-file conversions of the unit. Both go block by block through the unit's shared
 // buffers, each with its own codec state, and close every file they open on every path. An input
 // problem is returned with its fixed message, a file error as the I/O error it was; an output
-// that is the input itself is refused before anything is created.
+// that is the input itself is refused before anything is created. A regular-file output is
+// written beside its target and renamed over it only when whole (OutputFile).
 #pragma once
 
 #include "Result.h"
