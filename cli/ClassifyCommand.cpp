@@ -4,7 +4,6 @@
 #include "ConsoleMessages.h"
 #include "Options.h"
 
-#include <QFile>
 #include <cstdio>
 
 namespace cli {
@@ -17,14 +16,14 @@ int ClassifyCommand::run(const QStringList& arguments)
     // A failing file is reported and the others are still guessed.
     for (const QString& file : files) {
         grisp::VoxGuess guess = grisp::VoxGuess::Adpcm;
-        const grisp::Result result = grisp::classifyVox(QFile::encodeName(file).toStdString(), guess);
+        const std::string name = fileBytes(file);
+        const grisp::Result result = grisp::classifyVox(name, guess);
         if (!result) {
-            ConsoleMessages::report(file + QStringLiteral(": ") + QString::fromStdString(result.text()));
-            status = 1;
+            status = ConsoleMessages::status(result);
             continue;
         }
         const char* text = guess == grisp::VoxGuess::Riff ? "RIFF" : (guess == grisp::VoxGuess::Pcm ? "PCM" : "ADPCM");
-        std::printf("%s: %s\n", file.toLocal8Bit().constData(), text);
+        std::printf("%s: %s\n", name.c_str(), text);
     }
     return status;
 }

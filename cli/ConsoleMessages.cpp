@@ -18,11 +18,19 @@ void ConsoleMessages::report(const QString& text)
     std::fflush(stderr);
 }
 
+void ConsoleMessages::report(const std::string& file, const std::string& text)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "grisp: %s: %s\n", file.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
 int ConsoleMessages::status(const grisp::Result& result)
 {
-    if (result) return 0;
-    report(QString::fromStdString(result.text()));
-    return 1;
+    if (result && result.text().empty()) return 0;
+    if (result.file().empty()) report(QString::fromStdString(result.text()));
+    else report(result.file(), result.text());
+    return result ? 0 : 1;
 }
 
 } // namespace cli

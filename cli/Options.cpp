@@ -2,7 +2,75 @@
 
 #include "Command.h"
 
+#include <cstring>
+
 namespace cli {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at text (of left bytes), or 0 when it is not one.
+int utf8Sequence(const unsigned char* text, size_t left)
+{
+    const unsigned char lead = text[0];
+    int length;
+    char32_t least;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, least = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, least = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, least = 0x10000;
+    else return 0;
+    if (left < static_cast<size_t>(length)) return 0;
+    char32_t code = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((text[i] & 0xC0) != 0x80) return 0;
+        code = code << 6 | (text[i] & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+} // namespace
+
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        const auto* text = reinterpret_cast<const unsigned char*>(argv[i]);
+        const size_t size = std::strlen(argv[i]);
+        QString argument;
+        for (size_t at = 0; at < size;) {
+            const int length = utf8Sequence(text + at, size - at);
+            if (length == 0) {
+                argument += QChar(static_cast<char16_t>(0xDC00 + text[at]));
+                ++at;
+                continue;
+            }
+            argument += QString::fromUtf8(reinterpret_cast<const char*>(text + at), length);
+            at += static_cast<size_t>(length);
+        }
+        arguments << argument;
+    }
+    return arguments;
+}
+
+std::string fileBytes(const QString& argument)
+{
+    std::string bytes;
+    for (qsizetype at = 0; at < argument.size(); ++at) {
+        const char16_t unit = argument[at].unicode();
+        // A lone 0xDC80..0xDCFF stands for the byte that was not UTF-8.
+        const bool paired = at > 0 && argument[at - 1].isHighSurrogate();
+        if (unit >= 0xDC80 && unit <= 0xDCFF && !paired) {
+            bytes += static_cast<char>(unit - 0xDC00);
+            continue;
+        }
+        qsizetype end = at + 1;
+        if (QChar::isHighSurrogate(unit) && end < argument.size() && argument[end].isLowSurrogate()) ++end;
+        bytes += QStringView(argument).mid(at, end - at).toUtf8().toStdString();
+        at = end - 1;
+    }
+    return bytes;
+}
 
 QStringList parseOptions(const QStringList& arguments, const std::vector<OptionSpec>& options,
                          const std::function<void(const QString& flag, const QString& value)>& handle)

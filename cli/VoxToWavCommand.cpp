@@ -5,8 +5,6 @@
 #include "FileNames.h"
 #include "Options.h"
 
-#include <QFile>
-
 namespace cli {
 
 int VoxToWavCommand::run(const QStringList& arguments)
@@ -20,9 +18,8 @@ int VoxToWavCommand::run(const QStringList& arguments)
                                            });
     if (files.isEmpty() || files.size() > 2) throw UsageError("wrong operands");
     const QString wav = files.size() == 2 ? files[1] : ChangeFileExt(files[0], QStringLiteral(".wav"));
-    return ConsoleMessages::status(grisp::convertVoxToWav(QFile::encodeName(files[0]).toStdString(),
-                                                          QFile::encodeName(wav).toStdString(), rate,
-                                                          static_cast<grisp::VoxKind>(mode)));
+    return ConsoleMessages::status(
+        grisp::convertVoxToWav(fileBytes(files[0]), fileBytes(wav), rate, static_cast<grisp::VoxKind>(mode)));
 }
 
 } // namespace cli

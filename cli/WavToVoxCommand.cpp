@@ -5,8 +5,6 @@
 #include "FileNames.h"
 #include "Options.h"
 
-#include <QFile>
-
 namespace cli {
 
 int WavToVoxCommand::run(const QStringList& arguments)
@@ -14,8 +12,7 @@ int WavToVoxCommand::run(const QStringList& arguments)
     const QStringList files = parseOptions(arguments, {}, [](const QString&, const QString&) {});
     if (files.isEmpty() || files.size() > 2) throw UsageError("wrong operands");
     const QString vox = files.size() == 2 ? files[1] : ChangeFileExt(files[0], QStringLiteral(".vox"));
-    return ConsoleMessages::status(
-        grisp::convertWavToVox(QFile::encodeName(files[0]).toStdString(), QFile::encodeName(vox).toStdString()));
+    return ConsoleMessages::status(grisp::convertWavToVox(fileBytes(files[0]), fileBytes(vox)));
 }
 
 } // namespace cli

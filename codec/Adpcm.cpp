@@ -135,7 +135,7 @@ inline int32_t clampPredictor(int32_t predictor, int32_t lowest = 0, int32_t hig
     return std::max(std::min(predictor, highest), lowest);
 }
 
-// A caller's predictor may lie anywhere (an encoder's runs a little outside 0..4095). Beyond
+// A caller's predictor may lie anywhere (a state kept by an older encoder ran outside 0..4095). Beyond
 // these bounds the first clamp gives 0 or 4095 whatever the value, so it is narrowed to them,
 // which keeps every sum inside 16 bits.
 constexpr int32_t kFarBelow = -4096;
@@ -292,13 +292,19 @@ inline void settled(T& value)
 }
 
 // One code from a value already in 0..4095. predictor is the predictor before the last code's
-// difference, which is added here; the encoder's predictor is left unclamped, as it always is
-// (only the decoder clamps).
+// difference, which is added here and clamped to 0..4095 as the decoder clamps it.
 inline int encodeValue(int32_t x, const EncodeEntry*& entry, int32_t& predictor)
 {
-    const int32_t y = x - predictor; // known before the entry arrives
+    int32_t y = x - predictor; // known before the entry arrives
     const int32_t difference = entry->difference;
     predictor += difference;
+    // An overload is rare: a predicted branch keeps the clamp off the loop's critical path, and
+    // moves y by what the clamp took, so d below is measured from the clamped predictor.
+    if (__builtin_expect(static_cast<uint32_t>(predictor) > 4095u, 0)) {
+        const int32_t clamped = predictor < 0 ? 0 : 4095;
+        y += predictor - clamped;
+        predictor = clamped;
+    }
     const int32_t d = y - difference;
     const EncodeEntry& e = *entry;
     // The magnitude is 7 less the limits not reached. Each "not reached" is an unsigned compare
@@ -363,7 +369,7 @@ int EncodeSample(int32_t value, AdpcmState& state)
     const int32_t x = value < 0 ? 0 : (value > 4095 ? 4095 : value);
     const EncodeEntry* entry = &kEncode.start[state.stepIndex];
     const int code = encodeValue(x, entry, state.predictor);
-    state.predictor += entry->difference;
+    state.predictor = clampPredictor(state.predictor + entry->difference);
     state.stepIndex = entry->rowOffset / kEntryRow;
     return code;
 }
@@ -381,7 +387,7 @@ void EncodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex
         destination[k] = static_cast<uint8_t>(high << 4 | low);
     }
     stepIndex = entry->rowOffset / kEntryRow;
-    predictor = p + entry->difference;
+    predictor = clampPredictor(p + entry->difference);
 }
 
 void EncodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, AdpcmState& first,
@@ -399,7 +405,7 @@ void EncodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, Adpc
         secondDestination[k] = static_cast<uint8_t>(high1 << 4 | encodeValue(secondSource[2 * k + 1] * 16, entry[1], p[1]));
     }
     first.stepIndex = entry[0]->rowOffset / kEntryRow;
-    first.predictor = p[0] + entry[0]->difference;
+    first.predictor = clampPredictor(p[0] + entry[0]->difference);
     second.stepIndex = entry[1]->rowOffset / kEntryRow;
-    second.predictor = p[1] + entry[1]->difference;
+    second.predictor = clampPredictor(p[1] + entry[1]->difference);
 }

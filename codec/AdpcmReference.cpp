@@ -44,6 +44,9 @@ void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex
 int EncodeSample(int32_t value, AdpcmState& state)
 {
     int32_t x = value < 0 ? 0 : (value > 4095 ? 4095 : value);
+    // A state from outside 0..4095 (kept by an older encoder) is taken at its nearest value.
+    if (state.predictor > 4095) state.predictor = 4095;
+    if (state.predictor < 0) state.predictor = 0;
     int32_t s = StepTable[state.stepIndex];
     int32_t d = x - state.predictor;
     int code = 0;
@@ -64,8 +67,10 @@ int EncodeSample(int32_t value, AdpcmState& state)
     int32_t diff = magnitude(code, s);
     if (code & 8) diff = -diff;
     state.stepIndex = clampIndex(state.stepIndex + IndexTable[code & 7]);
-    // The encoder's predictor is deliberately left unclamped; only the decoder clamps.
+    // Clamped exactly as the decoder clamps, so both ends always hold the same predictor.
     state.predictor += diff;
+    if (state.predictor > 4095) state.predictor = 4095;
+    if (state.predictor < 0) state.predictor = 0;
     return code;
 }
 

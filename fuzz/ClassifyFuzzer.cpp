@@ -3,8 +3,9 @@
 //
 // Checked for every input, besides the sanitizers' own checks:
 // - the guess says RIFF exactly for a file that begins with "RIFF"; otherwise the kind follows the
-//   sum of neighbour differences over the first 1024 bytes (PCM up to 40000; ADPCM for a shorter
-//   file);
+//   sum of neighbour differences (PCM up to 40000) over the first 1024-byte window, starting at a
+//   multiple of 64 below 256 KiB, that is less than half digital silence (bytes 0x00, 0x08, 0x80,
+//   0x88), else over the first 1024 bytes; ADPCM for a shorter file;
 // - in guessing mode a RIFF file gives the input result "Input file is not a dialogic kind VOX"
 //   and creates nothing; any other file converts as the kind the guess gave;
 // - a WAV file written holds the 44-byte header with the rate and the sizes of what follows it, and
@@ -44,9 +45,19 @@ VoxGuess expectedGuess(const uint8_t* data, size_t size)
 {
     if (size >= 4 && std::memcmp(data, "RIFF", 4) == 0) return VoxGuess::Riff;
     if (size < 1024) return VoxGuess::Adpcm;
-    int64_t sum = 0;
-    for (size_t i = 0; i + 1 < 1024; ++i) sum += data[i] > data[i + 1] ? data[i] - data[i + 1] : data[i + 1] - data[i];
-    return sum <= 40000 ? VoxGuess::Pcm : VoxGuess::Adpcm;
+    const auto judge = [data](size_t start) {
+        int64_t sum = 0;
+        for (size_t i = start; i + 1 < start + 1024; ++i)
+            sum += data[i] > data[i + 1] ? data[i] - data[i + 1] : data[i + 1] - data[i];
+        return sum <= 40000 ? VoxGuess::Pcm : VoxGuess::Adpcm;
+    };
+    for (size_t start = 0; start < 256 * 1024 && start + 1024 <= size; start += 64) {
+        const auto silent = std::count_if(data + start, data + start + 1024, [](uint8_t b) {
+            return b == 0x00 || b == 0x08 || b == 0x80 || b == 0x88;
+        });
+        if (silent < 512) return judge(start);
+    }
+    return judge(0);
 }
 
 // Any 32-bit rate is stored as it is; the input picks one so that odd values get written too.

@@ -48,7 +48,7 @@ std::optional<Format> acceptedFormat(const uint8_t* fmt, int size)
     if (tag == 0xFFFE) {
         if (size < 26) return std::nullopt;
         tag = le16(fmt + 24);
-        if (tag != 1 && tag != 3) return std::nullopt;
+        if (tag != 1 && tag != 3 && tag != 6 && tag != 7) return std::nullopt;
     }
     int bytes = 0;
     if (tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) bytes = int(bits / 8);
@@ -67,7 +67,6 @@ WavOutcome modelWavToVox(const uint8_t* file, size_t fileSize)
     const auto header = [&](int64_t pos, int64_t bound) { return pos + 8 <= std::min(size, bound); };
 
     // The RIFF form of type WAVE, searched chunk by chunk from the start of the file.
-    Chunk riff;
     int64_t pos = 0;
     for (;;) {
         if (!header(pos, INT64_MAX)) return shows("This is not a WAVE file.");
@@ -76,7 +75,6 @@ WavOutcome modelWavToVox(const uint8_t* file, size_t fileSize)
         if (is(file + pos, "RIFF") && chunkSize >= 4) {
             if (data + 4 > size) return shows("This is not a WAVE file.");
             if (is(file + data, "WAVE")) {
-                riff = {data, chunkSize};
                 pos = data + 4;
                 break;
             }
@@ -84,36 +82,45 @@ WavOutcome modelWavToVox(const uint8_t* file, size_t fileSize)
         pos = data + chunkSize + (chunkSize & 1);
     }
 
-    // A chunk inside the form, searched forward from pos.
-    const auto find = [&](const char* id, Chunk& chunk) {
-        for (;;) {
-            if (pos > riff.end() - 8 || !header(pos, riff.end())) return false;
-            const uint32_t chunkSize = le32(file + pos + 4);
-            const int64_t data = pos + 8;
-            if (is(file + pos, id)) {
-                chunk = {data, chunkSize};
-                return true;
-            }
-            pos = data + chunkSize + (chunkSize & 1);
-        }
+    // The chunks that follow, walked to the end of the file whatever the RIFF size says, taking
+    // the format and the data in either order. An odd chunk is followed by its pad byte, unless
+    // no chunk id (four printable characters) stands after it and one stands right at its end.
+    const auto printable = [&](int64_t at) {
+        if (at + 4 > size) return false;
+        for (int k = 0; k < 4; ++k)
+            if (file[at + k] < 0x20 || file[at + k] > 0x7E) return false;
+        return true;
     };
-
-    Chunk fmt;
-    if (!find("fmt ", fmt)) return shows("WAVE has not fmt chunk");
-    const int formatSize = static_cast<int>(std::min<uint32_t>(fmt.size, 40));
-    if (fmt.data + formatSize > size) return shows("Failed to read format chunk.");
-    pos = fmt.end() + (fmt.size & 1);
-    Chunk data;
-    if (!find("data", data)) return shows("cant find data");
-    if (data.size == 0) return shows("no data");
-    const std::optional<Format> format = acceptedFormat(file + fmt.data, formatSize);
+    const auto openEnded = [](uint32_t chunkSize) { return chunkSize == 0 || chunkSize == 0xFFFFFFFFu; };
+    std::optional<Chunk> fmt, data;
+    for (;;) {
+        if (!header(pos, INT64_MAX)) break;
+        const uint32_t chunkSize = le32(file + pos + 4);
+        const int64_t start = pos + 8;
+        if (is(file + pos, "fmt ")) {
+            fmt = Chunk{start, chunkSize};
+            if (start + std::min<uint32_t>(chunkSize, 40) > size) return shows("Failed to read format chunk.");
+            if (data) break;
+        } else if (is(file + pos, "data")) {
+            data = Chunk{start, chunkSize};
+            if (fmt || openEnded(chunkSize)) break;
+        }
+        pos = start + chunkSize + (chunkSize & 1);
+        if ((chunkSize & 1) && !printable(pos) && printable(pos - 1)) pos -= 1;
+    }
+    if (!fmt) return shows("WAVE has not fmt chunk");
+    if (!data) return shows("cant find data");
+    if (data->size == 0 && data->data >= size) return shows("no data");
+    const int formatSize = static_cast<int>(std::min<uint32_t>(fmt->size, 40));
+    const std::optional<Format> format = acceptedFormat(file + fmt->data, formatSize);
     if (!format) return shows("Unsupported WAVE format");
 
-    // The data chunk to its declared end, or to the end of the file when that comes first.
-    const int64_t end = std::min(data.end(), size);
-    const int64_t bytes = std::max<int64_t>(end - data.data, 0);
+    // The data chunk to its declared end, or to the end of the file when that comes first or the
+    // size is open-ended.
+    const int64_t end = openEnded(data->size) ? size : std::min(data->end(), size);
+    const int64_t bytes = std::max<int64_t>(end - data->data, 0);
     WavOutcome outcome;
     outcome.samples = static_cast<size_t>(bytes / format->frameBytes);
-    if (format->plainBytes) outcome.exact = std::vector<uint8_t>(file + data.data, file + data.data + bytes);
+    if (format->plainBytes) outcome.exact = std::vector<uint8_t>(file + data->data, file + data->data + bytes);
     return outcome;
 }

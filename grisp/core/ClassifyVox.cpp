@@ -1,8 +1,6 @@
 #include "ClassifyVox.h"
 
-#include "ByteFile.h"
 #include "ErrorSite.h"
-#include "UnitState.h"
 
 #include <cstring>
 
@@ -10,36 +8,68 @@ namespace grisp {
 
 namespace {
 
-VoxGuess guessFile(const std::string& path)
+constexpr size_t Window = 1024;
+constexpr size_t Step = 64;
+constexpr size_t Span = 256 * 1024; // windows start before this offset
+
+bool isSilence(uint8_t byte)
 {
-    uint8_t* const block = unitState().BlockBuffer;
-    constexpr int blockSize = static_cast<int>(sizeof UnitState::BlockBuffer);
-    ByteFile file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
-    const int n = file.read(block, blockSize);
-    // Only bytes really read take part: a short file never tests as RIFF on stale contents.
-    if (n >= 4 && std::memcmp(block, "RIFF", 4) == 0) {
-        file.close();
-        return VoxGuess::Riff;
+    return (byte & 0x77) == 0;
+}
+
+int silenceIn(const uint8_t* bytes, size_t count)
+{
+    int n = 0;
+    for (size_t i = 0; i < count; ++i) n += isSilence(bytes[i]);
+    return n;
+}
+
+// Neighbouring PCM samples differ little; ADPCM codes jump about.
+VoxGuess judge(const uint8_t* window)
+{
+    int32_t sum = 0;
+    for (size_t i = 0; i + 1 < Window; ++i) {
+        const int d = window[i] - window[i + 1];
+        sum += d < 0 ? -d : d;
     }
-    // Neighbouring PCM samples differ little; ADPCM codes jump about.
-    int32_t sum = 2147483647;
-    if (n == blockSize) {
-        sum = 0;
-        for (int i = 0; i + 1 < n; ++i) {
-            const int d = block[i] - block[i + 1];
-            sum += d < 0 ? -d : d;
-        }
-    }
-    file.close();
     return sum <= 40000 ? VoxGuess::Pcm : VoxGuess::Adpcm;
+}
+
+// Reads up to count more bytes onto start; false when the file ended first.
+bool readMore(ByteFile& file, std::vector<uint8_t>& start, size_t count)
+{
+    const size_t had = start.size();
+    start.resize(had + count);
+    const int n = file.read(start.data() + had, static_cast<int>(count));
+    start.resize(had + static_cast<size_t>(n));
+    return static_cast<size_t>(n) == count;
 }
 
 } // namespace
 
+VoxGuess guessVox(ByteFile& file, std::vector<uint8_t>& start)
+{
+    start.clear();
+    const bool whole = readMore(file, start, Window);
+    // Only bytes really read take part: a short file never tests as RIFF on stale contents.
+    if (start.size() >= 4 && std::memcmp(start.data(), "RIFF", 4) == 0) return VoxGuess::Riff;
+    if (!whole) return VoxGuess::Adpcm;
+    int silent = silenceIn(start.data(), Window);
+    for (size_t at = 0;; at += Step) {
+        if (silent < static_cast<int>(Window / 2)) return judge(start.data() + at);
+        if (at + Step >= Span || !readMore(file, start, Step)) break;
+        silent += silenceIn(start.data() + at + Window, Step) - silenceIn(start.data() + at, Step);
+    }
+    return judge(start.data());
+}
+
 Result classifyVox(const std::string& path, VoxGuess& guess)
 {
     try {
-        guess = guessFile(path);
+        ByteFile file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+        std::vector<uint8_t> start;
+        guess = guessVox(file, start);
+        file.close();
     } catch (const EInOutError& error) {
         return ErrorSite(path).failure(error);
     }

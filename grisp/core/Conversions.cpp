@@ -6,28 +6,51 @@
 #include "ErrorSite.h"
 #include "InputBuffer.h"
 #include "OutputBuffer.h"
+#include "OutputFile.h"
 #include "UnitState.h"
 #include "WavFile.h"
+
+#include <cerrno>
+#include <optional>
+#include <vector>
 
 namespace grisp {
 
 namespace {
 
 constexpr const char* SameFile = "Output file is the input file";
+constexpr const char* TooLarge = "Output too large for a WAV file";
 
-// The files are closed by the time an I/O error reaches the caller's handler.
-void writeWav(const std::string& vox, const std::string& wav, int32_t rate, VoxKind kind, ErrorSite& site)
+// A WAV file's sizes are 32-bit fields: the RIFF size counts the data and 36 header bytes.
+constexpr uint64_t MostWavData = 0xFFFFFFFFu - wav::RiffSizeOverData;
+
+// Thrown inside a conversion to end it with a fixed message; the output is discarded.
+struct InputProblem {
+    const char* text;
+    const std::string& file;
+};
+
+// The files are closed, and an unfinished output removed, by the time an error reaches the caller.
+void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vox, const std::string& wav,
+              int32_t rate, VoxKind kind, ErrorSite& site)
 {
     UnitState& unit = unitState();
-    wav::setRate(unit.WavHeader, rate);
     AdpcmState state;
+    // A regular input tells the data size before anything is written: the header is final at
+    // once, and an output too large for a WAV file is refused before it exists.
+    const int64_t inputSize = input.regularSize();
+    const uint64_t perByte = kind == VoxKind::Pcm ? 1 : 2;
+    const bool sizeKnown = inputSize >= 0;
+    const uint64_t announced = sizeKnown ? perByte * static_cast<uint64_t>(inputSize) : 0;
+    if (announced > MostWavData) throw InputProblem{TooLarge, wav};
 
-    ByteFile input = ByteFile::openExisting(vox, ByteFile::Access::ReadOnly);
-    InputBuffer reader(input);
+    InputBuffer reader(input, std::move(start));
     site.at(wav);
-    ByteFile output = ByteFile::create(wav);
-    OutputBuffer buffered(output);
-    buffered.write(unit.WavHeader, wav::HeaderSize);
+    OutputFile output = OutputFile::open(wav);
+    OutputBuffer buffered(output.file());
+    uint8_t header[wav::HeaderSize];
+    wav::makeHeader(header, rate, sizeKnown ? std::optional<uint64_t>(announced) : std::nullopt);
+    buffered.write(header, wav::HeaderSize);
 
     constexpr int block = static_cast<int>(sizeof unit.BlockBuffer);
     uint64_t total = 0;
@@ -44,17 +67,20 @@ void writeWav(const std::string& vox, const std::string& wav, int32_t rate, VoxK
             buffered.write(unit.SampleBuffer, 2 * n);
             total += 2 * n;
         }
+        if (total > MostWavData) throw InputProblem{TooLarge, wav};
     } while (n == block);
 
     buffered.flush();
-    output.seek(0);
-    wav::setSizes(unit.WavHeader, total);
-    output.write(unit.WavHeader, wav::HeaderSize);
-
+    // A size learnt only now (a pipe, or a file that changed while read) is written where the
+    // output can seek; an output that cannot keeps the placeholder sizes.
+    if ((!sizeKnown || total != announced) && output.file().canSeek()) {
+        wav::makeHeader(header, rate, total);
+        output.file().seek(0);
+        output.file().write(header, wav::HeaderSize);
+    }
+    output.commit();
     site.at(vox);
     input.close();
-    site.at(wav);
-    output.close();
 }
 
 Result writeVox(const std::string& wav, const std::string& vox, ErrorSite& site)
@@ -66,8 +92,8 @@ Result writeVox(const std::string& wav, const std::string& vox, ErrorSite& site)
 
     UnitState& unit = unitState();
     site.at(vox);
-    ByteFile output = ByteFile::create(vox);
-    OutputBuffer buffered(output);
+    OutputFile output = OutputFile::open(vox);
+    OutputBuffer buffered(output.file());
     AdpcmState state;
     SampleConverter converter(format);
     // 8-bit mono data are the samples themselves: they are read straight to where they are coded.
@@ -112,9 +138,11 @@ Result writeVox(const std::string& wav, const std::string& vox, ErrorSite& site)
     }
 
     buffered.flush();
-    output.close();
+    output.commit();
     site.at(wav);
+    const int64_t missing = reader.missingBytes();
     reader.close();
+    if (missing > 0) return Result::warning("data ends " + std::to_string(missing) + " bytes early", wav);
     return Result::success();
 }
 
@@ -122,20 +150,25 @@ Result writeVox(const std::string& wav, const std::string& vox, ErrorSite& site)
 
 Result convertVoxToWav(const std::string& vox, const std::string& wav, int32_t rate, VoxKind kind)
 {
-    if (kind == VoxKind::Guess) {
-        VoxGuess guess;
-        const Result guessed = classifyVox(vox, guess);
-        if (!guessed) return guessed;
-        if (guess == VoxGuess::Riff) return Result::input("Input file is not a dialogic kind VOX", vox);
-        kind = guess == VoxGuess::Pcm ? VoxKind::Pcm : VoxKind::Adpcm;
-    }
-    // Creating the output would empty the input.
-    if (ByteFile::sameFile(vox, wav)) return Result::input(SameFile, wav);
     ErrorSite site(vox);
     try {
-        writeWav(vox, wav, rate, kind, site);
+        ByteFile input = ByteFile::openExisting(vox, ByteFile::Access::ReadOnly);
+        // A folder opens but cannot be read: refused before any output exists.
+        if (input.isFolder()) throw ByteFile::errorFor(EISDIR, vox);
+        // The guess and the conversion read the same open file; what the guess read is kept.
+        std::vector<uint8_t> start;
+        if (kind == VoxKind::Guess) {
+            const VoxGuess guess = guessVox(input, start);
+            if (guess == VoxGuess::Riff) return Result::input("Input file is not a dialogic kind VOX", vox);
+            kind = guess == VoxGuess::Pcm ? VoxKind::Pcm : VoxKind::Adpcm;
+        }
+        // Writing the output would destroy the input.
+        if (ByteFile::sameFile(vox, wav)) return Result::input(SameFile, wav);
+        writeWav(input, std::move(start), vox, wav, rate, kind, site);
     } catch (const EInOutError& error) {
         return site.failure(error);
+    } catch (const InputProblem& problem) {
+        return Result::input(problem.text, problem.file);
     }
     return Result::success();
 }

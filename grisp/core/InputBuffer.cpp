@@ -5,7 +5,13 @@
 
 namespace grisp {
 
-InputBuffer::InputBuffer(ByteFile& file) : file_(file), buffer_(std::make_unique<uint8_t[]>(Capacity)) {}
+InputBuffer::InputBuffer(ByteFile& file, std::vector<uint8_t> start) : file_(file)
+{
+    // The bytes read before become the buffer's first fill.
+    fill_ = static_cast<int>(start.size());
+    buffer_ = std::make_unique<uint8_t[]>(std::max<size_t>(Capacity, start.size()));
+    std::copy(start.begin(), start.end(), buffer_.get());
+}
 
 int InputBuffer::read(void* data, int count)
 {

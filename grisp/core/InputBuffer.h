@@ -6,13 +6,16 @@
 
 #include "ByteFile.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace grisp {
 
 class InputBuffer {
 public:
-    explicit InputBuffer(ByteFile& file);
+    // start holds bytes already read from the file's beginning; they are handed out first.
+    explicit InputBuffer(ByteFile& file, std::vector<uint8_t> start = {});
     InputBuffer(const InputBuffer&) = delete;
     InputBuffer& operator=(const InputBuffer&) = delete;
 

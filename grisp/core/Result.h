@@ -1,6 +1,6 @@
 // What an operation of the VOX unit gives back: success, or the reason it failed and the file the
 // failure concerns. Failures are values inside the unit; the edges turn them into what their user
-// sees: TGrisper into its message box or I/O error, the command line into "grisp: TEXT".
+// sees: TGrisper into its message box or I/O error, the command line into "grisp: FILE: TEXT".
 #pragma once
 
 #include <string>
@@ -18,6 +18,11 @@ public:
 
     Result() = default;
     static Result success() { return Result(); }
+    // A success with something the user should know (the command line prints it).
+    static Result warning(std::string text, std::string file)
+    {
+        return Result(Kind::Ok, 0, std::move(text), std::move(file));
+    }
     static Result input(std::string text, std::string file = {})
     {
         return Result(Kind::Input, 0, std::move(text), std::move(file));

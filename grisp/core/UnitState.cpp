@@ -1,23 +1,10 @@
 #include "UnitState.h"
 
-#include <algorithm>
-
 namespace grisp {
-
-namespace {
-
-UnitState initialState()
-{
-    UnitState state{};
-    std::copy(std::begin(wav::HeaderTemplate), std::end(wav::HeaderTemplate), state.WavHeader);
-    return state;
-}
-
-} // namespace
 
 UnitState& unitState()
 {
-    static UnitState state = initialState();
+    static UnitState state{};
     return state;
 }
 

@@ -3,12 +3,10 @@
 // may share it, and one recording runs at a time, as RecordState carries a single stream.
 //
 // StoreRawPcm is set by each StartRecording: once a recording has started raw, later WAV-to-VOX
-// conversions store raw 8-bit PCM too, until a recording starts without raw. WavHeader is the
-// template VOX to WAV writes; each conversion fills in its rate and sizes, which stay until the next.
+// conversions store raw 8-bit PCM too, until a recording starts without raw.
 #pragma once
 
 #include "Adpcm.h"
-#include "WavFile.h"
 
 #include <cstdint>
 
@@ -19,10 +17,9 @@ struct UnitState {
     uint8_t SampleBuffer[2048];            // decoded samples; blocks read from WAV files
     bool StoreRawPcm = false;              // recording and WAV to VOX store raw 8-bit PCM
     AdpcmState RecordState;                // codec state of the recording in progress
-    uint8_t WavHeader[wav::HeaderSize];    // header template written by VOX to WAV
 };
 
-// The unit's one state, made on first use with the header template at its initial values.
+// The unit's one state, made on first use.
 UnitState& unitState();
 
 } // namespace grisp

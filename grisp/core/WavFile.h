@@ -7,6 +7,7 @@
 #include "WavFormat.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace grisp {
@@ -22,18 +23,16 @@ constexpr int HeaderSize = 44;
 // The RIFF size counts the header after its own field: the data size plus this.
 constexpr uint32_t RiffSizeOverData = HeaderSize - 8;
 
-// 8-bit mono PCM at 6000 per second; the sizes are "unknown" until a conversion fills them in.
-extern const uint8_t HeaderTemplate[HeaderSize];
-
-// Sets the samples and bytes per second of an 8-bit mono header.
-void setRate(uint8_t* header, int32_t rate);
-// Sets the RIFF and data sizes for dataBytes of samples; sizes beyond 32 bits read as unknown.
-void setSizes(uint8_t* header, uint64_t dataBytes);
+// Writes a fresh header of 8-bit mono PCM at rate samples per second for dataBytes of samples;
+// without a size, the placeholder sizes that readers take as "to the end of the file".
+void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes);
 
 } // namespace wav
 
-// Reads the sample data of a WAV file: open() walks to the data chunk and takes the format chunk
-// on the way; read() then gives the data bytes up to the chunk's end or the end of the file.
+// Reads the sample data of a WAV file: open() walks the chunks to the format and the data;
+// read() then gives the data bytes up to the chunk's end or the end of the file. Files as common
+// writers make them are taken: an odd chunk without its pad byte, the format after the data, a
+// RIFF size smaller than the content, a data size of 0 (streaming) followed by samples.
 class WavReader {
 public:
     // Opens path and enters its data chunk. An input problem is the Result's message (the file
@@ -43,10 +42,13 @@ public:
     // Reads up to count data bytes; fewer at the end. A read failure throws EInOutError.
     int read(void* data, int count) { return riff_.read(data, count); }
     void close() { riff_.close(); }
+    // After the last read: how many bytes short of its declared size the data chunk ended.
+    int64_t missingBytes() const;
 
 private:
     platform::RiffReader riff_;
     SampleFormat format_;
+    int64_t declaredEnd_ = -1; // file offset where the data should end; -1 when open-ended
 };
 
 } // namespace grisp

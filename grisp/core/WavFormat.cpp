@@ -59,7 +59,7 @@ std::optional<SampleFormat> SampleFormat::fromFormatChunk(const uint8_t* chunk, 
     if (tag == FormatExtensible) {
         if (size < 26) return std::nullopt;
         tag = platform::get16(chunk + 24);
-        if (tag != FormatPcm && tag != FormatFloat) return std::nullopt;
+        if (tag != FormatPcm && tag != FormatFloat && tag != FormatMuLaw && tag != FormatALaw) return std::nullopt;
     }
     SampleFormat format;
     format.channels = channels;

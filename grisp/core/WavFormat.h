@@ -3,7 +3,7 @@
 //
 // Taken: PCM of 8, 16, 24 or 32 bits (8 bits unsigned, wider signed little-endian), IEEE float
 // of 32 or 64 bits, 8-bit mu-law and A-law (expanded to 16-bit linear), and the extensible
-// format when its subformat is PCM or float; any number of channels. The channels of a frame
+// format when its subformat is one of these; any number of channels. The channels of a frame
 // are averaged. Data arrive in blocks that may cut a frame anywhere: the converter keeps the
 // unfinished frame and completes it with the next block, so its memory does not depend on the
 // frame size.

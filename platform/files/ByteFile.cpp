@@ -120,6 +120,24 @@ void ByteFile::seek(int64_t position)
     if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) throw errorFor(errno);
 }
 
+bool ByteFile::canSeek() const
+{
+    return fd_ >= 0 && ::lseek(fd_, 0, SEEK_CUR) >= 0;
+}
+
+int64_t ByteFile::regularSize() const
+{
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool ByteFile::isFolder() const
+{
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 void ByteFile::close()
 {
     if (fd_ < 0) return;

@@ -41,6 +41,12 @@ public:
     // Writes all count bytes; a short write is "Disk full".
     void write(const void* buffer, int count);
     void seek(int64_t position);
+    // Whether the file can be positioned (a pipe, a FIFO or a terminal cannot).
+    bool canSeek() const;
+    // The size of a regular file; -1 for anything else (a pipe, a device, a folder).
+    int64_t regularSize() const;
+    // Whether the open file is a folder, which opens for reading but gives no bytes.
+    bool isFolder() const;
     // Closes the file; a failure reported by the system on close is thrown.
     void close();
 
@@ -49,6 +55,9 @@ public:
 
     // The error a failed system call with this errno gives for the named file.
     static EInOutError errorFor(int errorNumber, const std::string& name = {});
+
+    // Takes over an open descriptor (closed with this file).
+    static ByteFile adopt(int fd) { return ByteFile(fd); }
 
 private:
     explicit ByteFile(int fd) : fd_(fd) {}

@@ -24,6 +24,12 @@ bool RiffReader::open(const std::string& name)
     } catch (const EInOutError&) {
         return false;
     }
+    // A folder opens for reading but holds no bytes to read.
+    if (file_.isFolder()) {
+        file_ = ByteFile();
+        return false;
+    }
+    seekable_ = file_.canSeek();
     if (!buffer_) buffer_ = std::make_unique<uint8_t[]>(BufferSize);
     bufferStart_ = 0;
     bufferFill_ = 0;
@@ -44,6 +50,24 @@ void RiffReader::seekTo(int64_t position)
     position_ = position;
 }
 
+// Brings the file to the logical position: a seek, or on a pipe a read past what lies between.
+void RiffReader::reposition()
+{
+    if (seekable_ || position_ < filePosition_) {
+        file_.seek(position_);
+        filePosition_ = position_;
+        return;
+    }
+    while (filePosition_ < position_) {
+        const int n = file_.read(buffer_.get(), static_cast<int>(std::min<int64_t>(BufferSize, position_ - filePosition_)));
+        bufferStart_ = filePosition_;
+        bufferFill_ = n;
+        filePosition_ += n;
+        if (n == 0) break;
+    }
+    bufferFill_ = 0;
+}
+
 int RiffReader::readRaw(uint8_t* out, int count)
 {
     int total = 0;
@@ -57,8 +81,8 @@ int RiffReader::readRaw(uint8_t* out, int count)
             continue;
         }
         if (filePosition_ != position_) {
-            file_.seek(position_);
-            filePosition_ = position_;
+            reposition();
+            if (filePosition_ < position_) break; // the file ended before the position
         }
         const int wanted = count - total;
         if (wanted >= BufferSize) {

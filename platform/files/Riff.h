@@ -65,10 +65,19 @@ public:
 
     void close();
 
+    // The logical position, and a move to another one. On a file that cannot seek (a pipe) a
+    // move forward reads past the bytes; a move back reaches only what the buffer still holds.
+    int64_t position() const { return position_; }
+    void moveTo(int64_t position) { position_ = position; }
+    // Bounds reads at end (INT64_MAX: the end of the file), whatever chunk was entered.
+    void limitTo(int64_t end) { limit_ = end; }
+    bool canSeek() const { return seekable_; }
+
 private:
     bool readHeader(uint32_t& id, uint32_t& size);
     int readRaw(uint8_t* out, int count);
     void seekTo(int64_t position);
+    void reposition();
 
     static constexpr int BufferSize = 64 * 1024;
     ByteFile file_;
@@ -78,6 +87,7 @@ private:
     int bufferFill_ = 0;      // valid bytes in buffer_
     int64_t position_ = 0;    // logical file position
     int64_t limit_ = INT64_MAX;
+    bool seekable_ = true;
 };
 
 } // namespace platform

@@ -1,10 +1,17 @@
 // The grisp program run as a user runs it: exit statuses, standard output and standard error.
 #include "TestFiles.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
 
 using namespace testfiles;
 
@@ -13,6 +20,7 @@ namespace {
 struct Result {
     int status = -1;
     QString out, err;
+    std::string outBytes, errBytes;
 };
 
 class CommandLineTest : public ::testing::Test {
@@ -25,9 +33,27 @@ protected:
         process.setWorkingDirectory(dir.path());
         process.start(QStringLiteral(GRISP_BINARY), arguments);
         EXPECT_TRUE(process.waitForFinished(30000));
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        return finished(process);
+    }
+
+    // Runs a shell script in the test folder, with $GRISP naming the program.
+    Result shell(const QString& script)
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("GRISP", QStringLiteral(GRISP_BINARY));
+        process.setProcessEnvironment(environment);
+        process.start("/bin/sh", {"-c", script});
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return finished(process);
+    }
+
+    static Result finished(QProcess& process)
+    {
+        const QByteArray out = process.readAllStandardOutput(), err = process.readAllStandardError();
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromLocal8Bit(out),
+                QString::fromLocal8Bit(err), out.toStdString(), err.toStdString()};
     }
 
     QTemporaryDir dir;
@@ -115,17 +141,26 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
     writeAll(path("c.wav"), wav(format(1, 1, 8), QByteArray(10, '\x80')));
     writeAll(path("empty.wav"), wav(format(1, 1, 8), {}));
     writeAll(path("call.vox"), QByteArray(100, '\x80'));
+    writeAll(path("kept.wav"), "old WAV");
+    writeAll(path("kept.vox"), "old VOX");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
     const struct {
         QStringList arguments;
         const char* err;
     } cases[] = {
-        {{"vox2wav", "c.wav", "out.wav"}, "grisp: Input file is not a dialogic kind VOX\n"},
-        {{"vox2wav", "missing.vox"}, "grisp: File not found\n"},
-        {{"vox2wav", "call.vox", "no/folder/out.wav"}, "grisp: Path not found\n"},
-        {{"vox2wav", "call.vox", "/dev/full"}, "grisp: Disk full\n"},
-        {{"vox2wav", "-m", "pcm", "call.vox", "./call.vox"}, "grisp: Output file is the input file\n"},
-        {{"wav2vox", "empty.wav", "out.vox"}, "grisp: no data\n"},
-        {{"wav2vox", "missing.wav", "out.vox"}, "grisp: Could not open\n"},
+        {{"vox2wav", "c.wav", "out.wav"}, "grisp: c.wav: Input file is not a dialogic kind VOX\n"},
+        {{"vox2wav", "missing.vox"}, "grisp: missing.vox: File not found\n"},
+        {{"vox2wav", "call.vox", "no/folder/out.wav"}, "grisp: no/folder/out.wav: Path not found\n"},
+        {{"vox2wav", "call.vox", "/dev/full"}, "grisp: /dev/full: Disk full\n"},
+        {{"vox2wav", "-m", "pcm", "call.vox", "./call.vox"}, "grisp: ./call.vox: Output file is the input file\n"},
+        {{"wav2vox", "empty.wav", "out.vox"}, "grisp: empty.wav: no data\n"},
+        {{"wav2vox", "missing.wav", "out.vox"}, "grisp: missing.wav: Could not open\n"},
+        {{"wav2vox", "call.vox", "/dev/full"}, "grisp: call.vox: This is not a WAVE file.\n"},
+        {{"wav2vox", "c.wav", "/dev/full"}, "grisp: /dev/full: Disk full\n"},
+        // A folder as input is refused before any output exists.
+        {{"vox2wav", "-m", "pcm", "folder", "out.wav"}, "grisp: folder: File access denied\n"},
+        {{"vox2wav", "folder", "kept.wav"}, "grisp: folder: File access denied\n"},
+        {{"wav2vox", "folder", "kept.vox"}, "grisp: folder: Could not open\n"},
     };
     for (const auto& c : cases) {
         const Result result = grisp(c.arguments);
@@ -136,6 +171,183 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
     EXPECT_FALSE(QFile::exists(path("out.wav")));
     EXPECT_FALSE(QFile::exists(path("out.vox")));
     EXPECT_EQ(readAll(path("call.vox")), QByteArray(100, '\x80'));
+    EXPECT_EQ(readAll(path("kept.wav")), "old WAV");
+    EXPECT_EQ(readAll(path("kept.vox")), "old VOX");
+}
+
+// A WAV whose data end before the declared size converts what is there, with a warning.
+TEST_F(CommandLineTest, DataEndingEarlyIsConvertedWithAWarning)
+{
+    writeAll(path("cut.wav"), wav(format(1, 1, 8), QByteArray(3000, '\x70')).left(44 + 1000));
+    const Result result = grisp({"wav2vox", "cut.wav", "cut.vox"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "grisp: cut.wav: data ends 2000 bytes early\n");
+    EXPECT_EQ(readAll(path("cut.vox")).size(), 500);
+}
+
+// Qt's own warnings (a sound server that does not answer) stay off the terminal unless the user
+// asks for them with QT_LOGGING_RULES.
+TEST_F(CommandLineTest, QtWarningsStayOffTheTerminal)
+{
+    writeAll(path("call.vox"), QByteArray(2000, '\x80'));
+    const QString play = QStringLiteral("PULSE_SERVER=unix:/nonexistent \"$GRISP\" play call.vox");
+    const Result quiet = shell(play);
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_TRUE(quiet.err.startsWith("grisp: ")) << qPrintable(quiet.err);
+    EXPECT_FALSE(quiet.err.contains("pa_context")) << qPrintable(quiet.err);
+    const Result asked = shell("QT_LOGGING_RULES='*=true' " + play);
+    EXPECT_TRUE(asked.err.contains("pa_context")) << qPrintable(asked.err);
+}
+
+// Names that are not valid UTF-8 (an old Latin-1 prompt collection) are taken as the bytes they
+// are: converted, classified and named in messages as they are.
+TEST_F(CommandLineTest, NamesThatAreNotUtf8AreTakenAsBytes)
+{
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    const std::string latin1 = folder + "/caf\xe9 \xe0 8k.vox";
+    plainfiles::writeFile(latin1, std::string(3000, '\x80'));
+    const Result result = shell("\"$GRISP\" vox2wav \"$(printf 'caf\\351 \\340 8k.vox')\" && "
+                                "\"$GRISP\" classify \"$(printf 'caf\\351 \\340 8k.vox')\" \"$(printf 'caf\\351 \\340 8k.wav')\" && "
+                                "\"$GRISP\" wav2vox \"$(printf 'caf\\351 \\340 8k.wav')\" \"$(printf '\\377.vox')\"; "
+                                "\"$GRISP\" classify \"$(printf 'n\\351ant.vox')\"");
+    EXPECT_EQ(result.status, 1) << qPrintable(result.err);
+    EXPECT_EQ(result.outBytes, "caf\xe9 \xe0 8k.vox: PCM\ncaf\xe9 \xe0 8k.wav: RIFF\n");
+    EXPECT_EQ(result.errBytes, "grisp: n\xe9" "ant.vox: File not found\n");
+    const auto wav = plainfiles::readFile(folder + "/caf\xe9 \xe0 8k.wav");
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(wav->substr(44), std::string(3000, '\x80'));
+    EXPECT_TRUE(plainfiles::readFile(folder + "/\xff.vox"));
+}
+
+// A full disk (a small tmpfs in a private mount namespace, so nothing stays mounted) stops the
+// conversion with the output's name and leaves an existing output as it was, with no temporary
+// file beside it.
+TEST_F(CommandLineTest, FullDiskLeavesTheExistingOutputIntact)
+{
+    if (std::system("unshare -m true 2>/dev/null || unshare -rm true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no private mount namespace may be made here (unshare -m)";
+    writeAll(path("big.vox"), QByteArray(300000, '\x5a'));
+    writeAll(path("big.wav"), wav(format(1, 1, 8), QByteArray(600000, '\x40')));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("small"));
+    const QByteArray keptWav = wav(format(1, 1, 8), QByteArray(5000, '\x33'));
+    const QByteArray keptVox(5000, '\x17');
+    writeAll(path("keep.wav"), keptWav);
+    writeAll(path("keep.vox"), keptVox);
+    const Result result = shell(
+        "body='mount -t tmpfs -o size=128k none small && cp keep.wav keep.vox small/ && "
+        "\"$GRISP\" vox2wav -m pcm big.vox small/keep.wav; echo \"vox2wav $?\"; "
+        "\"$GRISP\" vox2wav -m adpcm big.vox small/keep.wav; echo \"vox2wav $?\"; "
+        "\"$GRISP\" wav2vox big.wav small/keep.vox; echo \"wav2vox $?\"; "
+        "cmp -s keep.wav small/keep.wav && cmp -s keep.vox small/keep.vox && echo intact; ls -A small'; "
+        "unshare -m sh -c \"$body\" 2>&1 || unshare -rm sh -c \"$body\" 2>&1");
+    EXPECT_EQ(result.out, "grisp: small/keep.wav: Disk full\nvox2wav 1\n"
+                          "grisp: small/keep.wav: Disk full\nvox2wav 1\n"
+                          "grisp: small/keep.vox: Disk full\nwav2vox 1\n"
+                          "intact\nkeep.vox\nkeep.wav\n");
+}
+
+// SIGINT or SIGTERM in the middle of a long conversion (its input a pipe that the test holds
+// open) ends it as the signal does, removes the unfinished file and leaves the old output.
+TEST_F(CommandLineTest, SignalMidConversionLeavesTheOldOutput)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        for (const char* command : {"vox2wav", "wav2vox"}) {
+            SCOPED_TRACE(std::string(command) + " signal " + std::to_string(signal));
+            const QString output = path(command == std::string("vox2wav") ? "old.wav" : "old.vox");
+            writeAll(output, "the old output");
+            QProcess process;
+            process.setWorkingDirectory(dir.path());
+            QStringList arguments{command};
+            if (command == std::string("vox2wav")) arguments << "-m" << "adpcm";
+            process.start(QStringLiteral(GRISP_BINARY), arguments << "/dev/stdin" << output);
+            ASSERT_TRUE(process.waitForStarted());
+            process.write(command == std::string("vox2wav") ? QByteArray(200000, '\x31')
+                                                             : wav(format(1, 1, 8), QByteArray(1 << 20, '\x31')).left(200000));
+            // Under way once the temporary file beside the output exists and the input sent so
+            // far has been taken; the pipe stays open, so the conversion waits for more.
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 10000) {
+                process.waitForBytesWritten(50);
+                if (process.bytesToWrite() == 0
+                    && !QDir(dir.path()).entryList({".old.*"}, QDir::Files | QDir::Hidden).isEmpty())
+                    break;
+                QThread::msleep(10);
+            }
+            QThread::msleep(100);
+            ::kill(static_cast<pid_t>(process.processId()), signal);
+            ASSERT_TRUE(process.waitForFinished(10000));
+            EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+            EXPECT_EQ(readAll(output), "the old output");
+            EXPECT_TRUE(QDir(dir.path()).entryList({".old.*"}, QDir::Files | QDir::Hidden).isEmpty());
+        }
+    }
+}
+
+// Two conversions writing one output at once: it ends as one of the two whole results.
+TEST_F(CommandLineTest, TwoWritersToOneOutputLeaveOneWholeResult)
+{
+    QByteArray a(4 << 20, '\0'), b(4 << 20, '\0');
+    for (int i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<char>(128 + 60 * ((i / 50) % 2));
+        b[i] = static_cast<char>(i * 7);
+    }
+    writeAll(path("a.wav"), wav(format(1, 1, 8), a));
+    writeAll(path("b.wav"), wav(format(1, 1, 8), b));
+    ASSERT_EQ(grisp({"wav2vox", "a.wav", "a.vox"}).status, 0);
+    ASSERT_EQ(grisp({"wav2vox", "b.wav", "b.vox"}).status, 0);
+    const QByteArray wholeA = readAll(path("a.vox")), wholeB = readAll(path("b.vox"));
+    for (int round = 0; round < 3; ++round) {
+        QProcess first, second;
+        for (QProcess* p : {&first, &second}) p->setWorkingDirectory(dir.path());
+        first.start(QStringLiteral(GRISP_BINARY), {"wav2vox", "a.wav", "same.vox"});
+        second.start(QStringLiteral(GRISP_BINARY), {"wav2vox", "b.wav", "same.vox"});
+        ASSERT_TRUE(first.waitForFinished(30000) && second.waitForFinished(30000));
+        EXPECT_EQ(first.exitCode(), 0);
+        EXPECT_EQ(second.exitCode(), 0);
+        const QByteArray result = readAll(path("same.vox"));
+        EXPECT_TRUE(result == wholeA || result == wholeB) << "round " << round;
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({".same.*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Input through a pipe (standard input, a FIFO) converts to the same bytes as the file, in
+// every mode: the guess and the conversion read one open file. A WAV with a chunk larger than
+// the reader's buffer before its data is read past on a pipe, not sought over.
+TEST_F(CommandLineTest, PipedInputConvertsLikeTheFile)
+{
+    QByteArray speechLike(30000, '\0');
+    for (int i = 0; i < speechLike.size(); ++i)
+        speechLike[i] = static_cast<char>(128 + std::lround(40 * std::sin(i / 9.0) * std::sin(i / 2000.0)));
+    QByteArray adpcm(30000, '\0');
+    for (int i = 0; i < adpcm.size(); ++i) adpcm[i] = static_cast<char>(i * 97 + (i >> 2) * 31);
+    writeAll(path("pcm.vox"), speechLike);
+    writeAll(path("adpcm.vox"), adpcm);
+    writeAll(path("in.wav"), riff(chunk("fmt ", format(1, 1, 16)) + chunk("LIST", QByteArray(100001, 'x'))
+                                  + chunk("data", QByteArray(50000, '\x12'))));
+    const struct {
+        QStringList arguments;
+        const char* input;
+    } cases[] = {
+        {{"vox2wav", "-m", "auto"}, "pcm.vox"},   {{"vox2wav", "-m", "auto"}, "adpcm.vox"},
+        {{"vox2wav", "-m", "adpcm"}, "adpcm.vox"}, {{"vox2wav", "-m", "pcm"}, "pcm.vox"},
+        {{"wav2vox"}, "in.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const QString out = c.arguments[0] == "vox2wav" ? ".wav" : ".vox";
+        ASSERT_EQ(grisp(QStringList(c.arguments) << c.input << "file" + out).status, 0);
+        const QByteArray expected = readAll(path("file" + out));
+        const Result piped = shell(QStringLiteral("cat %1 | \"$GRISP\" %2 /dev/stdin piped%3")
+                                       .arg(c.input, c.arguments.join(' '), out));
+        EXPECT_EQ(piped.status, 0) << qPrintable(piped.err);
+        EXPECT_EQ(readAll(path("piped" + out)), expected);
+        const Result fifo = shell(QStringLiteral("mkfifo fifo && (cat %1 > fifo &) && \"$GRISP\" %2 fifo fifo%3; "
+                                                 "s=$?; rm fifo; exit $s")
+                                      .arg(c.input, c.arguments.join(' '), out));
+        EXPECT_EQ(fifo.status, 0) << qPrintable(fifo.err);
+        EXPECT_EQ(readAll(path("fifo" + out)), expected);
+    }
 }
 
 } // namespace

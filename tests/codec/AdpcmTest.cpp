@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -147,9 +150,9 @@ TEST(Adpcm, StepIndexStaysInRange)
     EXPECT_EQ(encoder.stepIndex, 0);
 }
 
-// The encoder's predictor leaves 0..4095 on a run of zeros; a decoder that starts from such a
-// state must still clamp rather than wrap its output.
-TEST(Adpcm, DecoderClampsAPredictorFromOutsideTheRange)
+// The encoder clamps its predictor exactly as the decoder does, so on a run of zeros it stays at
+// 0 where it would otherwise run below it.
+TEST(Adpcm, EncoderPredictorStaysInRangeOnZeros)
 {
     AdpcmState encoder;
     int32_t lowest = 4095;
@@ -159,8 +162,29 @@ TEST(Adpcm, DecoderClampsAPredictorFromOutsideTheRange)
         EncodeBlock(zeros, &out, encoder, 2);
         lowest = std::min(lowest, encoder.predictor);
     }
-    ASSERT_LT(lowest, 0) << "the encoder's predictor was expected to dip below zero";
+    EXPECT_EQ(lowest, 0);
+}
 
+// A loud passage that overloads the coder at both ends: afterwards the decoder follows the encoder
+// to the very value, so no offset remains for the rest of the file.
+TEST(Adpcm, LoudPassageLeavesNoLastingOffset)
+{
+    Bytes samples;
+    for (int k = 0; k < 4000; ++k) samples.push_back((k / 40) % 2 ? 255 : 0); // full-scale square
+    for (int k = 0; k < 4000; ++k) samples.push_back(static_cast<uint8_t>(128 + std::lround(20 * std::sin(k / 10.0))));
+    AdpcmState encoder, decoder;
+    const Bytes decoded = decode(encode(samples, encoder), decoder);
+    EXPECT_EQ(decoder.predictor, encoder.predictor);
+    EXPECT_EQ(decoder.stepIndex, encoder.stepIndex);
+    long offset = 0;
+    for (size_t k = samples.size() - 2000; k < samples.size(); ++k) offset += int(decoded[k]) - int(samples[k]);
+    EXPECT_LE(std::abs(offset), 2000) << "mean offset over the quiet tail, in 1/2000 of a step";
+}
+
+// A decoder given a state from outside 0..4095 (an older encoder's) must still clamp rather than
+// wrap its output.
+TEST(Adpcm, DecoderClampsAPredictorFromOutsideTheRange)
+{
     struct Start {
         AdpcmState state;
         uint8_t byte;

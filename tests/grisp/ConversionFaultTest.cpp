@@ -121,30 +121,31 @@ TEST_F(ConversionFaults, DiskFullInTheMiddleStopsTheConversion)
     }
 }
 
-// A read that fails after the open (the input is a folder): the error is thrown, every file is
-// closed, and a WAV file already created keeps the header as it was first written.
-TEST_F(ConversionFaults, ReadErrorAfterTheOpenClosesEverything)
+// A folder as input opens but cannot be read: it is refused before any output exists, so an
+// existing output keeps its content and a new one is never made. The WAV side says "Could not
+// open", as for any WAV that cannot be opened.
+TEST_F(ConversionFaults, AFolderAsInputIsRefusedBeforeAnyOutput)
 {
     const QString folder = path("folder.vox");
     ASSERT_TRUE(QDir().mkdir(folder));
+    writeAll(path("kept.wav"), "old WAV");
+    writeAll(path("kept.vox"), "old VOX");
     playmodes kind = VT_EURISTIC;
     expectFailure({"Classify", [&] { grisper.Classify(folder, kind); }, "File access denied", {}});
-    expectFailure({"VOX to WAV",
-                   [&] {
-                       grisper.setVoxType(VT_ADPCM);
-                       grisper.VoxToWav(folder, path("out.wav"), 6000);
-                   },
-                   "File access denied",
-                   {}});
-    expectFailure({"WAV to VOX", [&] { grisper.WavToVox(folder, path("out.vox")); }, "File access denied", {}});
+    for (const playmodes mode : {VT_ADPCM, VT_PCM, VT_EURISTIC}) {
+        grisper.setVoxType(mode);
+        expectFailure({"VOX to WAV", [&] { grisper.VoxToWav(folder, path("out.wav"), 6000); }, "File access denied", {}});
+        expectFailure({"VOX to WAV over a file", [&] { grisper.VoxToWav(folder, path("kept.wav"), 6000); },
+                       "File access denied", {}});
+    }
+    expectFailure({"WAV to VOX", [&] { grisper.WavToVox(folder, path("out.vox")); }, {}, "Could not open"});
+    expectFailure({"WAV to VOX over a file", [&] { grisper.WavToVox(folder, path("kept.vox")); }, {}, "Could not open"});
 
-    const QByteArray header = readAll(path("out.wav"));
-    ASSERT_EQ(header.size(), 44);
-    EXPECT_TRUE(header.startsWith("RIFF"));
-    EXPECT_EQ(get32(header, 4), 0xFFFFFFDBu);
-    EXPECT_EQ(get32(header, 24), 6000u);
-    EXPECT_EQ(get32(header, 40), 0xFFFFFFFFu);
+    EXPECT_FALSE(QFile::exists(path("out.wav")));
     EXPECT_FALSE(QFile::exists(path("out.vox")));
+    EXPECT_EQ(readAll(path("kept.wav")), "old WAV");
+    EXPECT_EQ(readAll(path("kept.vox")), "old VOX");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 // A VOX input that ends while it is read (a FIFO whose writer stops after 2500 bytes, in pieces
@@ -284,7 +285,7 @@ TEST_F(ConversionFaults, AThousandFailingConversionsKeepTheDescriptorCount)
         {"WAV to VOX from a missing folder", [&] { grisper.WavToVox(path("no/in.wav"), path("out.vox")); }, {},
          "Could not open"},
         {"VOX to WAV of a folder", [&] { vox2wav(VT_ADPCM, folder, path("out.wav")); }, "File access denied", {}},
-        {"WAV to VOX of a folder", [&] { grisper.WavToVox(folder, path("out.vox")); }, "File access denied", {}},
+        {"WAV to VOX of a folder", [&] { grisper.WavToVox(folder, path("out.vox")); }, {}, "Could not open"},
         {"WAV to VOX of a VOX file", [&] { grisper.WavToVox(path("in.vox"), path("out.vox")); }, {},
          "This is not a WAVE file."},
         {"VOX to WAV of a WAV file, guessing", [&] { vox2wav(VT_EURISTIC, path("in.wav"), path("out.wav")); }, {},

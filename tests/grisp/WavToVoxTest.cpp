@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <utility>
 
 using namespace testfiles;
@@ -102,6 +103,65 @@ TEST_F(WavToVoxTest, FileErrorsAreThrownAndLeaveNoFileOpen)
             EXPECT_STREQ(error.what(), text);
         }
         EXPECT_EQ(openDescriptors(), before) << text;
+    }
+}
+
+// Each format the README lists, written by sox and by sndfile-convert from 8-bit speech (each
+// widening is exact), codes to the VOX of the speech itself. mu-law and A-law are lossy: they
+// code as their expansion to 16 bits by sox does.
+TEST_F(WavToVoxTest, FilesFromSoxAndSndfileConvertCodeToTheExpectedVox)
+{
+    if (std::system("command -v sox >/dev/null && command -v sndfile-convert >/dev/null && "
+                    "command -v espeak-ng >/dev/null") != 0)
+        GTEST_SKIP() << "sox, sndfile-convert and espeak-ng are needed";
+    const QString folder = dir.path();
+    const auto run = [&](const QString& command) {
+        return std::system(("cd '" + folder + "' && " + command + " 2>/dev/null").toLocal8Bit().constData()) == 0;
+    };
+    ASSERT_TRUE(run("espeak-ng -w speech.wav 'Your call is important to us' && sox speech.wav -r 8000 -c 1 -b 8 "
+                    "-e unsigned-integer -t raw speech.raw && sox -t raw -r 8000 -c 1 -b 8 -e unsigned-integer "
+                    "speech.raw source.wav"));
+    const QByteArray speech = readAll(path("speech.raw"));
+    ASSERT_GT(speech.size(), 4000);
+    const QByteArray expected = encoded(speech);
+    const QString fromRaw = "sox -t raw -r 8000 -c 1 -b 8 -e unsigned-integer speech.raw ";
+    const struct {
+        const char* what;
+        QString command;
+        bool companded;
+    } cases[] = {
+        {"sox 8-bit", fromRaw + "out.wav", false},
+        {"sox 16-bit", fromRaw + "-b 16 -e signed-integer out.wav", false},
+        {"sox 24-bit", fromRaw + "-b 24 -e signed-integer out.wav", false},
+        {"sox 32-bit", fromRaw + "-b 32 -e signed-integer out.wav", false},
+        {"sox 32-bit float", fromRaw + "-b 32 -e floating-point out.wav", false},
+        {"sox 64-bit float", fromRaw + "-b 64 -e floating-point out.wav", false},
+        {"sox 16-bit stereo", fromRaw + "-b 16 -e signed-integer -c 2 out.wav", false},
+        {"sox 24-bit, six channels", fromRaw + "-b 24 -e signed-integer -c 6 out.wav", false},
+        {"sox mu-law", fromRaw + "-e mu-law out.wav", true},
+        {"sox A-law", fromRaw + "-e a-law out.wav", true},
+        {"sndfile 8-bit", "sndfile-convert -pcmu8 source.wav out.wav", false},
+        {"sndfile 16-bit", "sndfile-convert -pcm16 source.wav out.wav", false},
+        {"sndfile 24-bit", "sndfile-convert -pcm24 source.wav out.wav", false},
+        {"sndfile 32-bit", "sndfile-convert -pcm32 source.wav out.wav", false},
+        // From integers sndfile-convert scales floats to their peak; from floats it copies them.
+        {"sndfile 32-bit float", fromRaw + "-b 32 -e floating-point f.wav && sndfile-convert -float32 f.wav out.wav", false},
+        {"sndfile 64-bit float", fromRaw + "-b 32 -e floating-point f.wav && sndfile-convert -float64 f.wav out.wav", false},
+        {"sndfile mu-law", "sndfile-convert -ulaw source.wav out.wav", true},
+        {"sndfile A-law", "sndfile-convert -alaw source.wav out.wav", true},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path("out.wav"));
+        QFile::remove(path("expanded.wav"));
+        ASSERT_TRUE(run(c.command)) << c.what;
+        QByteArray wanted = expected;
+        if (c.companded) {
+            ASSERT_TRUE(run("sox out.wav -b 16 -e signed-integer expanded.wav")) << c.what;
+            wanted = convert(readAll(path("expanded.wav")));
+        }
+        EXPECT_TRUE(convert(readAll(path("out.wav"))) == wanted) << c.what;
+        EXPECT_TRUE(recorder.messages.isEmpty()) << c.what << ": " << recorder.messages.join(u',').toStdString();
+        recorder.messages.clear();
     }
 }
 

@@ -2,6 +2,8 @@
 #include "ClassifyVox.h"
 #include "CoreFixture.h"
 
+#include <cstdlib>
+
 using namespace coretest;
 using grisp::Result;
 using grisp::VoxGuess;
@@ -42,7 +44,10 @@ TEST_F(ClassifyVoxTest, GuessBoundaries)
         {"sum 40000", blockWithSum(40000), VoxGuess::Pcm},
         {"sum 40001", blockWithSum(40001), VoxGuess::Adpcm},
         {"noise", noisy(1024), VoxGuess::Adpcm},
-        {"only the first 1024 bytes count", Bytes(1024, char(0x80)) + noisy(5000), VoxGuess::Pcm},
+        {"silence then noise is judged on the noise", Bytes(1024, char(0x80)) + noisy(5000), VoxGuess::Adpcm},
+        {"zeros and 0x88 are silence too", Bytes(1500, '\0') + Bytes(1500, char(0x88)) + noisy(2000), VoxGuess::Adpcm},
+        {"silence beyond 256 KiB: the first block", Bytes(262144 + 1024, char(0x88)) + noisy(2000), VoxGuess::Pcm},
+        {"silence ending just inside 256 KiB", Bytes(262143, char(0x88)) + noisy(2000), VoxGuess::Adpcm},
         {"four bytes", "abcd", VoxGuess::Adpcm},
         {"1023 equal bytes", Bytes(1023, char(0x80)), VoxGuess::Adpcm},
         {"RIF and more", "RIFX" + Bytes(1020, char(0x80)), VoxGuess::Pcm},
@@ -56,6 +61,46 @@ TEST_F(ClassifyVoxTest, GuessBoundaries)
         EXPECT_TRUE(result.ok()) << c.what << ": " << describe(result);
         EXPECT_EQ(guess, c.guess) << c.what;
         EXPECT_EQ(openDescriptors(), before) << c.what;
+    }
+}
+
+// Speech from a synthesiser at 8000 samples per second, 8-bit unsigned: what prompts hold.
+Bytes speech(const std::string& folder)
+{
+    const std::string raw = folder + "/speech.raw";
+    const std::string command = "espeak-ng -w " + folder + "/speech.wav 'Please leave a message after the tone' && sox "
+        + folder + "/speech.wav -r 8000 -c 1 -b 8 -e unsigned-integer -t raw " + raw;
+    if (std::system(command.c_str()) != 0) return {};
+    return readFile(raw).value_or(Bytes());
+}
+
+// Digital silence at the start says nothing about the kind: the guess looks past it, to the
+// speech, however long the silence (up to 256 KiB) and whether a click comes first.
+TEST_F(ClassifyVoxTest, LeadingSilenceIsLookedPast)
+{
+    if (std::system("command -v espeak-ng >/dev/null && command -v sox >/dev/null") != 0)
+        GTEST_SKIP() << "espeak-ng and sox are needed for speech";
+    const Bytes words = speech(path("."));
+    ASSERT_GT(words.size(), 8000u);
+    for (const double seconds : {0.2, 1.0, 8.0}) {
+        const Bytes samples = Bytes(static_cast<size_t>(seconds * 8000), char(0x80)) + words;
+        const Bytes click = Bytes(6, char(0xF0)) + Bytes(6, char(0x10)) + samples;
+        const struct {
+            const char* what;
+            Bytes content;
+            VoxGuess guess;
+        } cases[] = {
+            {"PCM", samples, VoxGuess::Pcm},
+            {"ADPCM", encoded(samples), VoxGuess::Adpcm},
+            {"PCM after a click", click, VoxGuess::Pcm},
+            {"ADPCM after a click", encoded(click), VoxGuess::Adpcm},
+        };
+        for (const auto& c : cases) {
+            writeFile(path("f.vox"), c.content);
+            VoxGuess guess = VoxGuess::Riff;
+            ASSERT_TRUE(grisp::classifyVox(path("f.vox"), guess).ok());
+            EXPECT_EQ(guess, c.guess) << c.what << " after " << seconds << " s of silence";
+        }
     }
 }
 

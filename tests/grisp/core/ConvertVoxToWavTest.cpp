@@ -51,14 +51,13 @@ TEST_F(ConvertVoxToWavTest, AdpcmFileIsDecodedAsOneStream)
     }
 }
 
-TEST_F(ConvertVoxToWavTest, PcmFileIsCopiedAndTheTemplateKeepsTheLastValues)
+TEST_F(ConvertVoxToWavTest, PcmFileIsCopied)
 {
     const Bytes vox = pattern(1500);
     writeFile(path("in.vox"), vox);
     const Bytes wav = convert(path("in.vox"), VoxKind::Pcm, 6000);
     expectHeader(wav, 6000, 1500);
     EXPECT_EQ(wav.substr(44), vox);
-    EXPECT_EQ(Bytes(reinterpret_cast<const char*>(grisp::unitState().WavHeader), 44), wav.substr(0, 44));
 }
 
 TEST_F(ConvertVoxToWavTest, EmptyFileGivesAnEmptyDataChunk)

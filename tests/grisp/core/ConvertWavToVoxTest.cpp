@@ -187,6 +187,46 @@ TEST_F(ConvertWavToVoxTest, DataChunkIsReadToItsEndOrToTheEndOfTheFile)
               samples);
 }
 
+// What sox, libsndfile and recorders write, taken as they mean it.
+TEST_F(ConvertWavToVoxTest, CommonlyWrittenIrregularFilesAreTaken)
+{
+    const Bytes samples = ramp(3001);
+    const Bytes fmt = chunk("fmt ", format(1, 1, 8));
+    Bytes smallRiff = riff(fmt + chunk("data", samples));
+    smallRiff.replace(4, 4, le32(4 + 24 + 8 + 100)); // counts only 100 bytes of the data
+    const Bytes law = ramp(2000, 13);
+    const struct {
+        const char* what;
+        Bytes file;
+        Bytes expected;
+    } cases[] = {
+        {"odd chunk without its pad byte", riff(Bytes("LIST", 4) + le32(3) + "abc" + fmt + chunk("data", samples)), samples},
+        {"odd data chunk without its pad byte, then a chunk",
+         riff(fmt + "data" + le32(3001) + samples + chunk("LIST", "abcd")), samples},
+        {"format chunk after the data", riff(chunk("data", samples) + fmt), samples},
+        {"RIFF size smaller than the content", smallRiff, samples},
+        {"data size 0 followed by samples", riff(fmt + "data" + le32(0) + samples), samples},
+        {"extensible mu-law", wav(format(0xFFFE, 1, 8, extensible(7, 8)), law), convert(wav(format(7, 1, 8), law), true)},
+        {"extensible A-law", wav(format(0xFFFE, 1, 8, extensible(6, 8)), law), convert(wav(format(6, 1, 8), law), true)},
+    };
+    for (const auto& c : cases) {
+        const Result result = run(c.file, true);
+        EXPECT_TRUE(result.ok() && result.text().empty()) << c.what << ": " << describe(result);
+        EXPECT_TRUE(readFile(path("out.vox")).value_or("") == c.expected) << c.what;
+    }
+}
+
+// A data chunk that ends before its declared size converts what is there, with a warning.
+TEST_F(ConvertWavToVoxTest, DataEndingEarlyIsConvertedWithAWarning)
+{
+    const Bytes samples = ramp(3000);
+    const Result result = run(wav8(samples).substr(0, 44 + 1234), true);
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(result.text(), "data ends 1766 bytes early");
+    EXPECT_EQ(result.file(), path("in.wav"));
+    EXPECT_EQ(readFile(path("out.vox")), samples.substr(0, 1234));
+}
+
 TEST_F(ConvertWavToVoxTest, InputProblemsAreResultsAndCreateNothing)
 {
     const Bytes samples = ramp(100);
@@ -209,7 +249,6 @@ TEST_F(ConvertWavToVoxTest, InputProblemsAreResultsAndCreateNothing)
         {"12-bit PCM", wav(format(1, 1, 12), samples), "Unsupported WAVE format"},
         {"16-bit float", wav(format(3, 1, 16), samples), "Unsupported WAVE format"},
         {"16-bit mu-law", wav(format(7, 1, 16), samples), "Unsupported WAVE format"},
-        {"extensible mu-law", wav(format(0xFFFE, 1, 8, extensible(7, 8)), samples), "Unsupported WAVE format"},
         {"extensible without subformat", wav(format(0xFFFE, 1, 16, le16(0)), samples), "Unsupported WAVE format"},
     };
     const int before = openDescriptors();
@@ -235,7 +274,7 @@ TEST_F(ConvertWavToVoxTest, FileErrorsAreResultsNamingTheFile)
     } cases[] = {
         {path("in.wav"), path("no/folder/out.vox"), Result::inOut(3, "Path not found", path("no/folder/out.vox"))},
         {path("in.wav"), "/dev/full", Result::inOut(101, "Disk full", "/dev/full")},
-        {path("folder.wav"), path("out.vox"), Result::inOut(5, "File access denied", path("folder.wav"))},
+        {path("folder.wav"), path("out.vox"), Result::input("Could not open", path("folder.wav"))},
     };
     const int before = openDescriptors();
     for (const auto& c : cases) {

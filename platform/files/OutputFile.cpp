@@ -1,0 +1,173 @@
+#include "OutputFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// The temporary file a signal handler must remove. Conversions run one at a time, so one slot
+// holds it; the name is copied in before the file exists and cleared only after it is gone.
+char pendingName[PATH_MAX + 1];
+std::atomic<bool> pendingSet{false};
+
+void setPending(const std::string& name)
+{
+    pendingSet = false;
+    if (name.size() > PATH_MAX) return;
+    std::memcpy(pendingName, name.c_str(), name.size() + 1);
+    pendingSet = true;
+}
+
+void onSignal(int signal)
+{
+    if (pendingSet) ::unlink(pendingName);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void installIfUnhandled(int signal)
+{
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name unique to this process and job, hidden beside the target.
+std::string temporaryName(const std::string& target, unsigned attempt)
+{
+    static std::atomic<unsigned> jobs{0};
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".grisp-%ld-%u-%u", static_cast<long>(::getpid()), jobs++, attempt);
+    return folderOf(target) + "/." + baseOf(target) + suffix;
+}
+
+} // namespace
+
+OutputFile OutputFile::open(const std::string& target)
+{
+    OutputFile output;
+    output.target_ = target;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || st.st_nlink > 1) {
+            output.file_ = ByteFile::create(target);
+            return output;
+        }
+        output.existed_ = true;
+        output.mode_ = st.st_mode & 07777;
+        output.owner_ = st.st_uid;
+        output.group_ = st.st_gid;
+        // A link is followed to the file it names, which is what gets replaced.
+        char resolved[PATH_MAX];
+        if (::realpath(target.c_str(), resolved)) output.target_ = resolved;
+    }
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = temporaryName(output.target_, attempt);
+        setPending(name);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            output.file_ = ByteFile::adopt(fd);
+            output.temporary_ = name;
+            return output;
+        }
+        pendingSet = false;
+        if (errno != EEXIST && errno != EINTR) break;
+    }
+    // No new file can be made there: the target is written in place, with its own error if any.
+    output.file_ = ByteFile::create(target);
+    return output;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : file_(std::move(other.file_)), target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, {})), existed_(other.existed_), mode_(other.mode_),
+      owner_(other.owner_), group_(other.group_)
+{
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        file_ = std::move(other.file_);
+        target_ = std::move(other.target_);
+        temporary_ = std::exchange(other.temporary_, {});
+        existed_ = other.existed_;
+        mode_ = other.mode_;
+        owner_ = other.owner_;
+        group_ = other.group_;
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile()
+{
+    discard();
+}
+
+void OutputFile::discard() noexcept
+{
+    if (temporary_.empty()) return;
+    file_ = ByteFile();
+    ::unlink(temporary_.c_str());
+    pendingSet = false;
+    temporary_.clear();
+}
+
+void OutputFile::commit()
+{
+    if (temporary_.empty()) {
+        file_.close();
+        return;
+    }
+    const std::string name = temporary_;
+    try {
+        if (existed_) {
+            // The owner first: changing it may clear the set-id bits that the mode then restores.
+            const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                [[maybe_unused]] const int owned = ::fchown(fd, owner_, group_);
+                ::fchmod(fd, mode_);
+                ::close(fd);
+            }
+        }
+        file_.close();
+        if (::rename(name.c_str(), target_.c_str()) != 0) throw ByteFile::errorFor(errno, target_);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    pendingSet = false;
+    temporary_.clear();
+}
+
+void OutputFile::removeOnSignals()
+{
+    installIfUnhandled(SIGINT);
+    installIfUnhandled(SIGTERM);
+}
