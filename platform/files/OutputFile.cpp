@@ -78,6 +78,8 @@ OutputFile OutputFile::open(const std::string& target)
             output.file_ = ByteFile::create(target);
             return output;
         }
+        // A file this process may not write keeps its protection: it is not replaced either.
+        if (::access(target.c_str(), W_OK) != 0) throw ByteFile::errorFor(errno, target);
         output.existed_ = true;
         output.mode_ = st.st_mode & 07777;
         output.owner_ = st.st_uid;

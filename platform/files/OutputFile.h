@@ -12,7 +12,8 @@
 class OutputFile {
 public:
     // Opens the output for target; a symbolic link is followed, so the file it names is replaced
-    // and the link stays. Throws EInOutError with the target's error when nothing can be opened.
+    // and the link stays. A target this process may not write is refused as opening it would be.
+    // Throws EInOutError with the target's error when nothing can be opened.
     static OutputFile open(const std::string& target);
 
     OutputFile() = default;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace testfiles;
 
@@ -244,6 +245,25 @@ TEST_F(CommandLineTest, FullDiskLeavesTheExistingOutputIntact)
                           "grisp: small/keep.wav: Disk full\nvox2wav 1\n"
                           "grisp: small/keep.vox: Disk full\nwav2vox 1\n"
                           "intact\nkeep.vox\nkeep.wav\n");
+}
+
+// A file the user may not write is not replaced either, though its folder would allow a rename.
+// Root may write anything, so the conversion runs as an unprivileged user where the test is root.
+TEST_F(CommandLineTest, ReadOnlyTargetIsNotReplaced)
+{
+    QString prefix;
+    if (::geteuid() == 0) {
+        if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is needed as root";
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+    writeAll(path("in.vox"), QByteArray(3000, '\x80'));
+    writeAll(path("locked.wav"), "old");
+    ASSERT_TRUE(QFile::setPermissions(path("locked.wav"), QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    const Result result = shell(prefix + "\"$GRISP\" vox2wav in.vox locked.wav");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "grisp: locked.wav: File access denied\n");
+    EXPECT_EQ(readAll(path("locked.wav")), "old");
 }
 
 // SIGINT or SIGTERM in the middle of a long conversion (its input a pipe that the test holds
