@@ -12,6 +12,18 @@
 
 namespace grisp {
 
+namespace {
+
+// "no audio output device", with the device's number when one was asked for by number.
+std::string noDeviceText(const TEnhWaveOut& waveOut)
+{
+    std::string text = "no audio output device";
+    if (waveOut.device() != wvMapper) text += " " + std::to_string(int(waveOut.device()) - int(wvDevice0));
+    return text;
+}
+
+} // namespace
+
 VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType)
 {
     if (!waveOut) return {Result::input("Must assign WaveOut property", QFile::encodeName(name).toStdString()), false};
@@ -25,14 +37,19 @@ VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name
     played_ = 0;
 
     const Result queued = queueFile(*waveOut, name, voxType);
-    if (!waveOut->Active()) return {Result::input("no audio output device", QFile::encodeName(name).toStdString()), queued.ok()};
-    // An open device that took none of the blocks has gone away under the stream.
-    if (queued.ok() && !waveOut->Playing()) {
-        pending_.clear();
-        sounding_ = false;
-        if (listener_.deviceLost) listener_.deviceLost();
-    }
+    if (!waveOut->Active()) return {Result::input(noDeviceText(*waveOut), QFile::encodeName(name).toStdString()), queued.ok()};
+    // An open device that took none of the blocks has gone away under the stream; it says so
+    // with its close, which deviceLost() follows.
     return {queued, queued.ok()};
+}
+
+void VoxPlayback::deviceLost()
+{
+    // The component released the blocks without done reports; the reports still due are late.
+    abandoned_ += int(pending_.size());
+    pending_.clear();
+    sounding_ = false;
+    if (listener_.deviceLost) listener_.deviceLost();
 }
 
 Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType)

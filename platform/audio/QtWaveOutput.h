@@ -1,8 +1,13 @@
 // Output on a QAudioSink, pushed: blocks are written into the sink as it has room, and each comes
 // back once the sink has played its last byte (timed by the sink's processed time).
+//
+// Each run of sound gets a sink made afresh: a Qt sink stopped and started again keeps a
+// shrinking buffer (100 ms, then 14 ... 1 ms over eight runs), and plays stutter from then on.
 #pragma once
 
 #include "QtWaveDevice.h"
+
+#include <QPointer>
 
 class QAudioSink;
 class QIODevice;
@@ -11,7 +16,7 @@ namespace platform {
 
 class QtWaveOutput : public QtWaveDevice {
 public:
-    QtWaveOutput(const QAudioDevice& device, const WAVEFORMATEX& format, UtilityWindow* window);
+    QtWaveOutput(bool mapper, const QAudioDevice& device, const WAVEFORMATEX& format, UtilityWindow* window);
     ~QtWaveOutput() override;
 
     MMRESULT queue(WAVEHDR& header) override;
@@ -29,8 +34,11 @@ private:
     void startSink();
     void stopSink();
 
-    QAudioSink* sink_;
-    QIODevice* pushed_ = nullptr;
+    const QAudioFormat format_;
+    // The sink of the current run and the device Qt gives to push into (which Qt may destroy
+    // when the stream fails).
+    std::unique_ptr<QAudioSink> sink_;
+    QPointer<QIODevice> pushed_;
     std::deque<Fed> fed_;
     qint64 offset_ = 0;
     qint64 position_ = 0;

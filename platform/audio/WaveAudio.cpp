@@ -127,7 +127,7 @@ MMRESULT close(const char* name, bool output, int32_t handle)
     return onStream({.name = name, .handle = handle}, output, [](WaveBackend& backend, WaveStream& stream) {
         if (stream.holds())
             return WAVERR_STILLPLAYING;
-        stream.post(stream.output() ? MM_WOM_CLOSE : MM_WIM_CLOSE);
+        stream.postClose();
         backend.streams().remove(stream.handle());
         return MMSYSERR_NOERROR;
     });
