@@ -229,8 +229,10 @@ intptr_t TEnhWaveIn::windowProc(uint32_t message, uintptr_t wParam, intptr_t lPa
             lost_ = true;
             started_ = false;
             releaseBuffers();
-            waveInClose(handle_);
             opened_ = false;
+            stopping_ = true; // the close may run the event loop
+            waveInClose(handle_);
+            stopping_ = false;
         }
         if (OnClose)
             OnClose(this);

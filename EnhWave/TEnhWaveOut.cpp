@@ -110,8 +110,13 @@ void TEnhWaveOut::Close()
         playing_ = false;
     }
     releaseAll();
-    if (opened_)
+    if (opened_) {
+        // Closing a Qt stream may run the event loop: its own close notification must not be
+        // taken for the device going away meanwhile.
+        closing_ = true;
         opened_ = waveOutClose(handle_) != MMSYSERR_NOERROR;
+        closing_ = false;
+    }
 }
 
 // Every listed block is released, whether or not the device opened, without OnDone.
@@ -172,12 +177,12 @@ intptr_t TEnhWaveOut::windowProc(uint32_t message, uintptr_t wParam, intptr_t lP
     case MM_WOM_CLOSE:
         // A close of the open device that nobody asked for: the device went away. Its blocks
         // are dropped as in Close and the handle is given up.
-        if (opened_ && HWAVEOUT(wParam) == handle_) {
+        if (opened_ && !closing_ && HWAVEOUT(wParam) == handle_) {
             lost_ = true;
             playing_ = false;
             releaseAll();
-            waveOutClose(handle_);
             opened_ = false;
+            waveOutClose(handle_);
         }
         if (OnClose)
             OnClose(this);

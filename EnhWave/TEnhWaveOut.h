@@ -76,6 +76,7 @@ private:
     bool opened_ = false;
     bool playing_ = false;
     bool lost_ = false;
+    bool closing_ = false;
     // Submitted blocks in submission order, linked through dwUser; the tail is kept so that
     // queueing a long file does not walk the list for every block.
     platform::WAVEHDR* head_ = nullptr;

@@ -27,7 +27,7 @@ QtWaveInput::QtWaveInput(bool mapper, const QAudioDevice& device, const WAVEFORM
 QtWaveInput::~QtWaveInput()
 {
     timer_.stop();
-    if (source_ && !dead_) source_->stop();
+    if (source_ && capturing_ && !dead_) source_->stop();
 }
 
 MMRESULT QtWaveInput::start()
@@ -40,7 +40,8 @@ MMRESULT QtWaveInput::start()
         fail();
         return MMSYSERR_NODRIVER;
     }
-    source_ = std::make_unique<QAudioSource>(currentDevice(), format_);
+    if (!source_)
+        source_ = std::make_unique<QAudioSource>(currentDevice(), format_);
     source_->setBufferSize(bufferBytes());
     capture_ = source_->start();
     if (!capture_) {
@@ -114,8 +115,8 @@ void QtWaveInput::stopSource()
     if (capture_)
         QObject::disconnect(capture_, nullptr, this, nullptr);
     capture_ = nullptr;
+    // Kept until the stream goes: Qt's PulseAudio thread may still report to a source just stopped.
     source_->stop();
-    source_.reset();
 }
 
 void QtWaveInput::step()

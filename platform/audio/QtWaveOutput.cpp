@@ -24,7 +24,7 @@ QtWaveOutput::QtWaveOutput(bool mapper, const QAudioDevice& device, const WAVEFO
 QtWaveOutput::~QtWaveOutput()
 {
     timer_.stop();
-    if (sink_ && !dead_) sink_->stop();
+    if (sink_ && running_ && !dead_) sink_->stop();
 }
 
 MMRESULT QtWaveOutput::queue(WAVEHDR& header)
@@ -55,7 +55,7 @@ void QtWaveOutput::reset()
 
 void QtWaveOutput::startSink()
 {
-    if (sink_)
+    if (running_)
         return;
     // Qt waits for good for a stream on a sink that no longer exists: check first.
     if (!devicePresent()) {
@@ -65,8 +65,15 @@ void QtWaveOutput::startSink()
     position_ = 0;
     lastPlayed_ = 0;
     sinceProgress_.start();
-    sink_ = std::make_unique<QAudioSink>(currentDevice(), format_);
+    const QAudioDevice device = currentDevice();
+    if (!sink_ || device.id() != sinkDevice_) {
+        if (sink_)
+            retired_.push_back(std::move(sink_));
+        sink_ = std::make_unique<QAudioSink>(device, format_);
+        sinkDevice_ = device.id();
+    }
     sink_->setBufferSize(bufferBytes());
+    running_ = true;
     pushed_ = sink_->start();
     if (!pushed_ || sink_->error() == QAudio::OpenError)
         fail();
@@ -76,11 +83,11 @@ void QtWaveOutput::stopSink()
 {
     timer_.stop();
     pushed_ = nullptr;
-    // A sink that failed is not called again; it goes with the stream.
-    if (!sink_ || dead_)
+    // A sink that failed is not called again.
+    if (!running_ || dead_)
         return;
+    running_ = false;
     sink_->stop();
-    sink_.reset();
 }
 
 // Moves queued bytes into the sink as it has room, then hands back the blocks it has played.
@@ -90,7 +97,7 @@ void QtWaveOutput::step()
         return;
     if (!queue_.empty())
         startSink();
-    if (dead_ || !sink_)
+    if (dead_ || !running_)
         return;
     if (sink_->error() == QAudio::FatalError || sink_->error() == QAudio::OpenError) {
         fail();

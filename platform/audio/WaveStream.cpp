@@ -19,6 +19,17 @@ void WaveStream::postClose()
     post(output_ ? MM_WOM_CLOSE : MM_WIM_CLOSE);
 }
 
+void WaveStream::closeAndDestroy(std::unique_ptr<WaveStream> stream)
+{
+    const QPointer<UtilityWindow> window = stream->window_;
+    const uint32_t message = stream->output_ ? MM_WOM_CLOSE : MM_WIM_CLOSE;
+    const WPARAM handle = WPARAM(stream->handle_);
+    const bool posted = stream->closePosted_;
+    stream.reset();
+    if (!posted && window)
+        window->post(message, handle, 0);
+}
+
 void WaveStream::lose()
 {
     // Input hands its buffers back first, so that their recorded bytes are delivered; output

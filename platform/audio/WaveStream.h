@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace platform {
 
 class WaveStream {
@@ -33,6 +35,10 @@ public:
     // The close notification, once: a device that went away posts it unasked, and the close
     // call that follows does not post it again.
     void postClose();
+    // Destroys a closed stream, then posts its close notification (unless it already has): a Qt
+    // stream's destruction may run the event loop, and its close must arrive after the close
+    // call has returned.
+    static void closeAndDestroy(std::unique_ptr<WaveStream> stream);
 
 protected:
     // The device went away: it hands back all it holds and says it closed, unasked.

@@ -14,7 +14,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -72,6 +74,7 @@ protected:
     }
 
     QString path(const char* name) const { return dir + u'/' + QString::fromUtf8(name); }
+    QString path(const QString& name) const { return dir + u'/' + name; }
 
     bool clickEntry(const char* name)
     {
@@ -168,6 +171,78 @@ TEST_F(WindowSound, SelectingByClickAndByArrowKeyShowsTheGuessAndPlaysTheFile)
     EXPECT_GT(bestCorrelation(capture.samples(), middle(pcmTone, 2000), &pcmAt), 0.9);
     EXPECT_LT(adpcmAt, pcmAt);
     EXPECT_TRUE(beeps.empty());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// The buffer the server holds for the window's playback stream (pactl list sink-inputs), in
+// microseconds; -1 when no stream is listed.
+long long streamBufferUsec()
+{
+    soundtest::useTestServer();
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    // The event loop keeps running meanwhile, so the playback is fed as usual.
+    if (!waitUntil([&] { return pactl.state() == QProcess::NotRunning; }, Generous)) return -1;
+    const QString listing = QString::fromLocal8Bit(pactl.readAllStandardOutput());
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Buffer Latency: (\\d+) usec")).match(listing);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+// Sustained use: thirty files selected one after another with the Down key, each played to its
+// end. The 1st, the 10th and the 30th are each heard as their decoded samples, and the server
+// holds as much buffer for the stream at the end as at the start (a sink stopped and started
+// again used to lose a quarter of its buffer at each play, and stutter from the ninth on).
+TEST_F(WindowSound, ThirtySelectionsInARowEachSoundLikeTheFirst)
+{
+    constexpr int Files = 30;
+    std::vector<std::vector<uint8_t>> sounds;
+    for (int i = 0; i < Files; ++i) {
+        // A tone of its own per file, so each is told apart from the others.
+        const std::vector<uint8_t> samples = soundtest::tone(300 + 25 * i, 8000, 0.6);
+        sounds.push_back(decode(encode(samples)));
+        writeAll(path(QStringLiteral("f%1.vox").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData()), encode(samples));
+    }
+    files->Update();
+    // Played as ADPCM: the guess may take a pure tone's codes for PCM.
+    pick(form->findChild<QComboBox*>(QStringLiteral("ComboBox1")), 0);
+    ASSERT_EQ(grisper->VoxType(), VT_ADPCM);
+    soundtest::Capture capture(8000);
+    ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
+
+    std::vector<long long> buffers;
+    std::vector<size_t> heardFrom; // where in the capture each file's playback began
+    for (int i = 0; i < Files; ++i) {
+        SCOPED_TRACE(i + 1);
+        heardFrom.push_back(capture.samples().size());
+        if (i == 0) {
+            ASSERT_TRUE(clickEntry("f00.vox"));
+        } else {
+            files->setFocus();
+            QTest::keyClick(files, Qt::Key_Down);
+        }
+        ASSERT_EQ(files->currentItem()->text(), QStringLiteral("f%1.vox").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(out->Playing());
+        if (i == 0 || i == Files - 1) {
+            soundtest::waitUntil([] { return false; }, 200);
+            buffers.push_back(streamBufferUsec());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+    }
+    ASSERT_TRUE(capture.waitForSamples(capture.samples().size() + 8000, Generous));
+    capture.stop();
+
+    for (int i : {0, 9, Files - 1}) {
+        SCOPED_TRACE(i + 1);
+        const std::vector<uint8_t> heard(capture.samples().begin() + long(heardFrom[size_t(i)]), capture.samples().end());
+        const double r = bestCorrelation(heard, middle(sounds[size_t(i)], 2400));
+        std::printf("selection %d heard with correlation %.3f\n", i + 1, r);
+        EXPECT_GT(r, 0.9);
+    }
+    ASSERT_EQ(buffers.size(), 2u);
+    std::printf("stream buffer at the 1st selection %lld us, at the 30th %lld us\n", buffers[0], buffers[1]);
+    // The buffer's fill varies with the moment it is read; a shrunken buffer is a few ms.
+    EXPECT_GT(buffers[0], 50000);
+    EXPECT_GT(buffers[1], buffers[0] / 2);
     EXPECT_TRUE(messages.isEmpty());
 }
 
