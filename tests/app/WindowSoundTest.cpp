@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -349,6 +350,19 @@ TEST_F(WindowSound, RateChangeDuringARecordingEndsItCompleteAndTheNextRecordsAtT
     for (uint8_t v : heard)
         if (loud.size() < 3000 && (!loud.empty() || std::abs(int(v) - 128) > 20)) loud.push_back(v);
     EXPECT_NEAR(dominantFrequency(loud, 6000), 600, 5);
+}
+
+// The dialog of a second recording starts in the directory tree's folder again, not in the
+// folder the first recording went to.
+TEST_F(WindowSound, EverySaveDialogStartsInTheTreesFolder)
+{
+    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("sub")));
+    startRecording(QStringLiteral("sub/one.vox"));
+    click("Button2");
+    EXPECT_TRUE(QFileInfo::exists(path("sub/one.vox")));
+    startRecording(QStringLiteral("two.vox")); // checks where the dialog started
+    click("Button2");
+    EXPECT_TRUE(QFileInfo::exists(path("two.vox")));
 }
 
 TEST_F(WindowSound, WriteFailureEndsTheRecordingWithOneMessage)
