@@ -147,6 +147,8 @@ protected:
     TEnhWaveIn* in = nullptr;
 };
 
+#ifndef GRISP_WINDOW_SERVER_FAULTS
+
 TEST_F(WindowSound, SelectingByClickAndByArrowKeyShowsTheGuessAndPlaysTheFile)
 {
     EXPECT_EQ(out->samples(), 8000);
@@ -387,5 +389,43 @@ TEST_F(WindowSound, ClosingTheWindowDuringARecordingEndsItComplete)
     EXPECT_FALSE(in->Active());
     EXPECT_EQ(readAll(path("closing.vox")), encode(delivered));
 }
+
+#else // GRISP_WINDOW_SERVER_FAULTS: each test in a process of its own, on a server of its own
+
+// With no sound server, "Start Recording" onto an existing file leaves it as it was and says why.
+TEST_F(WindowSound, StartRecordingWithoutAServerKeepsTheFileAndSaysWhy)
+{
+    writeAll(path("precious.vox"), QByteArray("every byte of this counts"));
+    SaveDialogAnswer answer(QStringLiteral("precious.vox"), nullptr);
+    click("Button1");
+    ASSERT_TRUE(answer.answered());
+    EXPECT_FALSE(grisper->Recording());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("no audio input device")});
+    EXPECT_EQ(readAll(path("precious.vox")), QByteArray("every byte of this counts"));
+}
+
+// The server dies during the window's recording: the window keeps running, says so once, and the
+// file holds what was captured.
+TEST_F(WindowSound, ServerKilledDuringARecordingEndsItWithItsFileAndOneMessage)
+{
+    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    ASSERT_TRUE(server.running());
+    startRecording(QStringLiteral("rec.vox"));
+    auto player = feedTone(600, 4000);
+    ASSERT_TRUE(server.kill());
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }, Generous));
+    stopPlaying(player);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Sound device lost")});
+    EXPECT_FALSE(grisper->Recording());
+    EXPECT_FALSE(in->Active());
+    EXPECT_EQ(readAll(path("rec.vox")), encode(delivered));
+    EXPECT_GE(delivered.size(), 4000u);
+    // The window goes on: a selection now finds no device and beeps.
+    ASSERT_TRUE(clickEntry("a.vox"));
+    click("Button2");
+    EXPECT_TRUE(form->isVisible());
+}
+
+#endif
 
 } // namespace
