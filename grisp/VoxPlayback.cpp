@@ -1,6 +1,7 @@
 #include "VoxPlayback.h"
 
 #include "Adpcm.h"
+#include "NoDevice.h"
 #include "ByteFile.h"
 #include "EnhWave.h"
 #include "InputBuffer.h"
@@ -12,17 +13,6 @@
 
 namespace grisp {
 
-namespace {
-
-// "no audio output device", with the device's number when one was asked for by number.
-std::string noDeviceText(const TEnhWaveOut& waveOut)
-{
-    std::string text = "no audio output device";
-    if (waveOut.device() != wvMapper) text += " " + std::to_string(int(waveOut.device()) - int(wvDevice0));
-    return text;
-}
-
-} // namespace
 
 VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType)
 {
@@ -37,7 +27,7 @@ VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name
     played_ = 0;
 
     const Result queued = queueFile(*waveOut, name, voxType);
-    if (!waveOut->Active()) return {Result::input(noDeviceText(*waveOut), QFile::encodeName(name).toStdString()), queued.ok()};
+    if (!waveOut->Active()) return {Result::input(noDeviceText(true, waveOut->device()), QFile::encodeName(name).toStdString()), queued.ok()};
     // An open device that took none of the blocks has gone away under the stream; it says so
     // with its close, which deviceLost() follows.
     return {queued, queued.ok()};

@@ -1,6 +1,7 @@
 #include "VoxRecording.h"
 
 #include "Adpcm.h"
+#include "NoDevice.h"
 #include "Dialogs.h"
 #include "UnitState.h"
 
@@ -9,17 +10,6 @@
 
 namespace grisp {
 
-namespace {
-
-// "no audio input device", with the device's number when one was asked for by number.
-std::string noDeviceText(const TEnhWaveIn& waveIn)
-{
-    std::string text = "no audio input device";
-    if (waveIn.device() != wvMapper) text += " " + std::to_string(int(waveIn.device()) - int(wvDevice0));
-    return text;
-}
-
-} // namespace
 
 Result VoxRecording::start(TEnhWaveIn* waveIn, const QString& name, bool raw, TEWDataEvent handler,
                            qint64 sampleLimit)
@@ -38,7 +28,7 @@ Result VoxRecording::start(TEnhWaveIn* waveIn, const QString& name, bool raw, TE
     // Opening a device that is open stops it first, and that close is no loss of this recording.
     if (waveIn->Active()) closesDue_.emplace_back(waveIn);
     waveIn->Open();
-    if (!waveIn->Active()) return Result::input(noDeviceText(*waveIn), path);
+    if (!waveIn->Active()) return Result::input(noDeviceText(false, waveIn->device()), path);
     writable.close();
     // The device's buffers are queued from the event loop, so nothing arrives before this.
     file_ = ByteFile::create(path);

@@ -66,6 +66,18 @@ std::vector<uint8_t> loudPart(const std::vector<uint8_t>& samples, size_t length
     return loud;
 }
 
+// Bytes that never repeat within a test, for a pipe source, so a recording must be one unbroken
+// run of them.
+QByteArray stream(int size, uint32_t seed = 11)
+{
+    QByteArray bytes(size, '\0');
+    for (char& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = char(seed >> 24);
+    }
+    return bytes;
+}
+
 class CommandLineSound : public ::testing::Test {
 protected:
     QString path(const char* name) const { return temp.filePath(QString::fromUtf8(name)); }
@@ -220,17 +232,6 @@ protected:
     }
 };
 
-// The pipe source's stream, which never repeats within a test.
-QByteArray stream(int size)
-{
-    QByteArray bytes(size, '\0');
-    uint32_t seed = 11;
-    for (char& b : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        b = char(seed >> 24);
-    }
-    return bytes;
-}
 
 // The file is one unbroken run of the stream, and not empty.
 void expectPartOfStream(const QByteArray& recorded, const QByteArray& written)
@@ -370,13 +371,7 @@ TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
 {
     const int device = inputNumber(grisp({QStringLiteral("devices")}).out, soundtest::pipeSourceName(1));
     ASSERT_GE(device, 0);
-    // Bytes that never repeat within the test, so the file must be one unbroken run of them.
-    std::vector<uint8_t> stream(400000);
-    uint32_t seed = 7;
-    for (uint8_t& b : stream) {
-        seed = seed * 1664525u + 1013904223u;
-        b = uint8_t(seed >> 24);
-    }
+    const std::vector<uint8_t> stream = bytesOf(::stream(400000, 7));
     size_t fed = 0;
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
