@@ -105,13 +105,14 @@ protected:
 
     // "Start Recording" with the dialog answered with name; afterwards every byte the input
     // device delivers is also kept in delivered.
-    void startRecording(const QString& name)
+    void startRecording(const QString& name, const QString& treeFolder = QString())
     {
         QString startedIn;
         SaveDialogAnswer answer(name, &startedIn);
         click("Button1");
         ASSERT_TRUE(answer.answered());
-        EXPECT_EQ(startedIn, dir); // the dialog starts in the directory tree's folder
+        // The dialog starts in the directory tree's folder.
+        EXPECT_EQ(startedIn, treeFolder.isEmpty() ? dir : treeFolder);
         ASSERT_TRUE(grisper->Recording());
         delivered.clear();
         TEWDataEvent recorder = in->OnData;
@@ -354,17 +355,20 @@ TEST_F(WindowSound, RateChangeDuringARecordingEndsItCompleteAndTheNextRecordsAtT
     EXPECT_NEAR(dominantFrequency(loud, 6000), 600, 5);
 }
 
-// The dialog of a second recording starts in the directory tree's folder again, not in the
-// folder the first recording went to.
+// The dialog of a second recording starts in the directory tree's folder, not in the folder the
+// first recording went to.
 TEST_F(WindowSound, EverySaveDialogStartsInTheTreesFolder)
 {
     ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("sub")));
-    startRecording(QStringLiteral("sub/one.vox"));
+    startRecording(QStringLiteral("one.vox"));
     click("Button2");
-    EXPECT_TRUE(QFileInfo::exists(path("sub/one.vox")));
-    startRecording(QStringLiteral("two.vox")); // checks where the dialog started
+    EXPECT_TRUE(QFileInfo::exists(path("one.vox")));
+    auto* tree = form->findChild<platform::DirectoryListBox*>(QStringLiteral("DirectoryListBox1"));
+    ASSERT_NE(tree, nullptr);
+    tree->setDirectory(path("sub"));
+    startRecording(QStringLiteral("two.vox"), path("sub")); // checks where the dialog started
     click("Button2");
-    EXPECT_TRUE(QFileInfo::exists(path("two.vox")));
+    EXPECT_TRUE(QFileInfo::exists(path("sub/two.vox")));
 }
 
 TEST_F(WindowSound, WriteFailureEndsTheRecordingWithOneMessage)
