@@ -53,6 +53,8 @@ void TEnhWaveIn::setMaxBuffers(TEWIBuffers value)
 
 void TEnhWaveIn::setBufferSize(TEWIBufferSize value)
 {
+    // A buffer holds at least a few frames; none or a negative size could never be allocated.
+    value = std::max<TEWIBufferSize>(value, MinBufferSize);
     if (value != bufferSize_)
         bufferSize_ = value;
 }
@@ -67,6 +69,7 @@ bool TEnhWaveIn::Open()
 {
     if (opened_)
         Stop();
+    lost_ = false;
     const WAVEFORMATEX format = enhwave::pcmFormat(channels_, samples_, sampleBits_);
     HWAVEIN handle = 0;
     const MMRESULT result = waveInOpen(&handle, enhwave::deviceNumber(device_), &format,
@@ -100,14 +103,7 @@ void TEnhWaveIn::Stop()
         } catch (...) {
             failure = std::current_exception();
         }
-        queued_.clear();
-        while (preparedCount_ > 0) {
-            WAVEHDR& slot = (*slots_)[size_t(preparedCount_ - 1)];
-            waveInUnprepareHeader(handle_, &slot, WAVEHDR_SIZE);
-            delete[] slot.lpData;
-            slot = WAVEHDR{};
-            --preparedCount_;
-        }
+        releaseBuffers();
         opened_ = waveInClose(handle_) != MMSYSERR_NOERROR;
         stopping_ = false;
         if (failure)
@@ -137,6 +133,18 @@ void TEnhWaveIn::deliverReturned()
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void TEnhWaveIn::releaseBuffers()
+{
+    queued_.clear();
+    while (preparedCount_ > 0) {
+        WAVEHDR& slot = (*slots_)[size_t(preparedCount_ - 1)];
+        waveInUnprepareHeader(handle_, &slot, WAVEHDR_SIZE);
+        delete[] slot.lpData;
+        slot = WAVEHDR{};
+        --preparedCount_;
+    }
 }
 
 void TEnhWaveIn::queueBuffers()
@@ -209,10 +217,23 @@ intptr_t TEnhWaveIn::windowProc(uint32_t message, uintptr_t wParam, intptr_t lPa
             OnOpen(this);
         return 0;
     case MM_WIM_DATA:
-        if (current)
+        // While Stop delivers, a handler that runs the event loop brings the notifications Stop
+        // itself caused: Stop delivers those buffers, once.
+        if (current && !stopping_)
             deliverAndRequeue(reinterpret_cast<WAVEHDR*>(lParam));
         return 0;
     case MM_WIM_CLOSE:
+        // A close of the open device that nobody asked for: the device went away after handing
+        // back (and so delivering) what it held. The buffers go and the handle is given up.
+        if (current && !stopping_) {
+            lost_ = true;
+            started_ = false;
+            releaseBuffers();
+            opened_ = false;
+            stopping_ = true; // the close may run the event loop
+            waveInClose(handle_);
+            stopping_ = false;
+        }
         if (OnClose)
             OnClose(this);
         return 0;

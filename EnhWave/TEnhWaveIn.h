@@ -2,8 +2,10 @@
 //
 // Open opens and starts the device; its open notification queues MaxBuffers buffers of
 // BufferSize bytes, and each buffer the device fills comes back through OnData and is queued
-// again. Stop hands every returned buffer that holds recorded bytes to OnData (inside Stop, in
-// the order the device returned them), then releases the buffers and closes the device.
+// again. Stop hands every returned buffer that holds recorded bytes to OnData exactly once
+// (inside Stop, in the order the device returned them, whatever the handler does, even run the
+// event loop), then releases the buffers and closes the device; OnClose follows from the event
+// loop. A device that goes away by itself delivers what it held and is closed by the component.
 // Notifications arrive through a hidden utility window, so every event runs in the UI thread
 // from the event loop. Property setters take effect at the next Open.
 #pragma once
@@ -33,6 +35,7 @@ class TEnhWaveIn : public QObject {
 
 public:
     static constexpr int SlotCount = 9;
+    static constexpr TEWIBufferSize MinBufferSize = 16;
 
     explicit TEnhWaveIn(QObject* owner = nullptr);
     ~TEnhWaveIn() override;  // stops the device
@@ -46,7 +49,7 @@ public:
     TEWIBuffers MaxBuffers() const { return maxBuffers_; }
     void setMaxBuffers(TEWIBuffers value);  // clamped to 1...9
     TEWIBufferSize BufferSize() const { return bufferSize_; }
-    void setBufferSize(TEWIBufferSize value);
+    void setBufferSize(TEWIBufferSize value);  // at least 16
     TEWDev device() const { return device_; }
     void setDevice(TEWDev value);
     // The handle of the device: 0 until the first open, then the last one opened.
@@ -62,6 +65,9 @@ public:
     // to OnData. Does nothing on a component that is not open.
     void Stop();
     bool Active() const { return opened_; }
+    // The device went away by itself: the buffers it held were delivered, then the component
+    // closed it and fired OnClose. False again after Open.
+    bool Lost() const { return lost_; }
 
 private:
     intptr_t windowProc(uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -69,6 +75,7 @@ private:
     void deliverAndRequeue(platform::WAVEHDR* header);
     bool requeue(platform::WAVEHDR* header);
     void deliverReturned();
+    void releaseBuffers();
 
     int32_t channels_ = 1;
     int32_t samples_ = 8000;
@@ -80,6 +87,7 @@ private:
     bool opened_ = false;
     bool started_ = false;
     bool stopping_ = false;
+    bool lost_ = false;
     TEWIBuffers openBuffers_ = 2;
     TEWIBufferSize openBufferSize_ = 2048;
     int preparedCount_ = 0;

@@ -57,6 +57,7 @@ bool TEnhWaveOut::Open()
 {
     if (opened_)
         Close();
+    lost_ = false;
     const WAVEFORMATEX format = enhwave::pcmFormat(channels_, samples_, sampleBits_);
     HWAVEOUT handle = 0;
     const MMRESULT result = waveOutOpen(&handle, enhwave::deviceNumber(device_), &format,
@@ -108,11 +109,21 @@ void TEnhWaveOut::Close()
         waveOutReset(handle_);
         playing_ = false;
     }
-    // Every listed block is released, whether or not the device opened.
+    releaseAll();
+    if (opened_) {
+        // Closing a Qt stream may run the event loop: its own close notification must not be
+        // taken for the device going away meanwhile.
+        closing_ = true;
+        opened_ = waveOutClose(handle_) != MMSYSERR_NOERROR;
+        closing_ = false;
+    }
+}
+
+// Every listed block is released, whether or not the device opened, without OnDone.
+void TEnhWaveOut::releaseAll()
+{
     while (head_)
         release(head_);
-    if (opened_)
-        opened_ = waveOutClose(handle_) != MMSYSERR_NOERROR;
 }
 
 void TEnhWaveOut::unlink(WAVEHDR* header, WAVEHDR* previous)
@@ -164,6 +175,15 @@ intptr_t TEnhWaveOut::windowProc(uint32_t message, uintptr_t wParam, intptr_t lP
             OnDone(this);
         return 0;
     case MM_WOM_CLOSE:
+        // A close of the open device that nobody asked for: the device went away. Its blocks
+        // are dropped as in Close and the handle is given up.
+        if (opened_ && !closing_ && HWAVEOUT(wParam) == handle_) {
+            lost_ = true;
+            playing_ = false;
+            releaseAll();
+            opened_ = false;
+            waveOutClose(handle_);
+        }
         if (OnClose)
             OnClose(this);
         return 0;

@@ -3,7 +3,8 @@
 // Write copies a block and queues it on the device at once; the block stays listed until the
 // device reports it played (MM_WOM_DONE), which releases it and fires OnDone. Notifications
 // arrive through a hidden utility window, so every event runs in the UI thread from the event
-// loop. Property setters take effect at the next Open.
+// loop. Property setters take effect at the next Open. A device that goes away by itself is
+// closed by the component (Lost() then reads true), so the next Open makes a new one.
 #pragma once
 
 #include "EnhWaveTypes.h"
@@ -57,11 +58,15 @@ public:
 
     bool Active() const { return opened_; }
     bool Playing() const { return playing_; }
+    // The device went away by itself (its server died, its stream failed, a numbered device
+    // left the list): the component has closed it and fired OnClose. False again after Open.
+    bool Lost() const { return lost_; }
 
 private:
     intptr_t windowProc(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void release(platform::WAVEHDR* header);
     void unlink(platform::WAVEHDR* header, platform::WAVEHDR* previous);
+    void releaseAll();
 
     int32_t channels_ = 1;
     int32_t samples_ = 8000;
@@ -70,6 +75,8 @@ private:
     int32_t handle_ = 0;
     bool opened_ = false;
     bool playing_ = false;
+    bool lost_ = false;
+    bool closing_ = false;
     // Submitted blocks in submission order, linked through dwUser; the tail is kept so that
     // queueing a long file does not walk the list for every block.
     platform::WAVEHDR* head_ = nullptr;

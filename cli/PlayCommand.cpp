@@ -6,6 +6,7 @@
 #include "Options.h"
 #include "TGrisper.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 
 namespace cli {
@@ -28,15 +29,23 @@ int PlayCommand::run(const QStringList& arguments)
     // The device reports each block done as it is heard; the last one ends the command.
     QEventLoop loop;
     QObject::connect(&grisper, &TGrisper::playbackFinished, &loop, &QEventLoop::quit);
+    // A device that goes away ends the command; "Sound device lost" has been shown.
+    bool lost = false;
+    QObject::connect(&grisper, &TGrisper::deviceLost, &loop, [&] {
+        lost = true;
+        loop.quit();
+    });
 
     const grisp::Result played = grisper.playFile(file);
     if (!played) {
         ConsoleMessages::report(QString::fromStdString(played.text()));
         return 1;
     }
-    if (waveOut.Playing()) loop.exec();
+    // A device that refused the file at once says so with a notification already posted.
+    QCoreApplication::processEvents();
+    if (waveOut.Playing() && !lost) loop.exec();
     waveOut.Close();
-    return 0;
+    return lost ? 1 : 0;
 }
 
 } // namespace cli

@@ -8,21 +8,27 @@
 #include "TGrisper.h"
 
 #include <QEventLoop>
-#include <QTimer>
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 
 namespace cli {
 
 namespace {
 
-// A positive number of seconds, fractions allowed, up to what a timer can wait.
-std::chrono::milliseconds parseSeconds(const QString& value)
+// A number of seconds from a millisecond up, fractions allowed.
+double parseSeconds(const QString& value)
 {
     bool ok = false;
     const double seconds = value.toDouble(&ok);
-    if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 2000000) throw UsageError("bad time");
-    return std::chrono::milliseconds(std::llround(seconds * 1000));
+    if (!ok || !std::isfinite(seconds) || seconds < 0.001 || seconds > 2000000) throw UsageError("bad time");
+    return seconds;
+}
+
+// The samples of that many seconds at the rate, even for ADPCM (two samples to a byte).
+qint64 sampleLimit(double seconds, int32_t rate, bool raw)
+{
+    const qint64 samples = std::max<qint64>(2, std::llround(seconds * rate));
+    return raw ? samples : samples & ~qint64{1};
 }
 
 } // namespace
@@ -31,14 +37,14 @@ int RecordCommand::run(const QStringList& arguments)
 {
     bool raw = false;
     DeviceOptions sound;
-    std::chrono::milliseconds limit{0};
+    double seconds = 0;
     std::vector<OptionSpec> options = DeviceOptions::specs();
     options.push_back({QStringLiteral("--raw"), false});
     options.push_back({QStringLiteral("-t"), true});
     const QString file = singleOperand(parseOptions(arguments, options, [&](const QString& flag, const QString& value) {
         if (sound.take(flag, value)) return;
         if (flag == QLatin1String("--raw")) raw = true;
-        else limit = parseSeconds(value);
+        else seconds = parseSeconds(value);
     }));
 
     TEnhWaveIn waveIn;
@@ -49,29 +55,26 @@ int RecordCommand::run(const QStringList& arguments)
     QEventLoop loop;
     // Watching before the device opens, so an early Ctrl-C still ends the recording in order.
     SignalWatcher watcher([&] { loop.quit(); });
-    // The recording ends on its own only when its file had to be closed for it (a write error,
-    // the device closing): that is a failure, whose reason has been shown.
+    // The recording ends on its own at its sample limit (-t), or when its file had to be closed
+    // for it (a write error, the device lost): that is a failure, whose reason has been shown.
     bool endedOnItsOwn = false;
     QObject::connect(&grisper, &TGrisper::recordingFinished, &loop, [&] {
         endedOnItsOwn = true;
         loop.quit();
     });
 
-    const grisp::Result started = grisper.startRecordingFile(file, raw);
+    // -t counts samples at the rate in force, not time: what the server delivers late counts.
+    const qint64 limit = seconds > 0 ? sampleLimit(seconds, waveIn.samples() * waveIn.channels(), raw) : 0;
+    const grisp::Result started = grisper.startRecordingFile(file, raw, limit);
     if (!started) {
         ConsoleMessages::report(QString::fromStdString(started.text()));
         return 1;
     }
-    QTimer timer;
-    if (limit.count() > 0) {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(limit);
-    }
-    loop.exec();
-    const bool failed = endedOnItsOwn;
+    if (grisper.Recording()) loop.exec();
+    const bool failed = endedOnItsOwn && !grisper.recordingLimitReached();
+    // Ends a recording stopped by a signal; one that got no sample says so.
     grisper.StopRecording();
-    return failed ? 1 : 0;
+    return failed || grisper.samplesRecorded() == 0 ? 1 : 0;
 }
 
 } // namespace cli

@@ -28,7 +28,14 @@ TGrisper::TGrisper(QObject* owner) : QObject(owner)
 
 void TGrisper::setVoxType(playmodes value)
 {
+    if (value != VT_ADPCM && value != VT_PCM && value != VT_EURISTIC) return;
     if (voxType_ != value) voxType_ = value;
+}
+
+void TGrisper::reportDeviceLost()
+{
+    ShowMessage(QStringLiteral("Sound device lost"));
+    emit deviceLost();
 }
 
 bool TGrisper::Classify(const QString& name, playmodes& kind)
@@ -70,6 +77,9 @@ void TGrisper::listenTo(TEnhWaveOut& waveOut)
     waveOut.OnDone = [self](QObject* sender) {
         if (self && self->waveOut_ == sender) self->playback_.blockDone(*self->waveOut_);
     };
+    waveOut.OnClose = [self](QObject* sender) {
+        if (self && self->waveOut_ == sender && self->waveOut_->Lost()) self->playback_.deviceLost();
+    };
 }
 
 void TGrisper::listenTo(TEnhWaveIn& waveIn)
@@ -104,31 +114,23 @@ Result TGrisper::playFile(const QString& name)
     }
 }
 
-Result TGrisper::beginRecording(const QString& name, bool raw)
+Result TGrisper::beginRecording(const QString& name, bool raw, qint64 sampleLimit)
 {
-    return recording_.start(waveIn_, name, raw, dataHandler());
+    return recording_.start(waveIn_, name, raw, dataHandler(), sampleLimit);
 }
 
 bool TGrisper::StartRecording(const QString& name, bool raw)
 {
-    const Result started = beginRecording(name, raw);
-    // A missing WaveIn is the one refusal; a recording whose device did not open runs on until
-    // it is stopped, as it always has.
-    if (!started && !waveIn_) return deliver(started);
-    return true;
+    return deliver(beginRecording(name, raw, 0));
 }
 
-Result TGrisper::startRecordingFile(const QString& name, bool raw)
+Result TGrisper::startRecordingFile(const QString& name, bool raw, qint64 sampleLimit)
 {
-    Result started;
     try {
-        started = beginRecording(name, raw);
+        return beginRecording(name, raw, sampleLimit);
     } catch (const EInOutError& error) {
         return Result::inOut(error.ErrorCode(), error.what(), pathBytes(name));
     }
-    // Without a device nothing will ever arrive: the recording ends at once with an empty file.
-    if (!started && waveIn_ && recording_.recording()) StopRecording();
-    return started;
 }
 
 void TGrisper::StopRecording()

@@ -2,6 +2,7 @@
 // and WAV (and, with its wave components linked, plays and records VOX files).
 #pragma once
 
+#include "Dialogs.h"
 #include "EnhWave.h"
 #include "VoxPlayback.h"
 #include "VoxRecording.h"
@@ -23,6 +24,7 @@ public:
     explicit TGrisper(QObject* owner = nullptr);
 
     playmodes VoxType() const { return voxType_; }
+    // A value outside VT_ADPCM, VT_PCM and VT_EURISTIC keeps the one set before.
     void setVoxType(playmodes value);
 
     // False for a RIFF file (kind unchanged); otherwise true with kind VT_ADPCM or VT_PCM.
@@ -47,14 +49,20 @@ public:
     grisp::Result playFile(const QString& name);
 
     // Records from WaveIn into name, as ADPCM or (raw) as 8-bit samples; a recording still
-    // running is ended first. False, with a message, without WaveIn; a file that cannot be
-    // made throws EInOutError. A device that does not open leaves the (empty) recording running.
+    // running is ended first. The file is emptied only once the device is open. False, with a
+    // message, without WaveIn or when no input device opens (the file is then left as it was);
+    // a file that cannot be made throws EInOutError.
     bool StartRecording(const QString& name, bool raw);
     // StartRecording, with the reason when it fails and nothing shown: "Must assign WaveIn
-    // property", the file's I/O error, or "no audio input device" (the recording is then ended).
-    grisp::Result startRecordingFile(const QString& name, bool raw);
-    // Stops WaveIn, which hands back all it recorded, and closes the recording's file.
+    // property", the file's I/O error, or "no audio input device". With sampleLimit > 0 the
+    // recording ends by itself once that many samples are in the file.
+    grisp::Result startRecordingFile(const QString& name, bool raw, qint64 sampleLimit = 0);
+    // Stops WaveIn, which hands back all it recorded, and closes the recording's file. A
+    // recording that got no sample says "Nothing was recorded".
     void StopRecording();
+    // Whether the last recording ended at its sample limit, and how many samples it holds.
+    bool recordingLimitReached() const { return recording_.limitReached(); }
+    qint64 samplesRecorded() const { return recording_.samplesRecorded(); }
     // WaveIn's data handler while recording: appends one buffer to the file.
     void RecorderData(QObject* sender, const uint8_t* data, int32_t size);
     // True from StartRecording until the recording's file is closed.
@@ -69,7 +77,7 @@ signals:
     void recordingProgress(qint64 samplesRecorded);
     // The recording's file has been closed: stopped, a write error, or its device closing.
     void recordingFinished();
-    // A device went away or closed without being asked.
+    // A device went away or closed without being asked ("Sound device lost" has been shown).
     void deviceLost();
 
 private:
@@ -81,14 +89,16 @@ private:
     void listenTo(TEnhWaveOut& waveOut);
     void listenTo(TEnhWaveIn& waveIn);
     TEWDataEvent dataHandler();
-    grisp::Result beginRecording(const QString& name, bool raw);
+    grisp::Result beginRecording(const QString& name, bool raw, qint64 sampleLimit);
+    void reportDeviceLost();
 
     playmodes voxType_ = VT_EURISTIC;
     QPointer<TEnhWaveOut> waveOut_;
     QPointer<TEnhWaveIn> waveIn_;
     grisp::VoxPlayback playback_{[this](const QString& name, playmodes& kind) { return Classify(name, kind); },
                                  {[this](qint64 played) { emit playbackProgress(played); },
-                                  [this] { emit playbackFinished(); }, [this] { emit deviceLost(); }}};
+                                  [this] { emit playbackFinished(); }, [this] { reportDeviceLost(); }}};
     grisp::VoxRecording recording_{{[this](qint64 recorded) { emit recordingProgress(recorded); },
-                                    [this] { emit recordingFinished(); }, [this] { emit deviceLost(); }}};
+                                    [this] { emit recordingFinished(); }, [this] { reportDeviceLost(); },
+                                    [] { ShowMessage(QStringLiteral("Nothing was recorded")); }}};
 };

@@ -1,6 +1,7 @@
 #include "VoxPlayback.h"
 
 #include "Adpcm.h"
+#include "NoDevice.h"
 #include "ByteFile.h"
 #include "EnhWave.h"
 #include "InputBuffer.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 
 namespace grisp {
+
 
 VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType)
 {
@@ -25,14 +27,19 @@ VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name
     played_ = 0;
 
     const Result queued = queueFile(*waveOut, name, voxType);
-    if (!waveOut->Active()) return {Result::input("no audio output device", QFile::encodeName(name).toStdString()), queued.ok()};
-    // An open device that took none of the blocks has gone away under the stream.
-    if (queued.ok() && !waveOut->Playing()) {
-        pending_.clear();
-        sounding_ = false;
-        if (listener_.deviceLost) listener_.deviceLost();
-    }
+    if (!waveOut->Active()) return {Result::input(noDeviceText(true, waveOut->device()), QFile::encodeName(name).toStdString()), queued.ok()};
+    // An open device that took none of the blocks has gone away under the stream; it says so
+    // with its close, which deviceLost() follows.
     return {queued, queued.ok()};
+}
+
+void VoxPlayback::deviceLost()
+{
+    // The component released the blocks without done reports; the reports still due are late.
+    abandoned_ += int(pending_.size());
+    pending_.clear();
+    sounding_ = false;
+    if (listener_.deviceLost) listener_.deviceLost();
 }
 
 Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType)

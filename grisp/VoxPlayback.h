@@ -27,7 +27,7 @@ public:
     struct Listener {
         std::function<void(qint64 samplesPlayed)> progress;
         std::function<void()> finished; // the device stopped playing after a playback
-        std::function<void()> deviceLost; // an open device refused every block of a file
+        std::function<void()> deviceLost; // the device went away under the playback
     };
 
     // What play() did: its result, and whether the file's blocks were handed to the device
@@ -49,6 +49,9 @@ public:
     Outcome play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType);
     // The device reported a block done (waveOut's OnDone).
     void blockDone(const TEnhWaveOut& waveOut);
+    // The device went away by itself and the component closed it: what it held is dropped, and
+    // the next play opens a device again.
+    void deviceLost();
 
 private:
     Result queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType);

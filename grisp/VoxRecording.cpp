@@ -1,6 +1,7 @@
 #include "VoxRecording.h"
 
 #include "Adpcm.h"
+#include "NoDevice.h"
 #include "Dialogs.h"
 #include "UnitState.h"
 
@@ -9,34 +10,47 @@
 
 namespace grisp {
 
-Result VoxRecording::start(TEnhWaveIn* waveIn, const QString& name, bool raw, TEWDataEvent handler)
+
+Result VoxRecording::start(TEnhWaveIn* waveIn, const QString& name, bool raw, TEWDataEvent handler,
+                           qint64 sampleLimit)
 {
-    if (!waveIn) return Result::input("Must assign WaveIn property", QFile::encodeName(name).toStdString());
+    const std::string path = QFile::encodeName(name).toStdString();
+    if (!waveIn) return Result::input("Must assign WaveIn property", path);
     // One recording at a time: the unit's encoder state carries a single stream.
     if (recording()) stop(device_ ? device_.data() : waveIn);
 
-    unitState().RecordState = AdpcmState{};
-    file_ = ByteFile::create(QFile::encodeName(name).toStdString());
-    unitState().StoreRawPcm = raw;
+    // A file that cannot be written fails here, before the device is touched; one that can is
+    // emptied only once the device is open.
+    ByteFile writable = ByteFile::openForWriting(path);
     waveIn->OnData = std::move(handler);
     waveIn->setSampleBits(8);
     waveIn->setBufferSize(2048);
-    stopRequested_ = false;
-    recorded_ = 0;
-    device_ = waveIn;
     // Opening a device that is open stops it first, and that close is no loss of this recording.
     if (waveIn->Active()) closesDue_.emplace_back(waveIn);
     waveIn->Open();
-    if (!waveIn->Active()) return Result::input("no audio input device", QFile::encodeName(name).toStdString());
+    if (!waveIn->Active()) return Result::input(noDeviceText(false, waveIn->device()), path);
+    writable.close();
+    // The device's buffers are queued from the event loop, so nothing arrives before this.
+    file_ = ByteFile::create(path);
+    unitState().RecordState = AdpcmState{};
+    unitState().StoreRawPcm = raw;
+    stopRequested_ = false;
+    limitReached_ = false;
+    recorded_ = 0;
+    limit_ = sampleLimit;
+    device_ = waveIn;
     return Result::success();
 }
 
 void VoxRecording::stop(TEnhWaveIn* waveIn)
 {
+    const bool running = recording();
     stopRequested_ = true;
     stopDevice(*waveIn);
     // Stop has handed back every buffer it held, so nothing more can come for this file.
+    const bool empty = running && recording() && recorded_ == 0;
     closeFile();
+    if (empty && listener_.nothingRecorded) listener_.nothingRecorded();
 }
 
 void VoxRecording::stopDevice(TEnhWaveIn& waveIn)
@@ -50,8 +64,12 @@ void VoxRecording::stopDevice(TEnhWaveIn& waveIn)
 
 void VoxRecording::data(const uint8_t* bytes, int32_t size)
 {
-    if (!recording() || size <= 0) return; // a closed file is never written to
-    const int32_t even = size & ~int32_t{1};
+    if (!recording() || size <= 0 || limitReached_) return; // a closed file is never written to
+    int32_t even = size & ~int32_t{1};
+    if (limit_ > 0 && recorded_ + even >= limit_) {
+        even = int32_t(limit_ - recorded_);
+        limitReached_ = true;
+    }
     try {
         append(bytes, even);
     } catch (const EInOutError& error) {
@@ -68,6 +86,13 @@ void VoxRecording::data(const uint8_t* bytes, int32_t size)
     }
     recorded_ += even;
     if (listener_.progress) listener_.progress(recorded_);
+    if (limitReached_) {
+        // The device is stopped from inside its own delivery; what it still hands back finds
+        // the limit reached and is not written.
+        stopRequested_ = true;
+        if (device_) stopDevice(*device_);
+        closeFile();
+    }
 }
 
 void VoxRecording::deviceClosed(const QObject* device)

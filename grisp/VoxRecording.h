@@ -1,9 +1,12 @@
 // Recording from a wave-in component straight into a headerless VOX file.
 //
-// start() creates the file and opens the device; each buffer the device hands back is encoded
-// as ADPCM (or stored as raw 8-bit samples) and appended by data(). stop() stops the device,
-// which hands back every buffer it still holds inside its Stop, and only then closes the file,
-// so a recording loses no byte the device delivered.
+// start() makes sure the file can be written, opens the device and only then empties the file,
+// so a recording that cannot start leaves an existing file as it was. Each buffer the device
+// hands back is encoded as ADPCM (or stored as raw 8-bit samples) and appended by data().
+// stop() stops the device, which hands back every buffer it still holds inside its Stop, and
+// only then closes the file, so a recording loses no byte the device delivered. With a sample
+// limit the recording ends by itself once that many samples are in the file, the last delivery
+// cut at the limit.
 #pragma once
 
 #include "ByteFile.h"
@@ -26,18 +29,20 @@ public:
         std::function<void(qint64 samplesRecorded)> progress; // after each buffer is written
         std::function<void()> finished;                       // the file has been closed
         std::function<void()> deviceLost;                     // the device closed unasked
+        std::function<void()> nothingRecorded;                // stopped without a sample in the file
     };
 
     explicit VoxRecording(Listener listener = {}) : listener_(std::move(listener)) {}
     VoxRecording(const VoxRecording&) = delete;
     VoxRecording& operator=(const VoxRecording&) = delete;
 
-    // Ends a recording still running, then creates name (EInOutError if it cannot be made),
-    // installs handler as the device's data handler and opens the device for 8-bit input in
-    // 2048-byte buffers. Refused without a device component ("Must assign WaveIn property"),
-    // with nothing started. A device that does not open gives "no audio input device" and
-    // leaves the recording running, its file open, for the caller to end.
-    Result start(TEnhWaveIn* waveIn, const QString& name, bool raw, TEWDataEvent handler);
+    // Ends a recording still running, then opens name for writing (EInOutError if it cannot
+    // be made), installs handler as the device's data handler, opens the device for 8-bit input
+    // in 2048-byte buffers and empties the file. Refused without a device component ("Must
+    // assign WaveIn property"), with nothing started. A device that does not open gives "no
+    // audio input device", leaves the file as it was and starts nothing. sampleLimit 0 is none.
+    Result start(TEnhWaveIn* waveIn, const QString& name, bool raw, TEWDataEvent handler,
+                 qint64 sampleLimit = 0);
     // Stops the device, which delivers its last buffers, then closes the file.
     void stop(TEnhWaveIn* waveIn);
     // Appends one delivered buffer; an odd last byte is dropped. A write error is shown once
@@ -48,6 +53,10 @@ public:
 
     bool recording() const { return file_.isOpen(); }
     bool stopRequested() const { return stopRequested_; }
+    // The last recording ended because its sample limit was reached.
+    bool limitReached() const { return limitReached_; }
+    // Samples written to the file of the current (or last) recording.
+    qint64 samplesRecorded() const { return recorded_; }
 
 private:
     void stopDevice(TEnhWaveIn& waveIn);
@@ -58,7 +67,9 @@ private:
     Listener listener_;
     ByteFile file_;
     bool stopRequested_ = false;
+    bool limitReached_ = false;
     qint64 recorded_ = 0;
+    qint64 limit_ = 0;
     std::vector<QPointer<TEnhWaveIn>> closesDue_; // devices stopped here whose close is still to come
     QPointer<TEnhWaveIn> device_; // the device of the recording in progress
 };

@@ -1,5 +1,7 @@
 #include "QtWaveDevice.h"
 
+#include "DefaultDevice.h"
+
 #include <QMediaDevices>
 
 #include <algorithm>
@@ -32,10 +34,10 @@ QAudioFormat qtAudioFormat(const WAVEFORMATEX& f)
     return format;
 }
 
-QtWaveDevice::QtWaveDevice(bool output, const QAudioDevice& device, const WAVEFORMATEX& format,
+QtWaveDevice::QtWaveDevice(bool output, bool mapper, const QAudioDevice& device, const WAVEFORMATEX& format,
                            UtilityWindow* window)
     : WaveStream(output, window), bytesPerSecond_(format.nAvgBytesPerSec), blockAlign_(format.nBlockAlign),
-      deviceId_(device.id())
+      mapper_(mapper), device_(device), deviceId_(device.id())
 {
     timer_.setInterval(TickMilliseconds);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
@@ -48,8 +50,16 @@ QtWaveDevice::~QtWaveDevice()
 
 void QtWaveDevice::devicesChanged(const QList<QAudioDevice>& list)
 {
-    if (!listed(list))
+    if (!mapper_ && !listed(list))
         fail();
+}
+
+QAudioDevice QtWaveDevice::currentDevice() const
+{
+    if (!mapper_)
+        return device_;
+    const QAudioDevice now = defaultDevice(output());
+    return now.isNull() ? device_ : now;
 }
 
 MMRESULT QtWaveDevice::enqueue(WAVEHDR& header)
@@ -80,6 +90,8 @@ bool QtWaveDevice::listed(const QList<QAudioDevice>& list) const
 
 bool QtWaveDevice::devicePresent() const
 {
+    if (mapper_)
+        return !(output() ? QMediaDevices::audioOutputs() : QMediaDevices::audioInputs()).isEmpty();
     return listed(output() ? QMediaDevices::audioOutputs() : QMediaDevices::audioInputs());
 }
 
@@ -99,7 +111,7 @@ void QtWaveDevice::fail()
     if (dead_)
         return;
     dead_ = true;
-    reset();
+    lose();
 }
 
 } // namespace platform

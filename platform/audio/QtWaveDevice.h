@@ -1,5 +1,8 @@
 // What an open Qt Multimedia stream of either direction shares: the device it was opened on, the
 // headers it holds, a timer that drives it from the event loop, and failing when the device goes.
+// A stream on the default device (WAVE_MAPPER) takes the server's default at each start, and
+// when its device leaves the list it carries on wherever the server moves it; a stream on a
+// numbered device is lost with its device.
 #pragma once
 
 #include "WaveStream.h"
@@ -19,12 +22,13 @@ QAudioFormat qtAudioFormat(const WAVEFORMATEX& format);
 
 class QtWaveDevice : public QObject, public WaveStream {
 public:
-    QtWaveDevice(bool output, const QAudioDevice& device, const WAVEFORMATEX& format, UtilityWindow* window);
+    QtWaveDevice(bool output, bool mapper, const QAudioDevice& device, const WAVEFORMATEX& format,
+                 UtilityWindow* window);
     ~QtWaveDevice() override;
 
-    // The system's device list changed: a stream whose device left it has lost its device (the
-    // server may move the stream elsewhere or fail it, and a sink started on a vanished device
-    // can wait for good), so it hands everything back and takes nothing more.
+    // The system's device list changed: a stream on a numbered device that left it has lost its
+    // device (a sink started on a vanished device can wait for good), so it hands everything
+    // back, says it closed and takes nothing more.
     void devicesChanged(const QList<QAudioDevice>& list);
 
 protected:
@@ -38,7 +42,10 @@ protected:
     // The Qt stream's buffer: a short stretch of sound in whole frames.
     qsizetype bufferBytes() const;
     bool devicePresent() const;
-    // The device failed or went away: hand everything back so that nothing waits for it.
+    // The device to start a Qt stream on: the server's default now for WAVE_MAPPER.
+    QAudioDevice currentDevice() const;
+    // The device failed or went away: hand everything back so that nothing waits for it, and
+    // report the loss. The Qt stream is never touched again.
     void fail();
 
     const DWORD bytesPerSecond_;
@@ -53,6 +60,8 @@ private:
     // prompt). True while it is.
     bool stillThere();
 
+    const bool mapper_;
+    QAudioDevice device_;
     QByteArray deviceId_;
     QElapsedTimer sincePresenceCheck_;
 };

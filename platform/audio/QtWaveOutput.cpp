@@ -15,16 +15,16 @@ constexpr int StallMilliseconds = 2000;
 
 } // namespace
 
-QtWaveOutput::QtWaveOutput(const QAudioDevice& device, const WAVEFORMATEX& format, UtilityWindow* window)
-    : QtWaveDevice(true, device, format, window), sink_(new QAudioSink(device, qtAudioFormat(format), this))
+QtWaveOutput::QtWaveOutput(bool mapper, const QAudioDevice& device, const WAVEFORMATEX& format,
+                           UtilityWindow* window)
+    : QtWaveDevice(true, mapper, device, format, window), format_(qtAudioFormat(format))
 {
-    sink_->setBufferSize(bufferBytes());
 }
 
 QtWaveOutput::~QtWaveOutput()
 {
     timer_.stop();
-    sink_->stop();
+    if (sink_ && running_ && !dead_) sink_->stop();
 }
 
 MMRESULT QtWaveOutput::queue(WAVEHDR& header)
@@ -55,7 +55,7 @@ void QtWaveOutput::reset()
 
 void QtWaveOutput::startSink()
 {
-    if (pushed_)
+    if (running_)
         return;
     // Qt waits for good for a stream on a sink that no longer exists: check first.
     if (!devicePresent()) {
@@ -65,6 +65,15 @@ void QtWaveOutput::startSink()
     position_ = 0;
     lastPlayed_ = 0;
     sinceProgress_.start();
+    const QAudioDevice device = currentDevice();
+    if (!sink_ || device.id() != sinkDevice_) {
+        if (sink_)
+            retired_.push_back(std::move(sink_));
+        sink_ = std::make_unique<QAudioSink>(device, format_);
+        sinkDevice_ = device.id();
+    }
+    sink_->setBufferSize(bufferBytes());
+    running_ = true;
     pushed_ = sink_->start();
     if (!pushed_ || sink_->error() == QAudio::OpenError)
         fail();
@@ -72,11 +81,13 @@ void QtWaveOutput::startSink()
 
 void QtWaveOutput::stopSink()
 {
-    if (pushed_) {
-        sink_->stop();
-        pushed_ = nullptr;
-    }
     timer_.stop();
+    pushed_ = nullptr;
+    // A sink that failed is not called again.
+    if (!running_ || dead_)
+        return;
+    running_ = false;
+    sink_->stop();
 }
 
 // Moves queued bytes into the sink as it has room, then hands back the blocks it has played.
@@ -86,7 +97,7 @@ void QtWaveOutput::step()
         return;
     if (!queue_.empty())
         startSink();
-    if (dead_)
+    if (dead_ || !running_)
         return;
     if (sink_->error() == QAudio::FatalError || sink_->error() == QAudio::OpenError) {
         fail();

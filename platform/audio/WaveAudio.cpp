@@ -127,8 +127,7 @@ MMRESULT close(const char* name, bool output, int32_t handle)
     return onStream({.name = name, .handle = handle}, output, [](WaveBackend& backend, WaveStream& stream) {
         if (stream.holds())
             return WAVERR_STILLPLAYING;
-        stream.post(stream.output() ? MM_WOM_CLOSE : MM_WIM_CLOSE);
-        backend.streams().remove(stream.handle());
+        WaveStream::closeAndDestroy(backend.streams().take(stream.handle()));
         return MMSYSERR_NOERROR;
     });
 }

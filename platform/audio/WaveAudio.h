@@ -10,7 +10,10 @@
 // is passed as the callback: MM_WOM_OPEN/MM_WOM_DONE/MM_WOM_CLOSE for output and
 // MM_WIM_OPEN/MM_WIM_DATA/MM_WIM_CLOSE for input, with the device handle as wParam and, for DONE
 // and DATA, the header's address as lParam. The messages are posted in the order the device
-// produces them and reach the window in the UI thread.
+// produces them and reach the window in the UI thread. A device that goes away (its server dies,
+// its stream fails, a numbered device leaves the list) hands back every block it holds and then
+// posts MM_WOM_CLOSE/MM_WIM_CLOSE unasked; the component still calls waveOutClose/waveInClose,
+// which then posts nothing more.
 #pragma once
 
 #include "UtilityWindow.h"

@@ -1,5 +1,6 @@
 #include "WaveAudioQt.h"
 
+#include "DefaultDevice.h"
 #include "QtWaveInput.h"
 #include "QtWaveOutput.h"
 #include "SoundExit.h"
@@ -14,7 +15,7 @@ namespace {
 bool findDevice(bool output, UINT number, QAudioDevice& device)
 {
     if (number == WAVE_MAPPER) {
-        device = output ? QMediaDevices::defaultAudioOutput() : QMediaDevices::defaultAudioInput();
+        device = defaultDevice(output);
         return !device.isNull();
     }
     const QList<QAudioDevice> list = output ? QMediaDevices::audioOutputs() : QMediaDevices::audioInputs();
@@ -50,6 +51,10 @@ void QtWaveBackend::watchDevices()
 
 bool QtWaveBackend::hasDevice(bool output, UINT number)
 {
+    // The default is asked of the server only when a stream opens on it.
+    if (number == WAVE_MAPPER)
+        return !(output ? QMediaDevices::audioOutputs() : QMediaDevices::audioInputs()).isEmpty()
+            || !(output ? QMediaDevices::defaultAudioOutput() : QMediaDevices::defaultAudioInput()).isNull();
     QAudioDevice device;
     return findDevice(output, number, device);
 }
@@ -64,9 +69,9 @@ MMRESULT QtWaveBackend::open(bool output, UINT number, const WAVEFORMATEX& forma
         return WAVERR_BADFORMAT;
     watchDevices();
     if (output)
-        handle = streams().add(std::make_unique<QtWaveOutput>(device, format, window));
+        handle = streams().add(std::make_unique<QtWaveOutput>(number == WAVE_MAPPER, device, format, window));
     else
-        handle = streams().add(std::make_unique<QtWaveInput>(device, format, window));
+        handle = streams().add(std::make_unique<QtWaveInput>(number == WAVE_MAPPER, device, format, window));
     return MMSYSERR_NOERROR;
 }
 

@@ -1,7 +1,8 @@
 // The waveform audio services on Qt Multimedia: output on QAudioSink (QtWaveOutput), input on
 // QAudioSource (QtWaveInput). The call rules are checked before a call gets here.
 //
-// WAVE_MAPPER is the system's default device and device N the N-th entry of the system's list;
+// WAVE_MAPPER is the server's default device (asked at each open) and device N the N-th entry of
+// the system's list;
 // an unknown device or a format the device does not take fails the open. Everything runs in the
 // UI thread: the streams are fed and drained from the event loop, and notifications are posted
 // to the callback window in the order the device produces them.
@@ -11,7 +12,8 @@
 // only a small buffer). A zero-length block is done in its turn. waveOutReset hands every queued
 // block back at once. Input: added buffers fill in queue order and come back full; waveInStop
 // hands back the partly filled one with what it holds, waveInReset all others empty. A device
-// that fails or disappears hands back everything it holds the same way and refuses new blocks.
+// that fails or disappears hands back everything it holds the same way, posts its close unasked
+// and refuses new blocks.
 #pragma once
 
 #include "WaveAudio.h"

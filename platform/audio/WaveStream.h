@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace platform {
 
 class WaveStream {
@@ -30,8 +32,18 @@ public:
 
     // Posts a notification to the callback window, if there is one (and it still exists).
     void post(uint32_t message, LPARAM lParam = 0);
+    // The close notification, once: a device that went away posts it unasked, and the close
+    // call that follows does not post it again.
+    void postClose();
+    // Destroys a closed stream, then posts its close notification (unless it already has): a Qt
+    // stream's destruction may run the event loop, and its close must arrive after the close
+    // call has returned.
+    static void closeAndDestroy(std::unique_ptr<WaveStream> stream);
 
 protected:
+    // The device went away: it hands back all it holds and says it closed, unasked.
+    void lose();
+
     // The header is on the device now: in queue, not done; an input buffer starts empty.
     void markQueued(WAVEHDR& header) const;
     // The device is done with the header: it is marked done and goes back with MM_WOM_DONE or
@@ -43,6 +55,7 @@ private:
 
     bool output_;
     int32_t handle_ = 0;
+    bool closePosted_ = false;
     QPointer<UtilityWindow> window_;
 };
 

@@ -23,9 +23,14 @@ WaveStream* WaveStreams::find(int32_t handle, bool output) const
     return found->second.get();
 }
 
-void WaveStreams::remove(int32_t handle)
+std::unique_ptr<WaveStream> WaveStreams::take(int32_t handle)
 {
-    streams_.erase(handle);
+    auto found = streams_.find(handle);
+    if (found == streams_.end())
+        return nullptr;
+    std::unique_ptr<WaveStream> stream = std::move(found->second);
+    streams_.erase(found);
+    return stream;
 }
 
 } // namespace platform

@@ -21,7 +21,9 @@ public:
     int32_t add(std::unique_ptr<WaveStream> stream);
     // The open stream of this handle and direction, or nullptr.
     WaveStream* find(int32_t handle, bool output) const;
-    void remove(int32_t handle);
+    // Takes the stream of this handle out of the table; the caller destroys it (a Qt stream's
+    // destruction may run the event loop, which must find the table without it).
+    std::unique_ptr<WaveStream> take(int32_t handle);
 
     template <class Visit>
     void forEach(Visit visit) const

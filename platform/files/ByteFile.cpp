@@ -65,6 +65,11 @@ ByteFile ByteFile::create(const std::string& name)
     return ByteFile(openFile(name, O_RDWR | O_CREAT | O_TRUNC));
 }
 
+ByteFile ByteFile::openForWriting(const std::string& name)
+{
+    return ByteFile(openFile(name, O_RDWR | O_CREAT));
+}
+
 ByteFile::ByteFile(ByteFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 ByteFile& ByteFile::operator=(ByteFile&& other) noexcept

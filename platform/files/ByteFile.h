@@ -27,6 +27,9 @@ public:
     static ByteFile openExisting(const std::string& name, Access access);
     // Creates the file, or empties it if it exists, for reading and writing.
     static ByteFile create(const std::string& name);
+    // Opens the file for reading and writing, creating it if it is missing, and keeps what it
+    // holds: a writer can learn that the file can be written before it empties it.
+    static ByteFile openForWriting(const std::string& name);
 
     ByteFile() = default;
     ByteFile(ByteFile&& other) noexcept;

@@ -1,6 +1,7 @@
 #include "SaveDialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QWidget>
 
 namespace platform {
@@ -20,7 +21,10 @@ bool SaveDialog::Execute()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!initialDir_.isEmpty()) dialog.setDirectory(initialDir_);
-    if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
+    // The name is offered without its folder: a full path would move the dialog away from the
+    // folder it was asked to start in.
+    if (!fileName_.isEmpty())
+        dialog.selectFile(initialDir_.isEmpty() ? fileName_ : QFileInfo(fileName_).fileName());
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;

@@ -29,8 +29,8 @@ public:
     QString Title() const { return title_; }
     void setTitle(const QString& title) { title_ = title; }
 
-    // Shows the dialog and waits; true when it ends with OK, and FileName() is then the chosen
-    // file's full name.
+    // Shows the dialog in InitialDir with the file part of FileName filled in, and waits; true
+    // when it ends with OK, and FileName() is then the chosen file's full name.
     bool Execute();
 
 private:

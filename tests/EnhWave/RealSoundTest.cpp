@@ -92,12 +92,12 @@ TEST(RecordTone, BuffersOf2048BytesCarryTheToneAndStopHandsBackThePartialOne)
     for (int32_t size : sizes)
         EXPECT_EQ(size, 2048);
     // Stop hands back buffers filled but not yet delivered (if any, full), then the partly
-    // filled one.
+    // filled one (which what the server still held at the stop may just have filled).
     ASSERT_FALSE(sizesInStop.empty());
     for (size_t i = 0; i + 1 < sizesInStop.size(); ++i)
         EXPECT_EQ(sizesInStop[i], 2048);
     EXPECT_GT(sizesInStop.back(), 0);
-    EXPECT_LT(sizesInStop.back(), 2048);
+    EXPECT_LE(sizesInStop.back(), 2048);
 
     // The loud part of the recording is the tone.
     std::vector<uint8_t> loud;

@@ -99,6 +99,65 @@ TEST_F(WaveIn, StopDeliversWaitingAndPartialBuffersInDeviceOrderThenReleases)
     EXPECT_EQ(closes, 1);
 }
 
+// A handler that runs the event loop (a modal message box, processEvents) while Stop delivers
+// brings in the notifications Stop itself caused: each buffer still reaches OnData once, none is
+// requeued on the stopped device, and the device closes.
+TEST_F(WaveIn, StopDeliversEachBufferOnceWhenTheHandlerRunsTheEventLoop)
+{
+    in.setMaxBuffers(3);
+    openAndQueue();
+    wave.fillInput(bytes(2048, 1));
+    wave.partialInput(bytes(300, 2).data(), 300);
+    in.OnData = [&](QObject*, const uint8_t* data, int32_t size) {
+        delivered.emplace_back(data, data + size);
+        pump();
+    };
+    in.Stop();
+    EXPECT_FALSE(in.Active());
+    EXPECT_EQ(wave.callsNamed("waveInClose").back().result, MMSYSERR_NOERROR);
+    pump();
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[0], bytes(2048, 1));
+    EXPECT_EQ(delivered[1], bytes(300, 2));
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(wave.inputHandle(), 0);
+}
+
+// A device that goes away hands back what it holds (delivered), and the component closes it by
+// itself: OnClose fires, Lost() tells why, and the next Open gets a new device.
+TEST_F(WaveIn, ADeviceThatGoesAwayIsDeliveredAndClosedByTheComponent)
+{
+    openAndQueue();
+    wave.fillInput(bytes(2048, 1));
+    wave.partialInput(bytes(300, 2).data(), 300);
+    wave.loseInput();
+    pump();
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[1], bytes(300, 2));
+    EXPECT_FALSE(in.Active());
+    EXPECT_TRUE(in.Lost());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(count("waveInUnprepareHeader"), 2u);
+    EXPECT_EQ(wave.inputHandle(), 0);
+    in.Stop(); // nothing left to stop
+    openAndQueue();
+    EXPECT_FALSE(in.Lost());
+    EXPECT_EQ(wave.queuedInput().size(), 2u);
+}
+
+TEST_F(WaveIn, BufferSizeBelowSixteenBecomesSixteen)
+{
+    const std::pair<int, int> cases[] = {{-5, 16}, {0, 16}, {15, 16}, {16, 16}, {4096, 4096}};
+    for (auto [set, kept] : cases) {
+        in.setBufferSize(set);
+        EXPECT_EQ(in.BufferSize(), kept) << set;
+    }
+    in.setBufferSize(-5);
+    openAndQueue();
+    for (WAVEHDR* header : wave.queuedInput())
+        EXPECT_EQ(header->dwBufferLength, 16u);
+}
+
 TEST_F(WaveIn, StopOnANeverOpenedComponentDoesNothing)
 {
     in.Stop();

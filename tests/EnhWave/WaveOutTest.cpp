@@ -97,6 +97,52 @@ TEST_F(WaveOut, CloseReleasesPendingBlocksWithoutDoneAndTheLateDonesOnlyFireOnDo
     EXPECT_EQ(closes, 1);
 }
 
+// Reset and Close while an OnDone handler runs the event loop: every block is released once and
+// the device closes.
+TEST_F(WaveOut, ResetAndCloseHoldWhenOnDoneRunsTheEventLoop)
+{
+    out.OnDone = [this](QObject*) {
+        playingAtDone.push_back(out.Playing());
+        pump();
+    };
+    out.Open();
+    write(3);
+    wave.completeOutput(1);
+    out.Reset();
+    pump();
+    EXPECT_EQ(count("waveOutUnprepareHeader"), 3u);
+    EXPECT_FALSE(out.Playing());
+    write(2);
+    wave.completeOutput(1);
+    out.Close();
+    pump();
+    EXPECT_EQ(count("waveOutUnprepareHeader"), 5u);
+    EXPECT_FALSE(out.Active());
+    EXPECT_EQ(wave.callsNamed("waveOutClose").back().result, MMSYSERR_NOERROR);
+    EXPECT_EQ(closes, 1);
+}
+
+// A device that goes away: its blocks are dropped as in Close (no OnDone reads them as played),
+// the component closes it by itself, and the next Open makes a new one.
+TEST_F(WaveOut, ADeviceThatGoesAwayIsClosedByTheComponentAndTheNextOpenMakesANewOne)
+{
+    out.Open();
+    write(3);
+    const HWAVEOUT first = out.DeviceID();
+    wave.loseOutput();
+    pump();
+    EXPECT_FALSE(out.Active());
+    EXPECT_FALSE(out.Playing());
+    EXPECT_TRUE(out.Lost());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(count("waveOutUnprepareHeader"), 3u);
+    EXPECT_EQ(wave.outputHandle(), 0);
+    EXPECT_EQ(playingAtDone, (std::vector<bool>{false, false, false})) << "the late dones only fire OnDone";
+    ASSERT_TRUE(out.Open());
+    EXPECT_NE(out.DeviceID(), first);
+    EXPECT_FALSE(out.Lost());
+}
+
 TEST_F(WaveOut, LateDonesOfAClosedDeviceDoNotReleaseBlocksOfTheNextOpen)
 {
     // Freed headers are reused by the allocator at once: a late done of the old device may carry

@@ -13,8 +13,11 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -72,6 +75,7 @@ protected:
     }
 
     QString path(const char* name) const { return dir + u'/' + QString::fromUtf8(name); }
+    QString path(const QString& name) const { return dir + u'/' + name; }
 
     bool clickEntry(const char* name)
     {
@@ -101,13 +105,14 @@ protected:
 
     // "Start Recording" with the dialog answered with name; afterwards every byte the input
     // device delivers is also kept in delivered.
-    void startRecording(const QString& name)
+    void startRecording(const QString& name, const QString& treeFolder = QString())
     {
         QString startedIn;
         SaveDialogAnswer answer(name, &startedIn);
         click("Button1");
         ASSERT_TRUE(answer.answered());
-        EXPECT_EQ(startedIn, dir); // the dialog starts in the directory tree's folder
+        // The dialog starts in the directory tree's folder.
+        EXPECT_EQ(startedIn, treeFolder.isEmpty() ? dir : treeFolder);
         ASSERT_TRUE(grisper->Recording());
         delivered.clear();
         TEWDataEvent recorder = in->OnData;
@@ -143,6 +148,8 @@ protected:
     TEnhWaveIn* in = nullptr;
 };
 
+#ifndef GRISP_WINDOW_SERVER_FAULTS
+
 TEST_F(WindowSound, SelectingByClickAndByArrowKeyShowsTheGuessAndPlaysTheFile)
 {
     EXPECT_EQ(out->samples(), 8000);
@@ -168,6 +175,78 @@ TEST_F(WindowSound, SelectingByClickAndByArrowKeyShowsTheGuessAndPlaysTheFile)
     EXPECT_GT(bestCorrelation(capture.samples(), middle(pcmTone, 2000), &pcmAt), 0.9);
     EXPECT_LT(adpcmAt, pcmAt);
     EXPECT_TRUE(beeps.empty());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// The buffer the server holds for the window's playback stream (pactl list sink-inputs), in
+// microseconds; -1 when no stream is listed.
+long long streamBufferUsec()
+{
+    soundtest::useTestServer();
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    // The event loop keeps running meanwhile, so the playback is fed as usual.
+    if (!waitUntil([&] { return pactl.state() == QProcess::NotRunning; }, Generous)) return -1;
+    const QString listing = QString::fromLocal8Bit(pactl.readAllStandardOutput());
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Buffer Latency: (\\d+) usec")).match(listing);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+// Sustained use: thirty files selected one after another with the Down key, each played to its
+// end. The 1st, the 10th and the 30th are each heard as their decoded samples, and the server
+// holds as much buffer for the stream at the end as at the start (a sink stopped and started
+// again used to lose a quarter of its buffer at each play, and stutter from the ninth on).
+TEST_F(WindowSound, ThirtySelectionsInARowEachSoundLikeTheFirst)
+{
+    constexpr int Files = 30;
+    std::vector<std::vector<uint8_t>> sounds;
+    for (int i = 0; i < Files; ++i) {
+        // A tone of its own per file, so each is told apart from the others.
+        const std::vector<uint8_t> samples = soundtest::tone(300 + 25 * i, 8000, 0.6);
+        sounds.push_back(decode(encode(samples)));
+        writeAll(path(QStringLiteral("f%1.vox").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData()), encode(samples));
+    }
+    files->Update();
+    // Played as ADPCM: the guess may take a pure tone's codes for PCM.
+    pick(form->findChild<QComboBox*>(QStringLiteral("ComboBox1")), 0);
+    ASSERT_EQ(grisper->VoxType(), VT_ADPCM);
+    soundtest::Capture capture(8000);
+    ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
+
+    std::vector<long long> buffers;
+    std::vector<size_t> heardFrom; // where in the capture each file's playback began
+    for (int i = 0; i < Files; ++i) {
+        SCOPED_TRACE(i + 1);
+        heardFrom.push_back(capture.samples().size());
+        if (i == 0) {
+            ASSERT_TRUE(clickEntry("f00.vox"));
+        } else {
+            files->setFocus();
+            QTest::keyClick(files, Qt::Key_Down);
+        }
+        ASSERT_EQ(files->currentItem()->text(), QStringLiteral("f%1.vox").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(out->Playing());
+        if (i == 0 || i == Files - 1) {
+            soundtest::waitUntil([] { return false; }, 200);
+            buffers.push_back(streamBufferUsec());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+    }
+    ASSERT_TRUE(capture.waitForSamples(capture.samples().size() + 8000, Generous));
+    capture.stop();
+
+    for (int i : {0, 9, Files - 1}) {
+        SCOPED_TRACE(i + 1);
+        const std::vector<uint8_t> heard(capture.samples().begin() + long(heardFrom[size_t(i)]), capture.samples().end());
+        const double r = bestCorrelation(heard, middle(sounds[size_t(i)], 2400));
+        std::printf("selection %d heard with correlation %.3f\n", i + 1, r);
+        EXPECT_GT(r, 0.9);
+    }
+    ASSERT_EQ(buffers.size(), 2u);
+    std::printf("stream buffer at the 1st selection %lld us, at the 30th %lld us\n", buffers[0], buffers[1]);
+    // The buffer's fill varies with the moment it is read; a shrunken buffer is a few ms.
+    EXPECT_GT(buffers[0], 50000);
+    EXPECT_GT(buffers[1], buffers[0] / 2);
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -276,6 +355,22 @@ TEST_F(WindowSound, RateChangeDuringARecordingEndsItCompleteAndTheNextRecordsAtT
     EXPECT_NEAR(dominantFrequency(loud, 6000), 600, 5);
 }
 
+// The dialog of a second recording starts in the directory tree's folder, not in the folder the
+// first recording went to.
+TEST_F(WindowSound, EverySaveDialogStartsInTheTreesFolder)
+{
+    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("sub")));
+    startRecording(QStringLiteral("one.vox"));
+    click("Button2");
+    EXPECT_TRUE(QFileInfo::exists(path("one.vox")));
+    auto* tree = form->findChild<platform::DirectoryListBox*>(QStringLiteral("DirectoryListBox1"));
+    ASSERT_NE(tree, nullptr);
+    tree->setDirectory(path("sub"));
+    startRecording(QStringLiteral("two.vox"), path("sub")); // checks where the dialog started
+    click("Button2");
+    EXPECT_TRUE(QFileInfo::exists(path("sub/two.vox")));
+}
+
 TEST_F(WindowSound, WriteFailureEndsTheRecordingWithOneMessage)
 {
     startRecording(QStringLiteral("/dev/full"));
@@ -298,5 +393,43 @@ TEST_F(WindowSound, ClosingTheWindowDuringARecordingEndsItComplete)
     EXPECT_FALSE(in->Active());
     EXPECT_EQ(readAll(path("closing.vox")), encode(delivered));
 }
+
+#else // GRISP_WINDOW_SERVER_FAULTS: each test in a process of its own, on a server of its own
+
+// With no sound server, "Start Recording" onto an existing file leaves it as it was and says why.
+TEST_F(WindowSound, StartRecordingWithoutAServerKeepsTheFileAndSaysWhy)
+{
+    writeAll(path("precious.vox"), QByteArray("every byte of this counts"));
+    SaveDialogAnswer answer(QStringLiteral("precious.vox"), nullptr);
+    click("Button1");
+    ASSERT_TRUE(answer.answered());
+    EXPECT_FALSE(grisper->Recording());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("no audio input device")});
+    EXPECT_EQ(readAll(path("precious.vox")), QByteArray("every byte of this counts"));
+}
+
+// The server dies during the window's recording: the window keeps running, says so once, and the
+// file holds what was captured.
+TEST_F(WindowSound, ServerKilledDuringARecordingEndsItWithItsFileAndOneMessage)
+{
+    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    ASSERT_TRUE(server.running());
+    startRecording(QStringLiteral("rec.vox"));
+    auto player = feedTone(600, 4000);
+    ASSERT_TRUE(server.kill());
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }, Generous));
+    stopPlaying(player);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Sound device lost")});
+    EXPECT_FALSE(grisper->Recording());
+    EXPECT_FALSE(in->Active());
+    EXPECT_EQ(readAll(path("rec.vox")), encode(delivered));
+    EXPECT_GE(delivered.size(), 4000u);
+    // The window goes on: a selection now finds no device and beeps.
+    ASSERT_TRUE(clickEntry("a.vox"));
+    click("Button2");
+    EXPECT_TRUE(form->isVisible());
+}
+
+#endif
 
 } // namespace

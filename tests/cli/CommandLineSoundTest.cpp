@@ -1,4 +1,5 @@
 // grisp play, record and devices end to end against the private sound server.
+#include "PulseModule.h"
 #include "SoundCommandsSupport.h"
 #include "SoundTestSupport.h"
 
@@ -7,7 +8,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
 
 using namespace soundcommands;
 using soundtest::bestCorrelation;
@@ -61,6 +66,18 @@ std::vector<uint8_t> loudPart(const std::vector<uint8_t>& samples, size_t length
     return loud;
 }
 
+// Bytes that never repeat within a test, for a pipe source, so a recording must be one unbroken
+// run of them.
+QByteArray stream(int size, uint32_t seed = 11)
+{
+    QByteArray bytes(size, '\0');
+    for (char& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = char(seed >> 24);
+    }
+    return bytes;
+}
+
 class CommandLineSound : public ::testing::Test {
 protected:
     QString path(const char* name) const { return temp.filePath(QString::fromUtf8(name)); }
@@ -110,6 +127,7 @@ TEST_F(CommandLineSound, WrongSoundCommandLinesPrintUsage)
         {"record"},
         {"record", "-t", "0", "a.vox"},
         {"record", "-t", "soon", "a.vox"},
+        {"record", "-t", "0.0001", "a.vox"},
         {"record", "-r", "-8000", "a.vox"},
         {"devices", "all"},
     };
@@ -151,9 +169,14 @@ TEST_F(CommandLineSound, RefusedSoundCommandsSayWhy)
         {"folder", {"play", temp.path()}, true, "File not found"},
         {"wav when guessing", {"play", path("tone.wav")}, true, "Input file is not a dialogic kind VOX"},
         {"no output device before the file", {"play", path("gone.vox")}, false, "no audio output device"},
+        {"no such output device", {"play", "-d", "9", path("tone.wav")}, true, "no audio output device 9"},
         {"record into a missing folder", {"record", "-t", "1", path("none/r.vox")}, true, "Path not found"},
         {"no input device", {"record", "-t", "1", path("r.vox")}, false, "no audio input device"},
+        // A recording that cannot start leaves an existing file as it was.
+        {"no such input device", {"record", "-d", "9", "-t", "1", path("precious.vox")}, true, "no audio input device 9"},
+        {"no input device for an existing file", {"record", "-t", "1", path("precious.vox")}, false, "no audio input device"},
     };
+    writeAll(path("precious.vox"), QByteArray("every byte of this counts"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto process = c.withServer ? start(c.arguments) : start(c.arguments, noServer);
@@ -163,20 +186,163 @@ TEST_F(CommandLineSound, RefusedSoundCommandsSayWhy)
     }
     EXPECT_TRUE(QFileInfo(path("r.vox")).isFile());
     EXPECT_EQ(QFileInfo(path("r.vox")).size(), 0);
+    EXPECT_EQ(readAll(path("precious.vox")), QByteArray("every byte of this counts"));
 }
 
-TEST_F(CommandLineSound, RecordStopsAfterTheTimeGiven)
+// -t counts samples: the file holds exactly that long, however late the server starts
+// delivering (the monitor source here starts 1.5-2 s late), in both modes.
+TEST_F(CommandLineSound, RecordKeepsExactlyTheTimeGiven)
 {
     auto player = soundtest::startPlaying(soundtest::tone(500, 8000, 30.0), 8000);
-    const Outcome run = grisp({QStringLiteral("record"), QStringLiteral("-t"), QStringLiteral("4"), path("rec.vox")});
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "ADPCM");
+        const QString file = path(raw ? "raw.vox" : "adpcm.vox");
+        QStringList arguments{QStringLiteral("record"), QStringLiteral("-t"), QStringLiteral("3"), file};
+        if (raw) arguments.insert(1, QStringLiteral("--raw"));
+        const Outcome run = grisp(arguments);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        const QByteArray bytes = readAll(file);
+        const std::vector<uint8_t> heard = raw ? bytesOf(bytes) : decode(bytes);
+        EXPECT_EQ(heard.size(), size_t(3 * 8000));
+        const std::vector<uint8_t> loud = loudPart(heard, 4000);
+        ASSERT_EQ(loud.size(), 4000u);
+        EXPECT_NEAR(dominantFrequency(loud, 8000), 500, 5);
+    }
     stopPlaying(player);
+}
+
+// The server killed, or the device taken away, while grisp plays or records: exit status 1 with
+// "grisp: Sound device lost" soon after, and the recording keeps what was captured.
+class DeviceLoss : public CommandLineSound {
+protected:
+    // Runs grisp until it is running and busy, takes the device away, and waits for the end.
+    Outcome loseDuring(QProcess& process, const std::function<bool()>& busy, const std::function<bool()>& takeAway)
+    {
+        EXPECT_TRUE(waitUntil([&] { return busy() || process.state() == QProcess::NotRunning; }, Generous));
+        EXPECT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(takeAway());
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome run = finish(process);
+        std::printf("grisp ended %lld ms after the device was taken away\n", static_cast<long long>(clock.elapsed()));
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.endsWith(QStringLiteral("grisp: Sound device lost\n"))) << run.err.toStdString();
+        return run;
+    }
+};
+
+
+// The file is one unbroken run of the stream, and not empty.
+void expectPartOfStream(const QByteArray& recorded, const QByteArray& written)
+{
+    ASSERT_GE(recorded.size(), 2048);
+    const qsizetype at = written.indexOf(recorded.left(32));
+    ASSERT_GE(at, 0) << "the file does not come from the stream";
+    EXPECT_EQ(written.mid(at, recorded.size()), recorded) << "bytes lost or changed";
+}
+
+TEST_F(DeviceLoss, ServerKilledDuringPlayOrRecord)
+{
+    writeAll(path("long.vox"), encode(soundtest::tone(440, 8000, 20.0)));
+    {
+        SCOPED_TRACE("play");
+        soundtest::PrivateServer server(path("server1"));
+        ASSERT_TRUE(server.running());
+        auto process = start({QStringLiteral("play"), path("long.vox")}, server.environment());
+        QElapsedTimer running;
+        running.start();
+        loseDuring(*process, [&] { return running.elapsed() > 1000; }, [&] { return server.kill(); });
+    }
+    {
+        SCOPED_TRACE("record");
+        soundtest::PrivateServer server(path("server2"));
+        ASSERT_TRUE(server.running());
+        // The default source of the private server is its monitor: fed from a tone played there.
+        auto process = start({QStringLiteral("record"), QStringLiteral("--raw"), path("r.vox")}, server.environment());
+        QProcess tone;
+        tone.setProcessEnvironment(server.environment());
+        tone.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--format=u8"),
+                                             QStringLiteral("--channels=1"), QStringLiteral("--rate=8000")});
+        ASSERT_TRUE(tone.waitForStarted(Generous));
+        const std::vector<uint8_t> sound = soundtest::tone(500, 8000, 20.0);
+        tone.write(reinterpret_cast<const char*>(sound.data()), qint64(sound.size()));
+        loseDuring(*process, [&] { return QFileInfo(path("r.vox")).size() >= 4096; }, [&] { return server.kill(); });
+        tone.kill();
+        tone.waitForFinished();
+        const std::vector<uint8_t> heard = bytesOf(readAll(path("r.vox")));
+        EXPECT_GE(heard.size(), 4096u);
+        EXPECT_NEAR(dominantFrequency(loudPart(heard, 2000), 8000), 500, 5);
+    }
+}
+
+TEST_F(DeviceLoss, SinkOrSourceUnloadedDuringPlayOrRecord)
+{
+    writeAll(path("long.vox"), encode(soundtest::tone(440, 8000, 20.0)));
+    {
+        SCOPED_TRACE("play");
+        faults::PulseModule sink("module-null-sink", {"sink_name=grisp_lost_sink", "sink_properties=device.description=grisp_lost_sink"});
+        ASSERT_TRUE(sink.loaded());
+        const int device = faults::waitForOutputDevice(QStringLiteral("grisp_lost_sink"));
+        ASSERT_GE(device, 0);
+        ASSERT_LE(device, 9);
+        auto process = start({QStringLiteral("play"), QStringLiteral("-d"), QString::number(device), path("long.vox")});
+        QElapsedTimer running;
+        running.start();
+        loseDuring(*process, [&] { return running.elapsed() > 1000; }, [&] { return sink.unload(); });
+    }
+    {
+        SCOPED_TRACE("record");
+        const QString fifo = path("lost-source");
+        faults::PulseModule source("module-pipe-source", {"source_name=grisp_lost_source", "file=" + fifo, "format=u8", "rate=8000",
+                                                          "channels=1", "source_properties=device.description=grisp_lost_source"});
+        ASSERT_TRUE(source.loaded());
+        const int device = faults::waitForInputDevice(QStringLiteral("grisp_lost_source"));
+        ASSERT_GE(device, 0);
+        ASSERT_LE(device, 9);
+        const QByteArray written = stream(400000);
+        int fed = 0;
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        auto process = start({QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-d"), QString::number(device), path("r.vox")});
+        const auto feed = [&] {
+            if (fed + 500 <= written.size() && ::write(fd, written.constData() + fed, 500) == 500) fed += 500;
+            return QFileInfo(path("r.vox")).size() >= 3 * 2048;
+        };
+        loseDuring(*process, feed, [&] { return source.unload(); });
+        ::close(fd);
+        expectPartOfStream(readAll(path("r.vox")), written.left(fed));
+    }
+}
+
+// With another source made the server's default after the standing ones, a recording without -d
+// takes it, not the first one listed.
+TEST_F(CommandLineSound, RecordWithoutADeviceTakesTheServersDefaultSource)
+{
+    soundtest::PrivateServer server(path("server"));
+    ASSERT_TRUE(server.running());
+    const QString fifo = path("other");
+    ASSERT_TRUE(server.pactl({"load-module", "module-pipe-source", "source_name=grisp_other", "file=" + fifo, "format=u8",
+                              "rate=8000", "channels=1", "source_properties=device.description=grisp_other"}));
+    ASSERT_TRUE(server.pactl({"set-default-source", "grisp_other"}));
+    auto process = start({QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-t"), QStringLiteral("1"), path("r.vox")},
+                         server.environment());
+    const QByteArray written = stream(200000);
+    int fed = 0;
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (fed + 500 <= written.size() && ::write(fd, written.constData() + fed, 500) == 500) fed += 500;
+            return process->state() == QProcess::NotRunning;
+        },
+        Generous));
+    ::close(fd);
+    const Outcome run = finish(*process);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    const std::vector<uint8_t> heard = decode(readAll(path("rec.vox")));
-    // No more than four seconds of sound, and the tone in it.
-    EXPECT_LE(heard.size(), size_t(4 * 8000 + 2048));
-    const std::vector<uint8_t> loud = loudPart(heard, 4000);
-    ASSERT_EQ(loud.size(), 4000u);
-    EXPECT_NEAR(dominantFrequency(loud, 8000), 500, 5);
+    const QByteArray recorded = readAll(path("r.vox"));
+    EXPECT_EQ(recorded.size(), 8000);
+    expectPartOfStream(recorded, written.left(fed));
 }
 
 // The number grisp devices gives the named input device.
@@ -205,13 +371,7 @@ TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
 {
     const int device = inputNumber(grisp({QStringLiteral("devices")}).out, soundtest::pipeSourceName(1));
     ASSERT_GE(device, 0);
-    // Bytes that never repeat within the test, so the file must be one unbroken run of them.
-    std::vector<uint8_t> stream(400000);
-    uint32_t seed = 7;
-    for (uint8_t& b : stream) {
-        seed = seed * 1664525u + 1013904223u;
-        b = uint8_t(seed >> 24);
-    }
+    const std::vector<uint8_t> stream = bytesOf(::stream(400000, 7));
     size_t fed = 0;
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);

@@ -159,7 +159,7 @@ TEST_F(GrisperSound, StartRecordingFileNamesEachFailureAndStartRecordingAnswersA
         std::string text;
         std::string before;
         QStringList shownBefore;
-        bool recordingAfterBefore; // StartRecording leaves a recording without a device running
+        bool recordingAfterBefore;
     };
     const RecordCase cases[] = {
         {"recording", nullptr, path("r.vox"), Result::Kind::Ok, "", "true", {}, true},
@@ -167,8 +167,9 @@ TEST_F(GrisperSound, StartRecordingFileNamesEachFailureAndStartRecordingAnswersA
          "Must assign WaveIn property", "false", {QStringLiteral("Must assign WaveIn property")}, false},
         {"file cannot be made", nullptr, path("none/r.vox"), Result::Kind::InOut, "Path not found",
          "throws Path not found", {}, false},
+        // A recording that cannot start says why and starts nothing.
         {"no device", [](GrisperSound& t) { t.wave.failNext("waveInOpen", platform::MMSYSERR_BADDEVICEID, 2); }, path("r.vox"), Result::Kind::Input,
-         "no audio input device", "true", {}, true},
+         "no audio input device", "false", {QStringLiteral("no audio input device")}, false},
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +181,7 @@ TEST_F(GrisperSound, StartRecordingFileNamesEachFailureAndStartRecordingAnswersA
         // A failed start leaves no recording behind (nor an open file).
         EXPECT_EQ(grisper.Recording(), result.ok());
         grisper.StopRecording();
+        shown.messages.clear(); // a recording stopped before any sample says so
 
         EXPECT_EQ(legacy([&] { return grisper.StartRecording(c.file, false); }), c.before);
         EXPECT_EQ(shown.messages, c.shownBefore);
@@ -189,9 +191,47 @@ TEST_F(GrisperSound, StartRecordingFileNamesEachFailureAndStartRecordingAnswersA
         shown.messages.clear();
         grisper.setWaveIn(&waveIn);
     }
-    // The file of a recording whose device did not open is there, empty.
+    // The file of a recording whose device did not open is left as it was.
     EXPECT_TRUE(QFileInfo(path("r.vox")).isFile());
     EXPECT_EQ(QFileInfo(path("r.vox")).size(), 0);
+    file("precious.vox", 3000);
+    wave.failNext("waveInOpen", platform::MMSYSERR_BADDEVICEID, 1);
+    EXPECT_FALSE(grisper.startRecordingFile(path("precious.vox"), false));
+    EXPECT_EQ(QFileInfo(path("precious.vox")).size(), 3000);
+}
+
+// A recording stopped before it got a sample says so; its file is there, empty.
+TEST_F(GrisperSound, ARecordingWithoutASampleSaysNothingWasRecorded)
+{
+    startRecording("r.vox");
+    grisper.StopRecording();
+    EXPECT_EQ(shown.messages, QStringList{QStringLiteral("Nothing was recorded")});
+    EXPECT_EQ(QFileInfo(path("r.vox")).size(), 0);
+}
+
+// With a sample limit the recording ends by itself at exactly that many samples, the last
+// delivery cut; what the device still hands back is not written.
+TEST_F(GrisperSound, ASampleLimitEndsTheRecordingAtExactlyThatManySamples)
+{
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "ADPCM");
+        const QString name = path(raw ? "raw.vox" : "adpcm.vox");
+        ASSERT_TRUE(grisper.startRecordingFile(name, raw, 5000));
+        QCoreApplication::processEvents();
+        recorded(2048);
+        ASSERT_TRUE(wave.fillInput(QByteArray(2048, 'p').constData(), 2048)); // waits in the queue
+        ASSERT_TRUE(wave.partialInput(QByteArray(500, 'p').constData(), 500));
+        recorded(2048);
+        EXPECT_EQ(first.take(), (Events{"recorded 2048", "recorded 4096", "recorded 5000", "file closed"}));
+        EXPECT_FALSE(grisper.Recording());
+        EXPECT_TRUE(grisper.recordingLimitReached());
+        EXPECT_FALSE(waveIn.Active());
+        EXPECT_EQ(QFileInfo(name).size(), raw ? 5000 : 2500);
+        grisper.StopRecording();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(first.take().empty());
+        EXPECT_TRUE(shown.messages.isEmpty());
+    }
 }
 
 TEST_F(GrisperSound, PlaybackReportsEachBlockHeardAndFinishesWhenTheDeviceIsQuiet)
@@ -315,16 +355,50 @@ TEST_F(GrisperSound, ARecorderClosingUnaskedIsADeviceLost)
     other.Stop();
     QCoreApplication::processEvents();
     EXPECT_EQ(first.take(), (Events{"lost", "file closed"}));
-    EXPECT_TRUE(shown.messages.isEmpty());
+    // Each loss says so once; the recordings stopped before a sample say that.
+    const QString lost = QStringLiteral("Sound device lost"), nothing = QStringLiteral("Nothing was recorded");
+    EXPECT_EQ(shown.messages, (QStringList{lost, nothing, lost, nothing, lost}));
 }
 
-TEST_F(GrisperSound, AnOpenDeviceThatRefusesEveryBlockIsADeviceLost)
+// A recorder whose device goes away delivers what it held, is closed by its component, and
+// the recording ends with its file complete and one message.
+TEST_F(GrisperSound, ARecordingWhoseDeviceGoesAwayKeepsItsFileAndSaysSoOnce)
 {
-    waveOut.Open();
-    wave.failNext("waveOutWrite", platform::MMSYSERR_NODRIVER, 10);
-    EXPECT_TRUE(grisper.playFile(file("a.vox", 1500))); // the file was handed over
+    startRecording("r.vox");
+    recorded(2048);
+    ASSERT_TRUE(wave.partialInput(QByteArray(100, 'p').constData(), 100));
+    first.take();
+    wave.loseInput();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.take(), (Events{"recorded 2148", "lost", "file closed"}));
+    EXPECT_FALSE(waveIn.Active());
+    EXPECT_TRUE(waveIn.Lost());
+    EXPECT_EQ(QFileInfo(path("r.vox")).size(), 1074);
+    EXPECT_EQ(shown.messages, QStringList{QStringLiteral("Sound device lost")});
+    EXPECT_EQ(wave.inputHandle(), 0) << "the lost device was not closed";
+}
+
+// A player whose device goes away during a file: the playback ends with one message and no
+// "played out", and the next file opens a device again instead of queueing on the dead one.
+TEST_F(GrisperSound, APlaybackWhoseDeviceGoesAwayEndsAndTheNextOpensAgain)
+{
+    ASSERT_TRUE(grisper.playFile(file("a.vox", 3000)));
+    played();
+    first.take();
+    const platform::HWAVEOUT dead = wave.outputHandle();
+    wave.loseOutput();
+    QCoreApplication::processEvents();
     EXPECT_EQ(first.take(), (Events{"lost"}));
+    EXPECT_FALSE(waveOut.Active());
     EXPECT_FALSE(waveOut.Playing());
+    EXPECT_TRUE(waveOut.Lost());
+    EXPECT_EQ(shown.messages, QStringList{QStringLiteral("Sound device lost")});
+
+    ASSERT_TRUE(grisper.playFile(file("b.vox", 100)));
+    EXPECT_NE(wave.outputHandle(), dead);
+    EXPECT_FALSE(waveOut.Lost());
+    played();
+    EXPECT_EQ(first.take(), (Events{"played 200", "played out"}));
 }
 
 } // namespace

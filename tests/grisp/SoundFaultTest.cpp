@@ -65,10 +65,10 @@ protected:
     platform::MessageRecorder messages;
 };
 
-// The sink is unloaded while a file plays. The server moves the stream to its default sink, so
-// the sound goes on there or stops: either way the playback ends (Playing turns false) within a
-// bound, all its blocks handed back. Then the device is gone for good: a later Play on it must
-// return and end as well. A device that went away must not freeze the program.
+// The sink opened by number is unloaded while a file plays: the device is lost, the playback
+// ends (Playing turns false) within a bound with "Sound device lost", all its blocks handed back.
+// Then the device is gone for good: a later Play on it must return and end as well. A device
+// that went away must not freeze the program.
 TEST_F(SoundFaults, SinkRemovedDuringPlaybackEndsIt)
 {
     const QString sinkName = QStringLiteral("grisp_fault_sink");
@@ -106,7 +106,7 @@ TEST_F(SoundFaults, SinkRemovedDuringPlaybackEndsIt)
         waveOut.Close();
         QCoreApplication::processEvents();
     }
-    EXPECT_TRUE(std::exchange(messages.messages, {}).isEmpty());
+    EXPECT_EQ(std::exchange(messages.messages, {}), QStringList{QStringLiteral("Sound device lost")});
 }
 
 // A pipe source of its own: what the test writes into its FIFO is what a recording from it gets.
@@ -183,8 +183,8 @@ void expectNothingLost(const DeliveryTap& tap, const PipeSource& source, const Q
 }
 
 // Recording from the pipe source, with the source kept to the end or removed in the middle: the
-// recording loses no byte the device delivered, a stop after the removal returns at once, and the
-// file is closed in every case.
+// recording loses no byte the device delivered, a removal ends it with "Sound device lost", a
+// stop after the removal returns at once, and the file is closed in every case.
 TEST_F(SoundFaults, RecordingLosesNothingAndSurvivesItsSourceGoingAway)
 {
     const struct {
@@ -243,7 +243,8 @@ TEST_F(SoundFaults, RecordingLosesNothingAndSurvivesItsSourceGoingAway)
 
         expectNothingLost(tap, source, file, c.raw, c.removeSource);
         EXPECT_FALSE(isOpenHere(file));
-        EXPECT_TRUE(std::exchange(messages.messages, {}).isEmpty());
+        EXPECT_EQ(std::exchange(messages.messages, {}),
+                  c.removeSource ? QStringList{QStringLiteral("Sound device lost")} : QStringList{});
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -287,6 +288,62 @@ size_t loudSamples(const std::vector<uint8_t>& samples, int threshold)
     for (uint8_t v : samples)
         loud += std::abs(int(v) - 128) > threshold;
     return loud;
+}
+
+} // namespace soundtest
+
+namespace soundtest {
+
+PrivateServer::PrivateServer(const QString& dir) : dir_(dir)
+{
+    QProcess start;
+    start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    start.start(QStringLiteral(GRISP_START_PULSE), {dir_});
+    if (!start.waitForFinished(60000) || start.exitCode() != 0) return;
+    QFile pidFile(dir_ + QStringLiteral("/pid"));
+    if (pidFile.open(QIODevice::ReadOnly)) pid_ = pidFile.readAll().trimmed().toLongLong();
+}
+
+PrivateServer::~PrivateServer()
+{
+    if (!running()) return;
+    QProcess::execute(QStringLiteral(GRISP_STOP_PULSE), {dir_});
+}
+
+bool PrivateServer::running() const
+{
+    return pid_ > 0 && ::kill(pid_t(pid_), 0) == 0;
+}
+
+QProcessEnvironment PrivateServer::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + dir_ + QStringLiteral("/runtime/native"));
+    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir_ + QStringLiteral("/runtime"));
+    environment.insert(QStringLiteral("PULSE_STATE_PATH"), dir_ + QStringLiteral("/state"));
+    environment.insert(QStringLiteral("PULSE_COOKIE"), dir_ + QStringLiteral("/state/cookie"));
+    return environment;
+}
+
+QString PrivateServer::pipePath(int n) const
+{
+    return dir_ + (n == 2 ? QStringLiteral("/pipe2") : QStringLiteral("/pipe"));
+}
+
+bool PrivateServer::pactl(const QStringList& arguments) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("pactl"), arguments);
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool PrivateServer::kill()
+{
+    if (!running()) return false;
+    ::kill(pid_t(pid_), SIGKILL);
+    return waitUntil([&] { return !running(); }, 10000);
 }
 
 } // namespace soundtest

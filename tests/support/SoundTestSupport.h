@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <QString>
 
 #include <cstdint>
@@ -76,5 +78,32 @@ double bestCorrelation(const std::vector<uint8_t>& haystack, const std::vector<u
 double dominantFrequency(const std::vector<uint8_t>& samples, int rate);
 // Samples farther than threshold from silence.
 size_t loudSamples(const std::vector<uint8_t>& samples, int threshold = 20);
+
+} // namespace soundtest
+
+namespace soundtest {
+
+// A sound server of one test's own (start-pulse.sh in a folder of its own), for tests that kill
+// or reconfigure a server: the shared one stays up for the rest. Programs started with
+// environment() talk to it; pactl() runs pactl against it.
+class PrivateServer {
+public:
+    explicit PrivateServer(const QString& dir);
+    ~PrivateServer(); // stops it if it still runs
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    bool running() const;
+    QProcessEnvironment environment() const;
+    QString pipePath(int n) const; // its FIFOs, as in the shared server
+    // pactl with these arguments against this server; true when it succeeded.
+    bool pactl(const QStringList& arguments) const;
+    // Kills the server at once (SIGKILL), as a crash would; true when it is gone.
+    bool kill();
+
+private:
+    QString dir_;
+    qint64 pid_ = 0;
+};
 
 } // namespace soundtest

@@ -46,6 +46,8 @@ public:
 
     MMRESULT queue(WAVEHDR& header) override
     {
+        if (lost_)
+            return MMSYSERR_NODRIVER;
         markQueued(header);
         queue_.push_back(&header);
         return MMSYSERR_NOERROR;
@@ -75,6 +77,13 @@ public:
     }
 
     bool started() const { return started_; }
+    void goAway()
+    {
+        if (lost_)
+            return;
+        lost_ = true;
+        lose();
+    }
     const std::deque<WAVEHDR*>& queued() const { return queue_; }
 
     bool handBackOldest()
@@ -90,6 +99,7 @@ public:
 private:
     std::deque<WAVEHDR*> queue_;
     bool started_ = false;
+    bool lost_ = false;
 };
 
 ScriptedWaveBackend::Stream* ScriptedWaveBackend::stream(int32_t handle, bool output) const
@@ -211,6 +221,18 @@ bool ScriptedWaveBackend::fillInput(const void* bytes, DWORD size)
     partialInput(bytes, size);
     s->handBackOldest();
     return true;
+}
+
+void ScriptedWaveBackend::loseOutput()
+{
+    if (Stream* s = stream(currentOut_, true))
+        s->goAway();
+}
+
+void ScriptedWaveBackend::loseInput()
+{
+    if (Stream* s = stream(currentIn_, false))
+        s->goAway();
 }
 
 void ScriptedWaveBackend::postOutput(uint32_t message, LPARAM lParam)

@@ -77,6 +77,11 @@ public:
     // it records; waveInStop hands it back with them. False when no buffer is queued.
     bool partialInput(const void* bytes, DWORD size);
 
+    // --- the device going away (its server died): the stream hands back all it holds, posts its
+    // close unasked and refuses new blocks, as the Qt backend's streams do.
+    void loseOutput();
+    void loseInput();
+
     // --- raw notifications, for cases a device would not produce on its own
     void postOutput(uint32_t message, LPARAM lParam);
     void postInput(uint32_t message, LPARAM lParam);
