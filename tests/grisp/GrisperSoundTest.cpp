@@ -402,3 +402,20 @@ TEST_F(GrisperSound, APlaybackWhoseDeviceGoesAwayEndsAndTheNextOpensAgain)
 }
 
 } // namespace
+
+namespace {
+
+// VoxType takes only its three values, set directly or through the published property.
+TEST(GrisperVoxType, AValueOutsideTheThreeKeepsTheOldOne)
+{
+    TGrisper grisper;
+    grisper.setVoxType(VT_PCM);
+    grisper.setVoxType(static_cast<playmodes>(7));
+    EXPECT_EQ(grisper.VoxType(), VT_PCM);
+    grisper.setProperty("VoxType", 7);
+    EXPECT_EQ(grisper.VoxType(), VT_PCM);
+    grisper.setProperty("VoxType", int(VT_ADPCM));
+    EXPECT_EQ(grisper.VoxType(), VT_ADPCM);
+}
+
+} // namespace
