@@ -262,7 +262,9 @@ TEST_F(WindowState, ListIsReadAgainAfterEachConversionAndRecordingEndKeepingTheS
 
     EXPECT_EQ(files->FileName(), path("A.wav")) << "the selection stays where it was";
     EXPECT_EQ(writes(), played);
-    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(u',').toStdString();
+    // The scripted device delivered nothing to these four recordings, and each says so; the
+    // lists read again add no message of their own.
+    EXPECT_EQ(recorder.messages, QStringList(4, QStringLiteral("Nothing was recorded")));
 }
 
 TEST_F(WindowState, PlacesChosenInOneRunAreRestoredInTheNext)
