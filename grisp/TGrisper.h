@@ -95,8 +95,7 @@ private:
     playmodes voxType_ = VT_EURISTIC;
     QPointer<TEnhWaveOut> waveOut_;
     QPointer<TEnhWaveIn> waveIn_;
-    grisp::VoxPlayback playback_{[this](const QString& name, playmodes& kind) { return Classify(name, kind); },
-                                 {[this](qint64 played) { emit playbackProgress(played); },
+    grisp::VoxPlayback playback_{{[this](qint64 played) { emit playbackProgress(played); },
                                   [this] { emit playbackFinished(); }, [this] { reportDeviceLost(); }}};
     grisp::VoxRecording recording_{{[this](qint64 recorded) { emit recordingProgress(recorded); },
                                     [this] { emit recordingFinished(); }, [this] { reportDeviceLost(); },

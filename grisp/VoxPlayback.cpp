@@ -3,6 +3,7 @@
 #include "Adpcm.h"
 #include "NoDevice.h"
 #include "ByteFile.h"
+#include "ClassifyVox.h"
 #include "EnhWave.h"
 #include "InputBuffer.h"
 #include "UnitState.h"
@@ -44,17 +45,23 @@ void VoxPlayback::deviceLost()
 
 Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType)
 {
+    const std::string path = QFile::encodeName(name).toStdString();
     const QFileInfo info(name);
     if (!info.exists() || info.isDir()) {
-        const EInOutError missing = ByteFile::errorFor(ENOENT, QFile::encodeName(name).toStdString());
-        return Result::inOut(missing.ErrorCode(), missing.what(), QFile::encodeName(name).toStdString());
+        const EInOutError missing = ByteFile::errorFor(ENOENT, path);
+        return Result::inOut(missing.ErrorCode(), missing.what(), path);
     }
+    // The guess and the playback read one open file: what the guess read is played, never read
+    // again, so a pipe plays like the file.
+    ByteFile file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+    std::vector<uint8_t> start;
     playmodes kind = voxType;
-    if (kind == VT_EURISTIC && !classify_(name, kind))
-        return Result::input("Input file is not a dialogic kind VOX", QFile::encodeName(name).toStdString());
-
-    ByteFile file = ByteFile::openExisting(QFile::encodeName(name).toStdString(), ByteFile::Access::ReadOnly);
-    InputBuffer input(file);
+    if (kind == VT_EURISTIC) {
+        const VoxGuess guess = guessVox(file, start);
+        if (guess == VoxGuess::Riff) return Result::input("Input file is not a dialogic kind VOX", path);
+        kind = guess == VoxGuess::Pcm ? VT_PCM : VT_ADPCM;
+    }
+    InputBuffer input(file, std::move(start));
     AdpcmState state;
     UnitState& unit = unitState();
     constexpr int blockSize = static_cast<int>(sizeof unit.BlockBuffer);

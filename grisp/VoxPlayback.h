@@ -20,9 +20,6 @@ namespace grisp {
 
 class VoxPlayback {
 public:
-    // The file-kind guess used in guessing mode: false for a RIFF file, otherwise the kind.
-    using Classifier = std::function<bool(const QString& name, playmodes& kind)>;
-
     // Who hears what the device reports; each callback is optional.
     struct Listener {
         std::function<void(qint64 samplesPlayed)> progress;
@@ -37,13 +34,10 @@ public:
         bool submitted = false;
     };
 
-    VoxPlayback(Classifier classify, Listener listener)
-        : classify_(std::move(classify)), listener_(std::move(listener))
-    {
-    }
+    explicit VoxPlayback(Listener listener) : listener_(std::move(listener)) {}
 
     // Opens the device if it is closed and cuts off what it still plays, then queues the file
-    // taken as voxType (or as guessed). Fails without a device component, for a missing file or
+    // taken as voxType (or as the guess reads it on the same open file). Fails without a device component, for a missing file or
     // a folder, for a RIFF file in guessing mode, and (first of all) when no device could be
     // opened. Read errors throw EInOutError after closing the file.
     Outcome play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType);
@@ -57,7 +51,6 @@ private:
     Result queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType);
     void write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length);
 
-    Classifier classify_;
     Listener listener_;
     std::deque<int32_t> pending_; // sizes of this playback's blocks the device still holds
     int abandoned_ = 0;           // done reports still due for blocks of a playback cut off

@@ -3,6 +3,7 @@
 #include "Adpcm.h"
 #include "ByteFile.h"
 #include "EnhWave.h"
+#include "FaultSupport.h"
 #include "TGrisper.h"
 #include "WaveAudioScripted.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vector>
 
 using platform::ScriptedWaveBackend;
@@ -127,6 +129,41 @@ TEST_F(Playback, SubmitsTheWholeFileInReadSizedBlocksAndClosesIt)
     // One open for all of them: the device stays open between files.
     EXPECT_EQ(wave.callsNamed("waveOutOpen").size(), 1u);
     EXPECT_TRUE(waveOut.Active());
+}
+
+// A pipe can be read only once: the guess and the playback share what was read, so a FIFO fed in
+// small pieces plays exactly the blocks of the same bytes in a file, in every mode.
+TEST_F(Playback, PipedInputPlaysLikeTheFile)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        playmodes mode;
+    } cases[] = {
+        {"adpcm", noise(5000, 7), VT_ADPCM},
+        {"pcm", noise(3000, 9), VT_PCM},
+        {"guessedAdpcm", noise(4100, 11), VT_EURISTIC},
+        {"guessedPcm", ramp(3500), VT_EURISTIC},
+        {"guessedAfterSilence", QByteArray(2048, char(0x80)) + noise(3000, 13), VT_EURISTIC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(play(file(QString::fromLatin1(c.name), c.bytes), c.mode));
+        const QByteArray fromFile = queuedBytes();
+        wave.completeAllOutput();
+        QCoreApplication::processEvents();
+
+        const QString fifo = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".fifo"));
+        faults::FifoWriter writer(fifo, [&](int fd) {
+            for (qsizetype at = 0; at < c.bytes.size(); at += 300)
+                if (::write(fd, c.bytes.constData() + at, size_t(std::min<qsizetype>(300, c.bytes.size() - at))) < 0)
+                    return;
+        });
+        ASSERT_TRUE(play(fifo, c.mode));
+        EXPECT_EQ(queuedBytes(), fromFile);
+        wave.completeAllOutput();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(Playback, WavFileIsRefusedWhenGuessingAndPlayedHeaderAndAllAsAdpcm)
