@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "Command.h"
+#include "FileNames.h"
 
 #include <cstring>
 
@@ -55,21 +56,7 @@ QStringList argumentsOf(int argc, char** argv)
 
 std::string fileBytes(const QString& argument)
 {
-    std::string bytes;
-    for (qsizetype at = 0; at < argument.size(); ++at) {
-        const char16_t unit = argument[at].unicode();
-        // A lone 0xDC80..0xDCFF stands for the byte that was not UTF-8.
-        const bool paired = at > 0 && argument[at - 1].isHighSurrogate();
-        if (unit >= 0xDC80 && unit <= 0xDCFF && !paired) {
-            bytes += static_cast<char>(unit - 0xDC00);
-            continue;
-        }
-        qsizetype end = at + 1;
-        if (QChar::isHighSurrogate(unit) && end < argument.size() && argument[end].isLowSurrogate()) ++end;
-        bytes += QStringView(argument).mid(at, end - at).toUtf8().toStdString();
-        at = end - 1;
-    }
-    return bytes;
+    return fileNameBytes(argument);
 }
 
 QStringList parseOptions(const QStringList& arguments, const std::vector<OptionSpec>& options,

@@ -38,8 +38,7 @@ int PlayCommand::run(const QStringList& arguments)
 
     const grisp::Result played = grisper.playFile(file);
     if (!played) {
-        ConsoleMessages::report(QString::fromStdString(played.text()));
-        return 1;
+        return ConsoleMessages::status(played);
     }
     // A device that refused the file at once says so with a notification already posted.
     QCoreApplication::processEvents();

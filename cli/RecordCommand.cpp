@@ -67,8 +67,7 @@ int RecordCommand::run(const QStringList& arguments)
     const qint64 limit = seconds > 0 ? sampleLimit(seconds, waveIn.samples() * waveIn.channels(), raw) : 0;
     const grisp::Result started = grisper.startRecordingFile(file, raw, limit);
     if (!started) {
-        ConsoleMessages::report(QString::fromStdString(started.text()));
-        return 1;
+        return ConsoleMessages::status(started);
     }
     if (grisper.Recording()) loop.exec();
     const bool failed = endedOnItsOwn && !grisper.recordingLimitReached();

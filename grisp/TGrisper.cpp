@@ -3,18 +3,12 @@
 #include "ClassifyVox.h"
 #include "Conversions.h"
 #include "DeliverResult.h"
+#include "FileNames.h"
 
-#include <QFile>
 
 using namespace grisp;
 
 namespace {
-
-// The core takes paths as the bytes the system sees.
-std::string pathBytes(const QString& name)
-{
-    return QFile::encodeName(name).toStdString();
-}
 
 static_assert(VoxKind(VT_ADPCM) == VoxKind::Adpcm && VoxKind(VT_PCM) == VoxKind::Pcm
               && VoxKind(VT_EURISTIC) == VoxKind::Guess);
@@ -41,7 +35,7 @@ void TGrisper::reportDeviceLost()
 bool TGrisper::Classify(const QString& name, playmodes& kind)
 {
     VoxGuess guess = VoxGuess::Riff;
-    if (!deliver(classifyVox(pathBytes(name), guess))) return false;
+    if (!deliver(classifyVox(fileNameBytes(name), guess))) return false;
     if (guess == VoxGuess::Riff) return false;
     kind = guess == VoxGuess::Pcm ? VT_PCM : VT_ADPCM;
     return true;
@@ -49,12 +43,12 @@ bool TGrisper::Classify(const QString& name, playmodes& kind)
 
 void TGrisper::VoxToWav(const QString& vox, const QString& wav, int32_t rate)
 {
-    deliver(convertVoxToWav(pathBytes(vox), pathBytes(wav), rate, static_cast<VoxKind>(voxType_)));
+    deliver(convertVoxToWav(fileNameBytes(vox), fileNameBytes(wav), rate, static_cast<VoxKind>(voxType_)));
 }
 
 void TGrisper::WavToVox(const QString& wav, const QString& vox)
 {
-    deliver(convertWavToVox(pathBytes(wav), pathBytes(vox)));
+    deliver(convertWavToVox(fileNameBytes(wav), fileNameBytes(vox)));
 }
 
 void TGrisper::setWaveOut(TEnhWaveOut* value)
@@ -110,7 +104,7 @@ Result TGrisper::playFile(const QString& name)
     try {
         return playback_.play(waveOut_, name, voxType_).result;
     } catch (const EInOutError& error) {
-        return Result::inOut(error.ErrorCode(), error.what(), pathBytes(name));
+        return Result::inOut(error.ErrorCode(), error.what(), fileNameBytes(name));
     }
 }
 
@@ -129,7 +123,7 @@ Result TGrisper::startRecordingFile(const QString& name, bool raw, qint64 sample
     try {
         return beginRecording(name, raw, sampleLimit);
     } catch (const EInOutError& error) {
-        return Result::inOut(error.ErrorCode(), error.what(), pathBytes(name));
+        return Result::inOut(error.ErrorCode(), error.what(), fileNameBytes(name));
     }
 }
 

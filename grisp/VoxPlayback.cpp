@@ -5,19 +5,19 @@
 #include "ByteFile.h"
 #include "ClassifyVox.h"
 #include "EnhWave.h"
+#include "FileNames.h"
 #include "InputBuffer.h"
 #include "UnitState.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace grisp {
 
 
 VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType)
 {
-    if (!waveOut) return {Result::input("Must assign WaveOut property", QFile::encodeName(name).toStdString()), false};
+    if (!waveOut) return {Result::input("Must assign WaveOut property"), false};
     // The device is readied and silenced before the file is looked at, so a missing file
     // still stops the sound that is playing.
     if (!waveOut->Active()) waveOut->Open();
@@ -28,7 +28,7 @@ VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name
     played_ = 0;
 
     const Result queued = queueFile(*waveOut, name, voxType);
-    if (!waveOut->Active()) return {Result::input(noDeviceText(true, waveOut->device()), QFile::encodeName(name).toStdString()), queued.ok()};
+    if (!waveOut->Active()) return {Result::input(noDeviceText(true, waveOut->device())), queued.ok()};
     // An open device that took none of the blocks has gone away under the stream; it says so
     // with its close, which deviceLost() follows.
     return {queued, queued.ok()};
@@ -45,9 +45,9 @@ void VoxPlayback::deviceLost()
 
 Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType)
 {
-    const std::string path = QFile::encodeName(name).toStdString();
-    const QFileInfo info(name);
-    if (!info.exists() || info.isDir()) {
+    const std::string path = fileNameBytes(name);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
         const EInOutError missing = ByteFile::errorFor(ENOENT, path);
         return Result::inOut(missing.ErrorCode(), missing.what(), path);
     }

@@ -3,9 +3,9 @@
 #include "Adpcm.h"
 #include "NoDevice.h"
 #include "Dialogs.h"
+#include "FileNames.h"
 #include "UnitState.h"
 
-#include <QFile>
 #include <algorithm>
 
 namespace grisp {
@@ -14,8 +14,8 @@ namespace grisp {
 Result VoxRecording::start(TEnhWaveIn* waveIn, const QString& name, bool raw, TEWDataEvent handler,
                            qint64 sampleLimit)
 {
-    const std::string path = QFile::encodeName(name).toStdString();
-    if (!waveIn) return Result::input("Must assign WaveIn property", path);
+    const std::string path = fileNameBytes(name);
+    if (!waveIn) return Result::input("Must assign WaveIn property");
     // One recording at a time: the unit's encoder state carries a single stream.
     if (recording()) stop(device_ ? device_.data() : waveIn);
 
@@ -28,7 +28,7 @@ Result VoxRecording::start(TEnhWaveIn* waveIn, const QString& name, bool raw, TE
     // Opening a device that is open stops it first, and that close is no loss of this recording.
     if (waveIn->Active()) closesDue_.emplace_back(waveIn);
     waveIn->Open();
-    if (!waveIn->Active()) return Result::input(noDeviceText(false, waveIn->device()), path);
+    if (!waveIn->Active()) return Result::input(noDeviceText(false, waveIn->device()));
     writable.close();
     // The device's buffers are queued from the event loop, so nothing arrives before this.
     file_ = ByteFile::create(path);

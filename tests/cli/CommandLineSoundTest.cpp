@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
@@ -117,6 +118,30 @@ TEST_F(CommandLineSound, PlayReturnsOnceTheWholeFileHasBeenHeard)
     }
 }
 
+// A name that is not valid UTF-8 (an old Latin-1 prompt collection) plays like any other, and a
+// missing one is named in its message as the bytes it is.
+TEST_F(CommandLineSound, PlaysANameThatIsNotUtf8)
+{
+    const QByteArray latin1 = QFile::encodeName(temp.path()) + "/caf\xe9.vox";
+    const QByteArray adpcm = encode(soundtest::tone(440, 8000, 0.3));
+    FILE* out = std::fopen(latin1.constData(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(adpcm.constData(), 1, size_t(adpcm.size()), out);
+    std::fclose(out);
+
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GRISP"), QStringLiteral(GRISP_CLI));
+    shell.setProcessEnvironment(environment);
+    shell.setWorkingDirectory(temp.path());
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("\"$GRISP\" play \"$(printf 'caf\\351.vox')\" && "
+                                                      "\"$GRISP\" play \"$(printf 'n\\351ant.vox')\"")});
+    ASSERT_TRUE(shell.waitForFinished(Generous));
+    EXPECT_EQ(shell.exitCode(), 1);
+    EXPECT_EQ(shell.readAllStandardError(), QByteArray("grisp: n\xe9" "ant.vox: File not found\n"));
+}
+
 TEST_F(CommandLineSound, WrongSoundCommandLinesPrintUsage)
 {
     const QStringList cases[] = {
@@ -163,18 +188,20 @@ TEST_F(CommandLineSound, RefusedSoundCommandsSayWhy)
         QStringList arguments;
         bool withServer;
         const char* said;
+        QString file; // the file the message names, if any
     } cases[] = {
-        {"missing file", {"play", path("gone.vox")}, true, "File not found"},
-        {"missing folder", {"play", path("none/a.vox")}, true, "Path not found"},
-        {"folder", {"play", temp.path()}, true, "File not found"},
-        {"wav when guessing", {"play", path("tone.wav")}, true, "Input file is not a dialogic kind VOX"},
-        {"no output device before the file", {"play", path("gone.vox")}, false, "no audio output device"},
-        {"no such output device", {"play", "-d", "9", path("tone.wav")}, true, "no audio output device 9"},
-        {"record into a missing folder", {"record", "-t", "1", path("none/r.vox")}, true, "Path not found"},
-        {"no input device", {"record", "-t", "1", path("r.vox")}, false, "no audio input device"},
+        {"missing file", {"play", path("gone.vox")}, true, "File not found", path("gone.vox")},
+        {"missing folder", {"play", path("none/a.vox")}, true, "Path not found", path("none/a.vox")},
+        {"folder", {"play", temp.path()}, true, "File not found", temp.path()},
+        {"wav when guessing", {"play", path("tone.wav")}, true, "Input file is not a dialogic kind VOX", path("tone.wav")},
+        // A device problem concerns no file.
+        {"no output device before the file", {"play", path("gone.vox")}, false, "no audio output device", {}},
+        {"no such output device", {"play", "-d", "9", path("tone.wav")}, true, "no audio output device 9", {}},
+        {"record into a missing folder", {"record", "-t", "1", path("none/r.vox")}, true, "Path not found", path("none/r.vox")},
+        {"no input device", {"record", "-t", "1", path("r.vox")}, false, "no audio input device", {}},
         // A recording that cannot start leaves an existing file as it was.
-        {"no such input device", {"record", "-d", "9", "-t", "1", path("precious.vox")}, true, "no audio input device 9"},
-        {"no input device for an existing file", {"record", "-t", "1", path("precious.vox")}, false, "no audio input device"},
+        {"no such input device", {"record", "-d", "9", "-t", "1", path("precious.vox")}, true, "no audio input device 9", {}},
+        {"no input device for an existing file", {"record", "-t", "1", path("precious.vox")}, false, "no audio input device", {}},
     };
     writeAll(path("precious.vox"), QByteArray("every byte of this counts"));
     for (const auto& c : cases) {
@@ -182,7 +209,9 @@ TEST_F(CommandLineSound, RefusedSoundCommandsSayWhy)
         auto process = c.withServer ? start(c.arguments) : start(c.arguments, noServer);
         const Outcome run = finish(*process);
         EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(run.err.endsWith(QStringLiteral("grisp: %1\n").arg(QLatin1String(c.said)))) << run.err.toStdString();
+        const QString expected = c.file.isEmpty() ? QStringLiteral("grisp: %1\n").arg(QLatin1String(c.said))
+                                                  : QStringLiteral("grisp: %1: %2\n").arg(c.file, QLatin1String(c.said));
+        EXPECT_TRUE(run.err.endsWith(expected)) << run.err.toStdString();
     }
     EXPECT_TRUE(QFileInfo(path("r.vox")).isFile());
     EXPECT_EQ(QFileInfo(path("r.vox")).size(), 0);

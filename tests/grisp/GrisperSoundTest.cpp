@@ -142,7 +142,9 @@ TEST_F(GrisperSound, PlayFileNamesEachFailureAndPlayAnswersAsBefore)
         EXPECT_EQ(result.text(), c.text);
         EXPECT_EQ(result.code(), c.code);
         if (!result) {
-            EXPECT_EQ(result.file(), c.file.toStdString());
+            // A problem of the component or the device concerns no file; the others name it.
+            const bool aboutDevice = c.text == "Must assign WaveOut property" || c.text.rfind("no audio", 0) == 0;
+            EXPECT_EQ(result.file(), aboutDevice ? std::string() : c.file.toStdString());
         }
         EXPECT_EQ(legacy([&] { return grisper.Play(c.file); }), c.before);
         EXPECT_TRUE(shown.messages.isEmpty());
