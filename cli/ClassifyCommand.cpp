@@ -2,6 +2,7 @@
 
 #include "ClassifyVox.h"
 #include "ConsoleMessages.h"
+#include "FileNames.h"
 #include "Options.h"
 
 #include <cstdio>
@@ -16,7 +17,7 @@ int ClassifyCommand::run(const QStringList& arguments)
     // A failing file is reported and the others are still guessed.
     for (const QString& file : files) {
         grisp::VoxGuess guess = grisp::VoxGuess::Adpcm;
-        const std::string name = fileBytes(file);
+        const std::string name = fileNameBytes(file);
         const grisp::Result result = grisp::classifyVox(name, guess);
         if (!result) {
             status = ConsoleMessages::status(result);

@@ -1,7 +1,6 @@
 #include "Options.h"
 
 #include "Command.h"
-#include "FileNames.h"
 
 #include <cstring>
 
@@ -52,11 +51,6 @@ QStringList argumentsOf(int argc, char** argv)
         arguments << argument;
     }
     return arguments;
-}
-
-std::string fileBytes(const QString& argument)
-{
-    return fileNameBytes(argument);
 }
 
 QStringList parseOptions(const QStringList& arguments, const std::vector<OptionSpec>& options,

@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace cli {
@@ -23,10 +22,9 @@ QStringList parseOptions(const QStringList& arguments, const std::vector<OptionS
                          const std::function<void(const QString& flag, const QString& value)>& handle);
 
 // The program's arguments, decoded so that no byte is lost: valid UTF-8 as text, any other byte b
-// as the lone code unit 0xDC00 + b, which fileBytes() turns back into b. So a file name that is
+// as the lone code unit 0xDC00 + b, which fileNameBytes() (FileNames.h) turns back into b. So a file name that is
 // not valid UTF-8 reaches the system calls as the bytes the user gave.
 QStringList argumentsOf(int argc, char** argv);
-std::string fileBytes(const QString& argument);
 
 // "adpcm", "pcm" or "auto" (the guess); otherwise a UsageError.
 playmodes parseMode(const QString& value);

@@ -19,7 +19,7 @@ int VoxToWavCommand::run(const QStringList& arguments)
     if (files.isEmpty() || files.size() > 2) throw UsageError("wrong operands");
     const QString wav = files.size() == 2 ? files[1] : ChangeFileExt(files[0], QStringLiteral(".wav"));
     return ConsoleMessages::status(
-        grisp::convertVoxToWav(fileBytes(files[0]), fileBytes(wav), rate, static_cast<grisp::VoxKind>(mode)));
+        grisp::convertVoxToWav(fileNameBytes(files[0]), fileNameBytes(wav), rate, static_cast<grisp::VoxKind>(mode)));
 }
 
 } // namespace cli
