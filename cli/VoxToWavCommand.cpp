@@ -18,8 +18,10 @@ int VoxToWavCommand::run(const QStringList& arguments)
                                            });
     if (files.isEmpty() || files.size() > 2) throw UsageError("wrong operands");
     const QString wav = files.size() == 2 ? files[1] : ChangeFileExt(files[0], QStringLiteral(".wav"));
-    return ConsoleMessages::status(
-        grisp::convertVoxToWav(fileNameBytes(files[0]), fileNameBytes(wav), rate, static_cast<grisp::VoxKind>(mode)));
+    grisp::VoxToWavOptions options;
+    options.rate = rate;
+    options.kind = static_cast<grisp::VoxKind>(mode);
+    return ConsoleMessages::status(grisp::convertVoxToWav(fileNameBytes(files[0]), fileNameBytes(wav), options));
 }
 
 } // namespace cli

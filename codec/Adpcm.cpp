@@ -409,3 +409,24 @@ void EncodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, Adpc
     second.stepIndex = entry[1]->rowOffset / kEntryRow;
     second.predictor = clampPredictor(p[1] + entry[1]->difference);
 }
+
+// Placeholder forms until the rounded reconstruction is built: the Dialogic codec for both.
+void DecodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count, AdpcmVariant)
+{
+    DecodeBlock(source, destination, state, count);
+}
+
+void DecodeBlock16(const uint8_t* source, int16_t* destination, AdpcmState& state, int32_t count, AdpcmVariant)
+{
+    uint8_t samples[2];
+    for (int32_t i = 0; i < count; ++i) {
+        DecodeBlock(source + i, samples, state, 1);
+        destination[2 * i] = static_cast<int16_t>((samples[0] - 128) * 256);
+        destination[2 * i + 1] = static_cast<int16_t>((samples[1] - 128) * 256);
+    }
+}
+
+void EncodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count, AdpcmVariant)
+{
+    EncodeBlock(source, destination, state, count);
+}

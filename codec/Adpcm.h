@@ -9,6 +9,11 @@
 
 #include <cstdint>
 
+// How a code's difference is rebuilt from the step size. Dialogic's algorithm, the default, sums
+// the truncated terms s/8 + s/4 + s/2 + s of the magnitude bits; other tools (sox, libsndfile)
+// take (2m + 1) * s / 8 for magnitude m. Files coded one way drift in level when decoded the other.
+enum class AdpcmVariant : uint8_t { Dialogic, Rounded };
+
 struct AdpcmState {
     int32_t predictor = 2048;
     int32_t stepIndex = 0;
@@ -41,3 +46,12 @@ inline void EncodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState&
 {
     EncodeBlock(source, destination, state.stepIndex, state.predictor, count);
 }
+
+// The same codec under either reconstruction; AdpcmVariant::Dialogic is the functions above.
+void DecodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count,
+                 AdpcmVariant variant);
+// Decodes to 16-bit signed samples, the decoder's full 12 bits: (predictor - 2048) * 16.
+void DecodeBlock16(const uint8_t* source, int16_t* destination, AdpcmState& state, int32_t count,
+                   AdpcmVariant variant);
+void EncodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count,
+                 AdpcmVariant variant);

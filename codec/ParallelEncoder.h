@@ -32,6 +32,7 @@ struct ParallelPlan {
     int32_t minimumSegment = 0;    // samples; a run is never cut into shorter segments
     int32_t runIn = 0;             // samples coded ahead of a segment to settle its state
     int32_t checkpointSpacing = 0; // samples between the noted states
+    AdpcmVariant variant = AdpcmVariant::Dialogic; // the reconstruction the codes are made for
 
     // One thread per processor this process may use (at most 8), segments of at least 256 Ki
     // samples.

@@ -99,7 +99,7 @@ Outcome convert(VoxKind kind, int32_t rate)
 {
     ConversionFiles& f = targetFiles();
     f.workspace.remove("out.wav");
-    Result result = grisp::convertVoxToWav(f.input, f.output, rate, kind);
+    Result result = grisp::convertVoxToWav(f.input, f.output, {rate, kind});
     return {std::move(result), f.workspace.read("out.wav")};
 }
 

@@ -1,5 +1,5 @@
 // Fuzz target for the RIFF reader through the core's WAV to VOX: the input is written to a real
-// file and converted to VOX twice, as ADPCM and as raw PCM (StoreRawPcm), each time into a fresh
+// file and converted to VOX twice, as ADPCM and as raw PCM (the raw option), each time into a fresh
 // output.
 //
 // Checked for every input, besides the sanitizers' own checks:
@@ -16,7 +16,6 @@
 #include "Conversions.h"
 #include "FuzzCheck.h"
 #include "FuzzWorkspace.h"
-#include "UnitState.h"
 #include "WavModel.h"
 
 #include <algorithm>
@@ -46,9 +45,9 @@ Outcome convert(bool raw)
 {
     ConversionFiles& f = targetFiles();
     f.workspace.remove("out.vox");
-    grisp::unitState().StoreRawPcm = raw;
-    Result result = grisp::convertWavToVox(f.input, f.output);
-    grisp::unitState().StoreRawPcm = false;
+    grisp::WavToVoxOptions options;
+    options.raw = raw;
+    Result result = grisp::convertWavToVox(f.input, f.output, options);
     return {std::move(result), f.workspace.read("out.vox")};
 }
 

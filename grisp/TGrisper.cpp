@@ -4,6 +4,7 @@
 #include "Conversions.h"
 #include "DeliverResult.h"
 #include "FileNames.h"
+#include "UnitState.h"
 
 
 using namespace grisp;
@@ -43,12 +44,18 @@ bool TGrisper::Classify(const QString& name, playmodes& kind)
 
 void TGrisper::VoxToWav(const QString& vox, const QString& wav, int32_t rate)
 {
-    deliver(convertVoxToWav(fileNameBytes(vox), fileNameBytes(wav), rate, static_cast<VoxKind>(voxType_)));
+    VoxToWavOptions options;
+    options.rate = rate;
+    options.kind = static_cast<VoxKind>(voxType_);
+    deliver(convertVoxToWav(fileNameBytes(vox), fileNameBytes(wav), options));
 }
 
 void TGrisper::WavToVox(const QString& wav, const QString& vox)
 {
-    deliver(convertWavToVox(fileNameBytes(wav), fileNameBytes(vox)));
+    // A raw recording makes later conversions raw too, until a recording starts without raw.
+    WavToVoxOptions options;
+    options.raw = unitState().StoreRawPcm;
+    deliver(convertWavToVox(fileNameBytes(wav), fileNameBytes(vox), options));
 }
 
 void TGrisper::setWaveOut(TEnhWaveOut* value)

@@ -5,8 +5,8 @@
 
 namespace grisp {
 
-BatchEncoder::BatchEncoder(OutputBuffer& output, AdpcmState& state)
-    : output_(output), state_(state), encoder_(ParallelPlan::forThisMachine()),
+BatchEncoder::BatchEncoder(OutputBuffer& output, AdpcmState& state, const ParallelPlan& plan)
+    : output_(output), state_(state), encoder_(plan),
       samples_(std::make_unique_for_overwrite<uint8_t[]>(FirstBatch)),
       codes_(std::make_unique_for_overwrite<uint8_t[]>(FirstBatch / 2))
 {

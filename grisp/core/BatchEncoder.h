@@ -17,7 +17,7 @@ namespace grisp {
 
 class BatchEncoder {
 public:
-    BatchEncoder(OutputBuffer& output, AdpcmState& state);
+    BatchEncoder(OutputBuffer& output, AdpcmState& state, const ParallelPlan& plan);
     // Encodes and hands on what is gathered, so a conversion abandoned by a failed read keeps every
     // sample read before it; never throws.
     ~BatchEncoder();

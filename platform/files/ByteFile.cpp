@@ -70,6 +70,21 @@ ByteFile ByteFile::openForWriting(const std::string& name)
     return ByteFile(openFile(name, O_RDWR | O_CREAT));
 }
 
+namespace {
+
+int duplicate(int fd)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) throw ByteFile::errorFor(errno);
+    return copy;
+}
+
+} // namespace
+
+ByteFile ByteFile::standardInput() { return ByteFile(duplicate(STDIN_FILENO)); }
+
+ByteFile ByteFile::standardOutput() { return ByteFile(duplicate(STDOUT_FILENO)); }
+
 ByteFile::ByteFile(ByteFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 ByteFile& ByteFile::operator=(ByteFile&& other) noexcept

@@ -59,6 +59,10 @@ public:
     // The error a failed system call with this errno gives for the named file.
     static EInOutError errorFor(int errorNumber, const std::string& name = {});
 
+    // The process's standard input or output, as a file of its own: closing it leaves the
+    // standard stream open for the rest of the process.
+    static ByteFile standardInput();
+    static ByteFile standardOutput();
     // Takes over an open descriptor (closed with this file).
     static ByteFile adopt(int fd) { return ByteFile(fd); }
 

@@ -105,6 +105,13 @@ OutputFile OutputFile::open(const std::string& target)
     return output;
 }
 
+OutputFile OutputFile::standardOutput()
+{
+    OutputFile output;
+    output.file_ = ByteFile::standardOutput();
+    return output;
+}
+
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::move(other.file_)), target_(std::move(other.target_)),
       temporary_(std::exchange(other.temporary_, {})), existed_(other.existed_), mode_(other.mode_),

@@ -16,6 +16,8 @@ public:
     // Throws EInOutError with the target's error when nothing can be opened.
     static OutputFile open(const std::string& target);
 
+    // The process's standard output, written in place; commit() closes this file's copy of it.
+    static OutputFile standardOutput();
     OutputFile() = default;
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;

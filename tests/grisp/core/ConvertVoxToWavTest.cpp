@@ -34,7 +34,7 @@ protected:
     Bytes convert(const std::string& in, VoxKind kind, int32_t rate)
     {
         std::filesystem::remove(path("out.wav"));
-        const Result result = grisp::convertVoxToWav(in, path("out.wav"), rate, kind);
+        const Result result = grisp::convertVoxToWav(in, path("out.wav"), {rate, kind});
         EXPECT_TRUE(result.ok()) << describe(result);
         return readFile(path("out.wav")).value_or("");
     }
@@ -107,7 +107,7 @@ TEST_F(ConvertVoxToWavTest, FailuresAreResultsNamingTheFile)
     const int before = openDescriptors();
     for (const auto& c : cases) {
         std::filesystem::remove(path("out.wav"));
-        const Result result = grisp::convertVoxToWav(c.input, c.output, 8000, c.kind);
+        const Result result = grisp::convertVoxToWav(c.input, c.output, {8000, c.kind});
         EXPECT_EQ(describe(result), describe(c.expected)) << c.what;
         EXPECT_EQ(openDescriptors(), before) << c.what;
         if (c.expected.kind() == Result::Kind::Input) {

@@ -2,7 +2,6 @@
 // files, damaged files, and the input problems as results.
 #include "Conversions.h"
 #include "CoreFixture.h"
-#include "UnitState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,19 +63,18 @@ std::string hex(const Bytes& bytes)
 
 class ConvertWavToVoxTest : public CoreTest {
 protected:
-    void TearDown() override { grisp::unitState().StoreRawPcm = false; }
 
     Result run(const Bytes& wavFile, bool raw)
     {
         writeFile(path("in.wav"), wavFile);
         std::filesystem::remove(path("out.vox"));
-        grisp::unitState().StoreRawPcm = raw;
-        const Result result = grisp::convertWavToVox(path("in.wav"), path("out.vox"));
-        grisp::unitState().StoreRawPcm = false;
+        grisp::WavToVoxOptions options;
+        options.raw = raw;
+        const Result result = grisp::convertWavToVox(path("in.wav"), path("out.vox"), options);
         return result;
     }
 
-    // Converts the WAV bytes with StoreRawPcm as given and returns the VOX file's bytes.
+    // Converts the WAV bytes raw or as ADPCM and returns the VOX file's bytes.
     Bytes convert(const Bytes& wavFile, bool raw)
     {
         const Result result = run(wavFile, raw);

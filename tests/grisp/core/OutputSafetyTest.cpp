@@ -34,7 +34,7 @@ TEST_F(OutputSafetyTest, ReplacedFileKeepsItsModeAndLinksStay)
     // A plain file with unusual permission bits: replaced, the bits kept.
     writeFile(path("mode.wav"), "old");
     ASSERT_EQ(::chmod(path("mode.wav").c_str(), 0640), 0);
-    ASSERT_TRUE(grisp::convertVoxToWav(path("in.vox"), path("mode.wav"), 8000, VoxKind::Pcm).ok());
+    ASSERT_TRUE(grisp::convertVoxToWav(path("in.vox"), path("mode.wav"), {8000, VoxKind::Pcm}).ok());
     struct stat st {};
     ASSERT_EQ(::stat(path("mode.wav").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -43,7 +43,7 @@ TEST_F(OutputSafetyTest, ReplacedFileKeepsItsModeAndLinksStay)
     // A symbolic link: the file it names is replaced, the link stays a link.
     writeFile(path("target.wav"), "old");
     std::filesystem::create_symlink(path("target.wav"), path("link.wav"));
-    ASSERT_TRUE(grisp::convertVoxToWav(path("in.vox"), path("link.wav"), 8000, VoxKind::Pcm).ok());
+    ASSERT_TRUE(grisp::convertVoxToWav(path("in.vox"), path("link.wav"), {8000, VoxKind::Pcm}).ok());
     EXPECT_TRUE(std::filesystem::is_symlink(path("link.wav")));
     EXPECT_EQ(readFile(path("target.wav"))->substr(44), vox);
 
@@ -67,7 +67,7 @@ TEST_F(OutputSafetyTest, FifoOutputIsWrittenInPlace)
     // The reading end is opened first, and the output fits the pipe's buffer.
     const int fd = ::open(path("out.wav").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
-    const Result result = grisp::convertVoxToWav(path("in.vox"), path("out.wav"), 8000, VoxKind::Pcm);
+    const Result result = grisp::convertVoxToWav(path("in.vox"), path("out.wav"), {8000, VoxKind::Pcm});
     Bytes received;
     char buffer[4096];
     ssize_t n;
@@ -87,13 +87,13 @@ TEST_F(OutputSafetyTest, OutputOver4GiBIsRefusedBeforeWriting)
     writeFile(path("big.vox"), "");
     ASSERT_EQ(::truncate(path("big.vox").c_str(), (int64_t{2} << 30) - 17), 0);
     writeFile(path("out.wav"), "old");
-    EXPECT_EQ(describe(grisp::convertVoxToWav(path("big.vox"), path("out.wav"), 8000, VoxKind::Adpcm)),
+    EXPECT_EQ(describe(grisp::convertVoxToWav(path("big.vox"), path("out.wav"), {8000, VoxKind::Adpcm})),
               describe(Result::input("Output too large for a WAV file", path("out.wav"))));
     EXPECT_EQ(readFile(path("out.wav")), "old");
     EXPECT_TRUE(strays({"big.vox", "out.wav"}).empty());
     // As PCM the same file fits.
     ASSERT_EQ(::truncate(path("big.vox").c_str(), 1000), 0);
-    EXPECT_TRUE(grisp::convertVoxToWav(path("big.vox"), path("out.wav"), 8000, VoxKind::Adpcm).ok());
+    EXPECT_TRUE(grisp::convertVoxToWav(path("big.vox"), path("out.wav"), {8000, VoxKind::Adpcm}).ok());
 }
 
 } // namespace

@@ -1,13 +1,12 @@
 #include "Conversions.h"
 
-#include "BatchEncoder.h"
 #include "ByteFile.h"
 #include "ClassifyVox.h"
+#include "ConversionTexts.h"
 #include "ErrorSite.h"
 #include "InputBuffer.h"
 #include "OutputBuffer.h"
 #include "OutputFile.h"
-#include "UnitState.h"
 #include "WavFile.h"
 
 #include <cerrno>
@@ -18,7 +17,7 @@ namespace grisp {
 
 namespace {
 
-constexpr const char* SameFile = "Output file is the input file";
+using conversion::SameFile;
 constexpr const char* TooLarge = "Output too large for a WAV file";
 
 // A WAV file's sizes are 32-bit fields: the RIFF size counts the data and 36 header bytes.
@@ -34,7 +33,9 @@ struct InputProblem {
 void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vox, const std::string& wav,
               int32_t rate, VoxKind kind, ErrorSite& site)
 {
-    UnitState& unit = unitState();
+    // This conversion's own blocks: conversions may run side by side.
+    uint8_t codes[1024];
+    uint8_t samples[2048];
     AdpcmState state;
     // A regular input tells the data size before anything is written: the header is final at
     // once, and an output too large for a WAV file is refused before it exists.
@@ -46,25 +47,25 @@ void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vo
 
     InputBuffer reader(input, std::move(start));
     site.at(wav);
-    OutputFile output = OutputFile::open(wav);
+    OutputFile output = wav == StandardStream ? OutputFile::standardOutput() : OutputFile::open(wav);
     OutputBuffer buffered(output.file());
     uint8_t header[wav::HeaderSize];
     wav::makeHeader(header, rate, sizeKnown ? std::optional<uint64_t>(announced) : std::nullopt);
     buffered.write(header, wav::HeaderSize);
 
-    constexpr int block = static_cast<int>(sizeof unit.BlockBuffer);
+    constexpr int block = static_cast<int>(sizeof codes);
     uint64_t total = 0;
     int n;
     do {
         site.at(vox);
-        n = reader.read(unit.BlockBuffer, block);
+        n = reader.read(codes, block);
         site.at(wav);
         if (kind == VoxKind::Pcm) {
-            buffered.write(unit.BlockBuffer, n);
+            buffered.write(codes, n);
             total += n;
         } else {
-            DecodeBlock(unit.BlockBuffer, unit.SampleBuffer, state, n);
-            buffered.write(unit.SampleBuffer, 2 * n);
+            DecodeBlock(codes, samples, state, n);
+            buffered.write(samples, 2 * n);
             total += 2 * n;
         }
         if (total > MostWavData) throw InputProblem{TooLarge, wav};
@@ -83,76 +84,16 @@ void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vo
     input.close();
 }
 
-Result writeVox(const std::string& wav, const std::string& vox, ErrorSite& site)
-{
-    WavReader reader;
-    const Result opened = reader.open(wav);
-    if (!opened) return opened;
-    const SampleFormat& format = reader.format();
-
-    UnitState& unit = unitState();
-    site.at(vox);
-    OutputFile output = OutputFile::open(vox);
-    OutputBuffer buffered(output.file());
-    AdpcmState state;
-    SampleConverter converter(format);
-    // 8-bit mono data are the samples themselves: they are read straight to where they are coded.
-    const bool direct =
-        format.coding == SampleFormat::Coding::Pcm && format.bytesPerSample == 1 && format.channels == 1;
-    uint8_t* const samples = unit.SampleBuffer;
-    constexpr int block = static_cast<int>(sizeof unit.SampleBuffer);
-
-    // The reader stops at the data chunk's declared end, or earlier at the end of the file.
-    int n;
-    if (unit.StoreRawPcm) {
-        uint8_t mixed[block];
-        do {
-            site.at(wav);
-            n = reader.read(samples, block);
-            site.at(vox);
-            if (direct)
-                buffered.write(samples, n);
-            else
-                buffered.write(mixed, converter.convert(samples, n, mixed));
-        } while (n == block);
-    } else {
-        // Declared after the output buffer, so it is gone first: what it still holds when a read
-        // fails reaches the buffer, and through it the file.
-        BatchEncoder encoder(buffered, state);
-        do {
-            if (direct) {
-                site.at(vox);
-                uint8_t* const room = encoder.room(block);
-                site.at(wav);
-                n = reader.read(room, block);
-                encoder.added(n);
-            } else {
-                site.at(wav);
-                n = reader.read(samples, block);
-                site.at(vox);
-                encoder.added(converter.convert(samples, n, encoder.room(n)));
-            }
-        } while (n == block);
-        site.at(vox);
-        encoder.finish();
-    }
-
-    buffered.flush();
-    output.commit();
-    site.at(wav);
-    const int64_t missing = reader.missingBytes();
-    reader.close();
-    if (missing > 0) return Result::warning("data ends " + std::to_string(missing) + " bytes early", wav);
-    return Result::success();
-}
-
 } // namespace
 
-Result convertVoxToWav(const std::string& vox, const std::string& wav, int32_t rate, VoxKind kind)
+Result convertVoxToWav(const std::string& vox, const std::string& wav, const VoxToWavOptions& options)
 {
+    const int32_t rate = options.rate;
+    VoxKind kind = options.kind;
     ErrorSite site(vox);
     try {
-        ByteFile input = ByteFile::openExisting(vox, ByteFile::Access::ReadOnly);
+        ByteFile input = vox == StandardStream ? ByteFile::standardInput()
+                                               : ByteFile::openExisting(vox, ByteFile::Access::ReadOnly);
         // A folder opens but cannot be read: refused before any output exists.
         if (input.isFolder()) throw ByteFile::errorFor(EISDIR, vox);
         // The guess and the conversion read the same open file; what the guess read is kept.
@@ -171,17 +112,6 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, int32_t r
         return Result::input(problem.text, problem.file);
     }
     return Result::success();
-}
-
-Result convertWavToVox(const std::string& wav, const std::string& vox)
-{
-    if (ByteFile::sameFile(wav, vox)) return Result::input(SameFile, vox);
-    ErrorSite site(wav);
-    try {
-        return writeVox(wav, vox, site);
-    } catch (const EInOutError& error) {
-        return site.failure(error);
-    }
 }
 
 } // namespace grisp

@@ -1,0 +1,31 @@
+// What a conversion is asked to do beyond its two files. The defaults are the conversions as the
+// window's components make them: 8-bit WAV, Dialogic's reconstruction, the WAV's own rate kept.
+#pragma once
+
+#include "Adpcm.h"
+#include "VoxKind.h"
+
+#include <cstdint>
+
+namespace grisp {
+
+// The reconstruction a VOX file is decoded with; Auto picks the one under which the file's
+// predictor stays in range.
+enum class VariantChoice : uint8_t { Dialogic, Rounded, Auto };
+
+struct VoxToWavOptions {
+    int32_t rate = 8000;                             // the WAV's sample rate
+    VoxKind kind = VoxKind::Guess;                   // how the VOX bytes are taken
+    int bits = 8;                                    // 8 or 16 bits per WAV sample
+    VariantChoice variant = VariantChoice::Dialogic; // ADPCM reconstruction
+};
+
+struct WavToVoxOptions {
+    bool raw = false;                                // store raw 8-bit PCM instead of ADPCM
+    AdpcmVariant variant = AdpcmVariant::Dialogic;   // ADPCM reconstruction the codes are made for
+    int32_t rate = 0;                                // resample to this rate; 0: see otherRatesTo
+    int32_t otherRatesTo = 8000;                     // with rate 0, where a WAV at neither 6000 nor 8000 goes
+    int encoderThreads = 0;                          // threads of the parallel encoder; 0: this machine's
+};
+
+} // namespace grisp
