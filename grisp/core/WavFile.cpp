@@ -1,5 +1,6 @@
 #include "WavFile.h"
 
+#include "Conversions.h"
 #include "LittleEndian.h"
 
 #include <algorithm>
@@ -64,7 +65,8 @@ Result WavReader::open(const std::string& path)
     using platform::fourCC;
     using platform::get32;
     declaredEnd_ = -1;
-    if (!riff_.open(path)) return Result::input("Could not open", path);
+    const bool opened = path == StandardStream ? riff_.open(ByteFile::standardInput()) : riff_.open(path);
+    if (!opened) return Result::input("Could not open", path);
     platform::RiffChunk riff;
     if (!riff_.descendRiff(riff, fourCC("WAVE"))) return Result::input("This is not a WAVE file.", path);
     riff_.limitTo(INT64_MAX);

@@ -33,9 +33,10 @@ void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes
 // read() then gives the data bytes up to the chunk's end or the end of the file. Files as common
 // writers make them are taken: an odd chunk without its pad byte, the format after the data, a
 // RIFF size smaller than the content, a data size of 0 (streaming) followed by samples.
+// A pipe is read forward only: there a format chunk after the data cannot be reached.
 class WavReader {
 public:
-    // Opens path and enters its data chunk. An input problem is the Result's message (the file
+    // Opens path (standard input for StandardStream, "-") and enters its data chunk. An input problem is the Result's message (the file
     // closes with the reader); a read failure on the way throws EInOutError.
     Result open(const std::string& path);
     const SampleFormat& format() const { return format_; }

@@ -2,6 +2,7 @@
 
 #include "LittleEndian.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -63,6 +64,7 @@ std::optional<SampleFormat> SampleFormat::fromFormatChunk(const uint8_t* chunk, 
     }
     SampleFormat format;
     format.channels = channels;
+    format.rate = platform::get32(chunk + 4);
     switch (tag) {
     case FormatPcm:
         if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return std::nullopt;
@@ -115,6 +117,45 @@ uint8_t SampleConverter::finishFrame()
     }
 }
 
+bool SampleConverter::addByte(uint8_t b)
+{
+    const int bytes = format_.bytesPerSample;
+    bits_ |= uint64_t(b) << (8 * byteIndex_);
+    if (++byteIndex_ < bytes) return false;
+    const uint64_t bits = bits_;
+    bits_ = 0;
+    byteIndex_ = 0;
+    switch (format_.coding) {
+    case SampleFormat::Coding::Pcm:
+        if (bytes == 1) {
+            sum_ += static_cast<int64_t>(bits);
+        } else {
+            const int shift = 64 - 8 * bytes; // sign-extend from the container's width
+            sum_ += static_cast<int64_t>(bits << shift) >> shift;
+        }
+        break;
+    case SampleFormat::Coding::Float:
+        if (bytes == 4) {
+            const auto narrow = static_cast<uint32_t>(bits);
+            float value;
+            std::memcpy(&value, &narrow, sizeof value);
+            floatSum_ += value;
+        } else {
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            floatSum_ += value;
+        }
+        break;
+    case SampleFormat::Coding::MuLaw:
+        sum_ += expandMuLaw(static_cast<uint8_t>(bits));
+        break;
+    case SampleFormat::Coding::ALaw:
+        sum_ += expandALaw(static_cast<uint8_t>(bits));
+        break;
+    }
+    return ++channel_ == format_.channels;
+}
+
 int SampleConverter::convert(const uint8_t* input, int count, uint8_t* output)
 {
     if (count <= 0) return 0;
@@ -122,44 +163,39 @@ int SampleConverter::convert(const uint8_t* input, int count, uint8_t* output)
         std::memcpy(output, input, static_cast<size_t>(count));
         return count;
     }
-    const int bytes = format_.bytesPerSample;
     int produced = 0;
-    for (int i = 0; i < count; ++i) {
-        bits_ |= uint64_t(input[i]) << (8 * byteIndex_);
-        if (++byteIndex_ < bytes) continue;
-        const uint64_t bits = bits_;
-        bits_ = 0;
-        byteIndex_ = 0;
-        switch (format_.coding) {
-        case SampleFormat::Coding::Pcm:
-            if (bytes == 1) {
-                sum_ += static_cast<int64_t>(bits);
-            } else {
-                const int shift = 64 - 8 * bytes; // sign-extend from the container's width
-                sum_ += static_cast<int64_t>(bits << shift) >> shift;
-            }
-            break;
-        case SampleFormat::Coding::Float:
-            if (bytes == 4) {
-                const auto narrow = static_cast<uint32_t>(bits);
-                float value;
-                std::memcpy(&value, &narrow, sizeof value);
-                floatSum_ += value;
-            } else {
-                double value;
-                std::memcpy(&value, &bits, sizeof value);
-                floatSum_ += value;
-            }
-            break;
-        case SampleFormat::Coding::MuLaw:
-            sum_ += expandMuLaw(static_cast<uint8_t>(bits));
-            break;
-        case SampleFormat::Coding::ALaw:
-            sum_ += expandALaw(static_cast<uint8_t>(bits));
-            break;
-        }
-        if (++channel_ == format_.channels) output[produced++] = finishFrame();
+    for (int i = 0; i < count; ++i)
+        if (addByte(input[i])) output[produced++] = finishFrame();
+    return produced;
+}
+
+float SampleConverter::finishFloatFrame()
+{
+    const int channels = format_.channels;
+    channel_ = 0;
+    if (format_.coding == SampleFormat::Coding::Float) {
+        const double mean = floatSum_ / channels;
+        floatSum_ = 0;
+        if (std::isnan(mean)) return 0;
+        return static_cast<float>(std::clamp(mean, -1.0, 1.0));
     }
+    // The exact mean: no rounding before the filter.
+    const double mean = static_cast<double>(sum_) / channels;
+    sum_ = 0;
+    switch (format_.coding) {
+    case SampleFormat::Coding::Pcm:
+        if (format_.bytesPerSample == 1) return static_cast<float>((mean - 128) / 128);
+        return static_cast<float>(std::ldexp(mean, 1 - 8 * format_.bytesPerSample));
+    default: // the G.711 codings were expanded to 16 bits
+        return static_cast<float>(mean / 32768);
+    }
+}
+
+int SampleConverter::mix(const uint8_t* input, int count, float* output)
+{
+    int produced = 0;
+    for (int i = 0; i < count; ++i)
+        if (addByte(input[i])) output[produced++] = finishFloatFrame();
     return produced;
 }
 

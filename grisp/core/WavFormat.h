@@ -1,5 +1,5 @@
 // The sample side of WAV files: the format a format chunk declares, and the mixing of the data
-// into 8-bit unsigned mono samples.
+// into 8-bit unsigned mono samples, or into mono float samples for a conversion that resamples.
 //
 // Taken: PCM of 8, 16, 24 or 32 bits (8 bits unsigned, wider signed little-endian), IEEE float
 // of 32 or 64 bits, 8-bit mu-law and A-law (expanded to 16-bit linear), and the extensible
@@ -19,6 +19,7 @@ struct SampleFormat {
     Coding coding = Coding::Pcm;
     int bytesPerSample = 1; // container size of one channel's sample
     int channels = 1;
+    uint32_t rate = 0;      // frames per second as declared; 0 when the chunk leaves it unset
 
     // The format a format chunk declares, from the first size bytes of it (at most 40 are
     // kept); nothing when the format is not one the converter takes.
@@ -32,9 +33,16 @@ public:
     // Converts count input bytes; writes one output sample per frame completed and returns how
     // many. A block of count bytes never completes more than count frames.
     int convert(const uint8_t* input, int count, uint8_t* output);
+    // The same, writing each frame's mean as a float in the 8-bit samples' scale: v such that
+    // the 8-bit sample is floor(128 v) + 128, so 8-bit and 16-bit values are held exactly.
+    // Float data are limited to [-1, 1] and NaN becomes silence, so a filter can take them.
+    int mix(const uint8_t* input, int count, float* output);
 
 private:
+    // Adds the sample completed by byte b to the frame; true when the frame is then complete.
+    bool addByte(uint8_t b);
     uint8_t finishFrame();
+    float finishFloatFrame();
 
     SampleFormat format_;
     bool copy_;           // 8-bit mono PCM: the data are the samples

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -19,13 +20,21 @@ RiffReader::~RiffReader() = default;
 bool RiffReader::open(const std::string& name)
 {
     close();
+    ByteFile file;
     try {
-        file_ = ByteFile::openExisting(name, ByteFile::Access::ReadOnly);
+        file = ByteFile::openExisting(name, ByteFile::Access::ReadOnly);
     } catch (const EInOutError&) {
         return false;
     }
+    return open(std::move(file));
+}
+
+bool RiffReader::open(ByteFile file)
+{
+    close();
+    file_ = std::move(file);
     // A folder opens for reading but holds no bytes to read.
-    if (file_.isFolder()) {
+    if (!file_.isOpen() || file_.isFolder()) {
         file_ = ByteFile();
         return false;
     }
@@ -50,22 +59,20 @@ void RiffReader::seekTo(int64_t position)
     position_ = position;
 }
 
-// Brings the file to the logical position: a seek, or on a pipe a read past what lies between.
-void RiffReader::reposition()
+// Reads the bytes that follow where the file stands into the buffer. On a pipe the last bytes the
+// buffer held stay in front of them, so a reader that has looked a few bytes ahead can go back.
+bool RiffReader::fill()
 {
-    if (seekable_ || position_ < filePosition_) {
-        file_.seek(position_);
-        filePosition_ = position_;
-        return;
+    int keep = 0;
+    if (!seekable_ && bufferFill_ > 0 && bufferStart_ + bufferFill_ == filePosition_) {
+        keep = std::min(bufferFill_, LookBehind);
+        std::memmove(buffer_.get(), buffer_.get() + bufferFill_ - keep, static_cast<size_t>(keep));
     }
-    while (filePosition_ < position_) {
-        const int n = file_.read(buffer_.get(), static_cast<int>(std::min<int64_t>(BufferSize, position_ - filePosition_)));
-        bufferStart_ = filePosition_;
-        bufferFill_ = n;
-        filePosition_ += n;
-        if (n == 0) break;
-    }
-    bufferFill_ = 0;
+    const int n = file_.read(buffer_.get() + keep, BufferSize - keep);
+    bufferStart_ = filePosition_ - keep;
+    bufferFill_ = keep + n;
+    filePosition_ += n;
+    return n > 0;
 }
 
 int RiffReader::readRaw(uint8_t* out, int count)
@@ -81,8 +88,15 @@ int RiffReader::readRaw(uint8_t* out, int count)
             continue;
         }
         if (filePosition_ != position_) {
-            reposition();
-            if (filePosition_ < position_) break; // the file ended before the position
+            if (seekable_ || position_ < filePosition_) {
+                // A pipe that is asked to go back further than its buffer fails here.
+                file_.seek(position_);
+                filePosition_ = position_;
+            } else {
+                // A pipe goes forward by reading past what lies between, through the buffer.
+                if (!fill()) break; // the file ended before the position
+                continue;
+            }
         }
         const int wanted = count - total;
         if (wanted >= BufferSize) {
@@ -93,11 +107,7 @@ int RiffReader::readRaw(uint8_t* out, int count)
             total += n;
             break;
         }
-        const int n = file_.read(buffer_.get(), BufferSize);
-        bufferStart_ = position_;
-        bufferFill_ = n;
-        filePosition_ += n;
-        if (n == 0) break;
+        if (!fill()) break;
     }
     return total;
 }

@@ -45,6 +45,8 @@ public:
 
     // Opens an existing file for reading only. False when the file cannot be opened.
     bool open(const std::string& name);
+    // Reads the file given, already open (standard input, say), from where it stands.
+    bool open(ByteFile file);
     bool isOpen() const { return file_.isOpen(); }
 
     // Searches forward from the current position, at the current level, for a RIFF chunk of the
@@ -66,18 +68,21 @@ public:
     void close();
 
     // The logical position, and a move to another one. On a file that cannot seek (a pipe) a
-    // move forward reads past the bytes; a move back reaches only what the buffer still holds.
+    // move forward reads past the bytes; a move back reaches only what the buffer still holds,
+    // which is always at least the LookBehind bytes before the furthest point read.
     int64_t position() const { return position_; }
     void moveTo(int64_t position) { position_ = position; }
     // Bounds reads at end (INT64_MAX: the end of the file), whatever chunk was entered.
     void limitTo(int64_t end) { limit_ = end; }
     bool canSeek() const { return seekable_; }
 
+    static constexpr int LookBehind = 16;
+
 private:
     bool readHeader(uint32_t& id, uint32_t& size);
     int readRaw(uint8_t* out, int count);
+    bool fill();
     void seekTo(int64_t position);
-    void reposition();
 
     static constexpr int BufferSize = 64 * 1024;
     ByteFile file_;
