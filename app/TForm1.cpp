@@ -347,7 +347,9 @@ void TForm1::Button3Click()
 {
     const QString name = ui->FileListBox1->FileName();
     const QString target = ChangeFileExt(name, QStringLiteral(".vox"));
-    convert(target, [&] { Grisper1->WavToVox(name, target); });
+    // A WAV at neither VOX rate is resampled to the rate the window is set to.
+    const int32_t rate = ui->ComboBox2->currentText().toInt();
+    convert(target, [&] { Grisper1->WavToVox(name, target, rate); });
 }
 
 void TForm1::Button4Click()

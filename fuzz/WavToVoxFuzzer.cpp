@@ -47,6 +47,7 @@ Outcome convert(bool raw)
     f.workspace.remove("out.vox");
     grisp::WavToVoxOptions options;
     options.raw = raw;
+    options.otherRatesTo = 0; // the model counts samples at the file's own rate
     Result result = grisp::convertWavToVox(f.input, f.output, options);
     return {std::move(result), f.workspace.read("out.vox")};
 }

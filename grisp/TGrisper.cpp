@@ -50,11 +50,12 @@ void TGrisper::VoxToWav(const QString& vox, const QString& wav, int32_t rate)
     deliver(convertVoxToWav(fileNameBytes(vox), fileNameBytes(wav), options));
 }
 
-void TGrisper::WavToVox(const QString& wav, const QString& vox)
+void TGrisper::WavToVox(const QString& wav, const QString& vox, int32_t otherRatesTo)
 {
     // A raw recording makes later conversions raw too, until a recording starts without raw.
     WavToVoxOptions options;
     options.raw = unitState().StoreRawPcm;
+    options.otherRatesTo = otherRatesTo;
     deliver(convertWavToVox(fileNameBytes(wav), fileNameBytes(vox), options));
 }
 

@@ -30,7 +30,8 @@ public:
     // False for a RIFF file (kind unchanged); otherwise true with kind VT_ADPCM or VT_PCM.
     bool Classify(const QString& name, playmodes& kind);
     void VoxToWav(const QString& vox, const QString& wav, int32_t rate);
-    void WavToVox(const QString& wav, const QString& vox);
+    // A WAV at a rate other than 6000 or 8000 is resampled to otherRatesTo.
+    void WavToVox(const QString& wav, const QString& vox, int32_t otherRatesTo = 8000);
 
     // The wave components played and recorded through. Not owned; a component that is
     // destroyed reads as unassigned.

@@ -25,6 +25,7 @@ struct WavToVoxOptions {
     AdpcmVariant variant = AdpcmVariant::Dialogic;   // ADPCM reconstruction the codes are made for
     int32_t rate = 0;                                // resample to this rate; 0: see otherRatesTo
     int32_t otherRatesTo = 8000;                     // with rate 0, where a WAV at neither 6000 nor 8000 goes
+                                                     // (0: it keeps its rate)
     int encoderThreads = 0;                          // threads of the parallel encoder; 0: this machine's
 };
 

@@ -1,4 +1,5 @@
 // The real main window, driven with clicks and keys on real files in a temporary folder.
+#include "Adpcm.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
 
@@ -10,6 +11,7 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cmath>
 
 using namespace guitest;
 
@@ -199,6 +201,29 @@ TEST_F(MainWindow, WavToVoxReplacesTheVoxBesideTheWav)
     click("Button3");
 
     EXPECT_EQ(readAll(path("c.vox")).size(), 2048);
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(u',').toStdString();
+}
+
+// A WAV at neither VOX rate becomes a VOX at the rate the window is set to, quietly; a WAV at a
+// VOX rate keeps its samples whatever the window is set to.
+TEST_F(MainWindow, WavToVoxResamplesOtherRatesToTheChosenRate)
+{
+    QByteArray tone;
+    for (int i = 0; i < 44100; ++i) tone += testfiles::le16(static_cast<unsigned>(std::lround(9000 * std::sin(i * 0.05))) & 0xFFFF);
+    writeAll(path("d.wav"), testfiles::wav(testfiles::format(1, 1, 16, {}, 44100), tone));
+    pickEntry(rate, 0); // "6000"
+    pickEntry(filter, 2);
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("d.wav")));
+    click("Button3");
+    EXPECT_NEAR(2.0 * readAll(path("d.vox")).size(), 6000, 30);
+
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("c.wav")));
+    click("Button3");
+    const QByteArray samples = pcmBytes(4096);
+    QByteArray codes(2048, '\0');
+    AdpcmState state;
+    EncodeBlock(reinterpret_cast<const uint8_t*>(samples.constData()), reinterpret_cast<uint8_t*>(codes.data()), state, 4096);
+    EXPECT_EQ(readAll(path("c.vox")), codes);
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(u',').toStdString();
 }
 

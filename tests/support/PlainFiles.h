@@ -96,10 +96,10 @@ inline Bytes chunk(const char* id, const Bytes& data)
 }
 
 // The 16 bytes of a plain format chunk, followed by extra.
-inline Bytes format(unsigned tag, unsigned channels, unsigned bits, const Bytes& extra = {})
+inline Bytes format(unsigned tag, unsigned channels, unsigned bits, const Bytes& extra = {}, uint32_t rate = 8000)
 {
     const unsigned align = channels * ((bits + 7) / 8);
-    return le16(tag) + le16(channels) + le32(8000) + le32(8000 * align) + le16(align) + le16(bits) + extra;
+    return le16(tag) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(bits) + extra;
 }
 
 // The extra part of an extensible format chunk whose subformat begins with subtag.

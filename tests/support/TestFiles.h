@@ -42,9 +42,10 @@ inline QByteArray le16(unsigned v) { return toQt(plainfiles::le16(v)); }
 inline QByteArray le32(uint32_t v) { return toQt(plainfiles::le32(v)); }
 inline QByteArray chunk(const char* id, const QByteArray& data) { return toQt(plainfiles::chunk(id, data.toStdString())); }
 
-inline QByteArray format(unsigned tag, unsigned channels, unsigned bits, const QByteArray& extra = {})
+inline QByteArray format(unsigned tag, unsigned channels, unsigned bits, const QByteArray& extra = {},
+                         uint32_t rate = 8000)
 {
-    return toQt(plainfiles::format(tag, channels, bits, extra.toStdString()));
+    return toQt(plainfiles::format(tag, channels, bits, extra.toStdString(), rate));
 }
 
 inline QByteArray extensible(unsigned subtag, unsigned validBits) { return toQt(plainfiles::extensible(subtag, validBits)); }
