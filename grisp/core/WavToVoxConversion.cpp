@@ -21,12 +21,14 @@ namespace {
 
 using conversion::SameFile;
 
-// The rate the VOX is written at: the one asked for, else the WAV's own when it is a VOX rate (or
-// unknown), else otherRatesTo (0: the WAV's own).
+// The rate the VOX is written at: the one asked for, else the WAV's own when it is a VOX rate,
+// else otherRatesTo (0: the WAV's own). A WAV whose header leaves the rate unset cannot be
+// resampled: its samples are kept as they are.
 uint32_t targetRate(uint32_t wavRate, const WavToVoxOptions& options)
 {
+    if (wavRate == 0) return 0;
     if (options.rate > 0) return static_cast<uint32_t>(options.rate);
-    if (wavRate == 6000 || wavRate == 8000 || wavRate == 0 || options.otherRatesTo <= 0) return wavRate;
+    if (wavRate == 6000 || wavRate == 8000 || options.otherRatesTo <= 0) return wavRate;
     return static_cast<uint32_t>(options.otherRatesTo);
 }
 

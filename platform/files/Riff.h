@@ -68,8 +68,9 @@ public:
     void close();
 
     // The logical position, and a move to another one. On a file that cannot seek (a pipe) a
-    // move forward reads past the bytes; a move back reaches only what the buffer still holds,
-    // which is always at least the LookBehind bytes before the furthest point read.
+    // move forward reads past the bytes; a move back reaches only what the buffer still holds:
+    // at least the LookBehind bytes before the furthest point read, unless that read was one of
+    // 64 KiB or more (which goes around the buffer).
     int64_t position() const { return position_; }
     void moveTo(int64_t position) { position_ = position; }
     // Bounds reads at end (INT64_MAX: the end of the file), whatever chunk was entered.

@@ -152,6 +152,7 @@ TEST_F(ResampleWavToVoxTest, VoxRatesAndTheAskedRateKeepTheSamples)
         {"8000 stereo", 8000, 2, 0, 8000},
         {"6000 with others to 6000", 6000, 1, 0, 6000},
         {"unset rate", 0, 1, 0, 8000},
+        {"unset rate asked 6000", 0, 2, 6000, 8000},
         {"44100 asked 44100", 44100, 2, 44100, 8000},
         {"8000 asked 8000", 8000, 1, 8000, 6000},
         {"22050 kept", 22050, 1, 0, 0},
