@@ -32,8 +32,8 @@ public:
             samples += used;
             count -= used;
             if (made > 0) put(output_.get(), made);
-            // soxr holds back nothing it was given once its output has room: the input is taken
-            // when a step neither fills the output nor leaves input over.
+            // Done when all the input was taken and the output was not filled (a full output may
+            // have more behind it). A step that moves nothing is a resampler in error: stop.
             if ((count == 0 && made < Room) || (used == 0 && made == 0)) return;
         }
     }
