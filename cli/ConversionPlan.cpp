@@ -46,7 +46,8 @@ std::string inFolder(const std::string& folder, const std::string& name)
 }
 
 // What a name denotes: an existing file by device and inode; a file yet to be made by its
-// folder's device and inode and its own name; else the name as spelled.
+// folder's device and inode and its own name (an input that is missing now may be made by an
+// earlier job); else the name as spelled.
 struct Identity {
     int kind = 0; // 0 existing file, 1 new file in an existing folder, 2 spelled name
     dev_t device = 0;
@@ -55,11 +56,11 @@ struct Identity {
     auto operator<=>(const Identity&) const = default;
 };
 
-Identity identityOf(const std::string& path, bool mayBeNew)
+Identity identityOf(const std::string& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return {0, st.st_dev, st.st_ino, {}};
-    if (mayBeNew && ::stat(folderOf(path).c_str(), &st) == 0) return {1, st.st_dev, st.st_ino, baseOf(path)};
+    if (::stat(folderOf(path).c_str(), &st) == 0) return {1, st.st_dev, st.st_ino, baseOf(path)};
     return {2, 0, 0, path};
 }
 
@@ -101,15 +102,15 @@ void ConversionPlan::findClashes()
     const std::string stream = grisp::StandardStream;
     std::map<Identity, size_t> inputs, outputs;
     for (size_t i = 0; i < jobs_.size(); ++i)
-        if (jobs_[i].input != stream) inputs.emplace(identityOf(jobs_[i].input, false), i);
+        if (jobs_[i].input != stream) inputs.emplace(identityOf(jobs_[i].input), i);
     for (size_t i = 0; i < jobs_.size(); ++i) {
         const FileJob& job = jobs_[i];
         if (job.output == stream) continue;
-        const Identity identity = identityOf(job.output, true);
+        const Identity identity = identityOf(job.output);
         if (const auto input = inputs.find(identity); input != inputs.end()) {
-            refusals_ += "grisp: " + job.output + ": Output file is the input file";
-            if (input->second != i) refusals_ += " " + jobs_[input->second].input;
-            refusals_ += "\n";
+            refusals_ += "grisp: " + job.output
+                         + (input->second == i ? ": Output file is the input file\n" : ": Output file is also an input\n");
+            continue;
         }
         const auto [earlier, added] = outputs.emplace(identity, i);
         if (!added)

@@ -2,6 +2,8 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
@@ -60,38 +63,98 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(CommandLineTest, WrongCommandLinesPrintUsageWithStatus2)
+const char* const WholeUsage =
+    "usage: grisp classify FILE...\n"
+    "       grisp vox2wav [-m adpcm|pcm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] VOX...\n"
+    "       grisp wav2vox [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] WAV...\n"
+    "       grisp play [-m adpcm|pcm|auto] [-r RATE] [-d N] VOX\n"
+    "       grisp record [--raw] [-r RATE] [-d N] [-t SECONDS] VOX\n"
+    "       grisp devices\n"
+    "       grisp --help | --version | COMMAND --help\n";
+
+// The usage line of one command, as a wrong command line of it prints it.
+QString usageOf(const QString& command)
 {
-    const QStringList cases[] = {
-        {},
-        {"convert", "a.vox"},
-        {"classify"},
-        {"vox2wav"},
-        {"vox2wav", "a", "b", "c"},
-        {"vox2wav", "-m", "mp3", "a.vox"},
-        {"vox2wav", "-r", "fast", "a.vox"},
-        {"vox2wav", "-r", "0", "a.vox"},
-        {"vox2wav", "-r"},
-        {"vox2wav", "-x", "a.vox"},
-        {"wav2vox"},
-        {"wav2vox", "-m", "pcm", "a.wav"},
-    };
-    for (const QStringList& arguments : cases) {
-        const Result result = grisp(arguments);
-        EXPECT_EQ(result.status, 2) << qPrintable(arguments.join(' '));
-        EXPECT_TRUE(result.err.startsWith("usage: grisp classify FILE...\n")) << qPrintable(result.err);
-        EXPECT_TRUE(result.out.isEmpty());
-    }
+    for (const QString& line : QString(WholeUsage).split('\n'))
+        if (line.contains("grisp " + command + " ") || line.endsWith("grisp " + command))
+            return "usage: grisp " + line.mid(line.indexOf("grisp ") + 6) + "\n";
+    return "no such command";
 }
 
-TEST_F(CommandLineTest, HelpPrintsUsageToStandardOutput)
+// A wrong command line says what is wrong on standard error, then the usage of its command (the
+// whole usage when there is no command), with status 2 and nothing written or created.
+TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
 {
-    const Result result = grisp({"--help"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.err.isEmpty());
-    EXPECT_TRUE(result.out.contains("grisp vox2wav [-m adpcm|pcm|auto] [-r RATE] VOX [WAV]\n"));
-    EXPECT_TRUE(result.out.contains("grisp wav2vox WAV [VOX]\n"));
-    EXPECT_TRUE(result.out.contains("grisp --help\n"));
+    writeAll(path("a.vox"), QByteArray(100, '\x80'));
+    const struct {
+        QStringList arguments;
+        const char* said; // the first line, without "grisp: "; null for none
+    } cases[] = {
+        {{}, nullptr},
+        {{"frob", "a.vox"}, "unknown command frob"},
+        {{"-x"}, "unknown option -x"},
+        {{"classify"}, "classify wants at least one file"},
+        {{"vox2wav"}, "vox2wav wants at least one VOX file"},
+        {{"wav2vox", "-j", "2"}, "wav2vox wants at least one WAV file"},
+        {{"vox2wav", "-x", "a.vox"}, "unknown option -x"},
+        {{"vox2wav", "-m", "mp3", "a.vox"}, "-m wants adpcm, pcm or auto"},
+        {{"vox2wav", "-r", "fast", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
+        {{"vox2wav", "-r999", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
+        {{"vox2wav", "-r", "+8000", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
+        {{"vox2wav", "a.vox", "-r"}, "-r wants a whole number from 1000 to 48000"},
+        {{"wav2vox", "-r", "48001", "a.wav"}, "-r wants a whole number from 1000 to 48000"},
+        {{"play", "-r", "0", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
+        {{"record", "-r", "-8000", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
+        {{"vox2wav", "-b", "12", "a.vox"}, "-b wants 8 or 16"},
+        {{"vox2wav", "--variant", "odd", "a.vox"}, "--variant wants dialogic, rounded or auto"},
+        {{"wav2vox", "--variant", "auto", "a.wav"}, "--variant wants dialogic or rounded"},
+        {{"vox2wav", "-j", "0", "a.vox"}, "-j wants a whole number from 1 to 256"},
+        {{"wav2vox", "-j257", "a.wav"}, "-j wants a whole number from 1 to 256"},
+        {{"wav2vox", "-m", "pcm", "a.wav"}, "unknown option -m"},
+        {{"vox2wav", "-o", "", "a.vox"}, "-o wants a file or folder name"},
+        {{"vox2wav", "-"}, "- reads standard input: name its output with -o"},
+        {{"vox2wav", "a.vox", "-", "b.vox"}, "- reads standard input: name its output with -o"},
+        {{"vox2wav", "-o", "-", "a.vox", "b.vox"}, "-o - writes standard output and takes one input"},
+        {{"vox2wav", "-o", "nowhere", "a.vox", "b.vox"}, "-o nowhere is not a folder, and several inputs go into one"},
+        {{"play", "-m", "wav", "a.vox"}, "-m wants adpcm, pcm or auto"},
+        {{"record", "-t", "soon", "a.vox"}, "-t wants a number of seconds from 0.001 to 2000000"},
+        {{"play", "-d", "10", "a.vox"}, "-d wants a device number from 0 to 9"},
+        {{"devices", "all"}, "devices takes no operands"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result result = grisp(c.arguments);
+        EXPECT_EQ(result.status, 2);
+        const bool known = !c.arguments.isEmpty() && !c.arguments[0].startsWith('-') && c.arguments[0] != "frob";
+        const QString usage = known ? usageOf(c.arguments[0]) : QString(WholeUsage);
+        EXPECT_EQ(result.err, (c.said ? QStringLiteral("grisp: %1\n").arg(c.said) : QString()) + usage);
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"a.vox"});
+}
+
+// --help, --version and each command's help go to standard output with status 0.
+TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput)
+{
+    for (const char* flag : {"--help", "-h"}) {
+        const Result result = grisp({flag});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, WholeUsage);
+        EXPECT_TRUE(result.err.isEmpty());
+    }
+    const Result version = grisp({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, QStringLiteral("grisp %1\n").arg(GRISP_VERSION_TEXT));
+    for (const char* command : {"classify", "vox2wav", "wav2vox", "play", "record", "devices"}) {
+        SCOPED_TRACE(command);
+        const Result result = grisp({command, "--help"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.out.startsWith(usageOf(command))) << qPrintable(result.out);
+        EXPECT_GT(result.out.count('\n'), 1);
+        EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err);
+    }
+    // Help comes before the rest of the command line is judged.
+    EXPECT_EQ(grisp({"vox2wav", "-r", "6000", "--help", "-x"}).status, 0);
 }
 
 TEST_F(CommandLineTest, ClassifyReportsEachFileAndGoesOnPastAFailure)
@@ -152,12 +215,11 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
         {{"vox2wav", "c.wav", "out.wav"}, "grisp: c.wav: Input file is not a dialogic kind VOX\n"},
         {{"vox2wav", "missing.vox"}, "grisp: missing.vox: File not found\n"},
         {{"vox2wav", "call.vox", "no/folder/out.wav"}, "grisp: no/folder/out.wav: Path not found\n"},
-        {{"vox2wav", "call.vox", "/dev/full"}, "grisp: /dev/full: Disk full\n"},
-        {{"vox2wav", "-m", "pcm", "call.vox", "./call.vox"}, "grisp: ./call.vox: Output file is the input file\n"},
+        {{"vox2wav", "-o", "/dev/full", "call.vox"}, "grisp: /dev/full: Disk full\n"},
         {{"wav2vox", "empty.wav", "out.vox"}, "grisp: empty.wav: no data\n"},
         {{"wav2vox", "missing.wav", "out.vox"}, "grisp: missing.wav: Could not open\n"},
-        {{"wav2vox", "call.vox", "/dev/full"}, "grisp: call.vox: This is not a WAVE file.\n"},
-        {{"wav2vox", "c.wav", "/dev/full"}, "grisp: /dev/full: Disk full\n"},
+        {{"wav2vox", "-o", "/dev/full", "call.vox"}, "grisp: call.vox: This is not a WAVE file.\n"},
+        {{"wav2vox", "c.wav", "-o", "/dev/full"}, "grisp: /dev/full: Disk full\n"},
         // A folder as input is refused before any output exists.
         {{"vox2wav", "-m", "pcm", "folder", "out.wav"}, "grisp: folder: File access denied\n"},
         {{"vox2wav", "folder", "kept.wav"}, "grisp: folder: File access denied\n"},
@@ -367,6 +429,137 @@ TEST_F(CommandLineTest, PipedInputConvertsLikeTheFile)
                                       .arg(c.input, c.arguments.join(' '), out));
         EXPECT_EQ(fifo.status, 0) << qPrintable(fifo.err);
         EXPECT_EQ(readAll(path("fifo" + out)), expected);
+    }
+}
+
+// Distinct, speech-like 8-bit samples for file number n: usable as PCM VOX and as WAV data.
+QByteArray samplesOf(int n, int size = 4000)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(128 + std::lround((20 + 5 * n) * std::sin(i / (5.0 + n)) * std::sin(i / 700.0)));
+    return bytes;
+}
+
+// Every file and folder under folder, hidden ones too, as relative paths in order.
+QStringList listing(const QString& folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+class CollectionTest : public CommandLineTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(dir.path()).mkpath("sub"));
+        ASSERT_TRUE(QDir(dir.path()).mkpath("folder"));
+        for (const char* name : {"a.vox", "b.vox", "c.vox", "sub/c.vox"}) writeAll(path(name), samplesOf(name[0] + int(strlen(name))));
+        for (const char* name : {"x.wav", "y.wav", "z.wav"}) writeAll(path(name), wav(format(1, 1, 8), samplesOf(name[0], 6000)));
+        // Each WAV converted alone: what any other way of converting it must give.
+        for (const char* name : {"x", "y", "z"}) {
+            const Result alone = grisp({"wav2vox", QString(name) + ".wav", QString("ref-") + name + ".vox"});
+            ASSERT_EQ(alone.status, 0) << qPrintable(alone.err);
+            reference[name + QStringLiteral(".wav")] = readAll(path(QString("ref-") + name + ".vox"));
+        }
+        before = listing(dir.path());
+    }
+
+    // What output made from input must hold: the PCM VOX's bytes as WAV data, or the WAV's VOX.
+    void expectConverted(const QString& output, const QString& input)
+    {
+        const QByteArray written = readAll(path(output));
+        if (input.endsWith(".vox")) {
+            EXPECT_EQ(written.mid(44), readAll(path(input))) << qPrintable(output);
+            EXPECT_EQ(field32(written, 40), uint32_t(readAll(path(input)).size())) << qPrintable(output);
+        } else {
+            EXPECT_EQ(written, reference[input]) << qPrintable(output);
+        }
+    }
+
+    // The files made since SetUp, removed again.
+    QStringList takeNewFiles()
+    {
+        QStringList made;
+        for (const QString& name : listing(dir.path()))
+            if (!before.contains(name)) made << name;
+        for (const QString& name : made) QFile::remove(path(name));
+        return made;
+    }
+
+    QMap<QString, QByteArray> reference;
+    QStringList before;
+};
+
+// Several inputs as the shell's expansion gives them, the two-argument form, and -o naming a
+// file or a folder: each output is made from its own input, and nothing else is written.
+TEST_F(CollectionTest, EachInputIsWrittenWhereTheCommandLineSays)
+{
+    const struct {
+        QStringList arguments;
+        QList<QPair<QString, QString>> made; // output, input
+    } cases[] = {
+        {{"vox2wav", "-m", "pcm", "a.vox", "b.vox"}, {{"a.wav", "a.vox"}, {"b.wav", "b.vox"}}},
+        {{"vox2wav", "-m", "pcm", "a.vox", "b.vox", "c.vox"}, {{"a.wav", "a.vox"}, {"b.wav", "b.vox"}, {"c.wav", "c.vox"}}},
+        {{"vox2wav", "-m", "pcm", "a.vox", "sub/c.vox"}, {{"a.wav", "a.vox"}, {"sub/c.wav", "sub/c.vox"}}},
+        {{"vox2wav", "-m", "pcm", "a.vox", "out.WAV"}, {{"out.WAV", "a.vox"}}},
+        {{"wav2vox", "x.wav", "y.wav"}, {{"x.vox", "x.wav"}, {"y.vox", "y.wav"}}},
+        {{"wav2vox", "x.wav", "y.wav", "z.wav"}, {{"x.vox", "x.wav"}, {"y.vox", "y.wav"}, {"z.vox", "z.wav"}}},
+        {{"wav2vox", "x.wav", "out.Vox"}, {{"out.Vox", "x.wav"}}},
+        {{"vox2wav", "-m", "pcm", "-o", "one.wav", "a.vox"}, {{"one.wav", "a.vox"}}},
+        {{"vox2wav", "-m", "pcm", "-o", "folder", "a.vox"}, {{"folder/a.wav", "a.vox"}}},
+        {{"vox2wav", "-m", "pcm", "-o", "folder", "a.vox", "sub/c.vox"}, {{"folder/a.wav", "a.vox"}, {"folder/c.wav", "sub/c.vox"}}},
+        {{"wav2vox", "-ofolder/", "x.wav", "y.wav"}, {{"folder/x.vox", "x.wav"}, {"folder/y.vox", "y.wav"}}},
+        {{"wav2vox", "-o", "one.vox", "x.wav"}, {{"one.vox", "x.wav"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result result = grisp(c.arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err);
+        QStringList expected;
+        for (const auto& [output, input] : c.made) {
+            expectConverted(output, input);
+            expected << output;
+        }
+        expected.sort();
+        EXPECT_EQ(takeNewFiles(), expected);
+    }
+}
+
+// A command line in which two inputs would write one output, or an output is an input, is
+// refused before any work, naming the files; nothing is created.
+TEST_F(CollectionTest, ClashingOutputsAreRefusedBeforeAnyWork)
+{
+    ASSERT_TRUE(QFile::link("a.vox", path("link.wav")));
+    writeAll(path("w.vox"), samplesOf(9));
+    before = listing(dir.path());
+    const struct {
+        QStringList arguments;
+        const char* err;
+    } cases[] = {
+        {{"vox2wav", "a.vox", "b.vox", "a.vox"}, "grisp: a.wav: Output of both a.vox and a.vox\n"},
+        {{"vox2wav", "a.vox", "./a.vox"}, "grisp: ./a.wav: Output of both a.vox and ./a.vox\n"},
+        {{"vox2wav", "-o", "folder", "c.vox", "sub/c.vox"}, "grisp: folder/c.wav: Output of both c.vox and sub/c.vox\n"},
+        {{"vox2wav", "a.vox", "link.wav"}, "grisp: link.wav: Output file is the input file\n"},
+        {{"vox2wav", "-o", "sub/../b.vox", "b.vox"}, "grisp: sub/../b.vox: Output file is the input file\n"},
+        // An input that does not exist yet would be made by an earlier job.
+        {{"vox2wav", "w.vox", "w.wav", "a.vox"},
+         "grisp: w.wav: Output file is also an input\ngrisp: w.wav: Output file is the input file\n"},
+        {{"wav2vox", "y.wav", "x.wav", "ref-x.vox"}, "grisp: ref-x.vox: Output file is the input file\n"},
+        {{"wav2vox", "x.wav", "./x.wav", "y.wav", "sub/../y.wav"},
+         "grisp: ./x.vox: Output of both x.wav and ./x.wav\ngrisp: sub/../y.vox: Output of both y.wav and sub/../y.wav\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result result = grisp(c.arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errBytes, c.err);
+        EXPECT_TRUE(result.out.isEmpty());
+        EXPECT_EQ(listing(dir.path()), before);
     }
 }
 
