@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -130,7 +132,7 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         EXPECT_EQ(result.err, (c.said ? QStringLiteral("grisp: %1\n").arg(c.said) : QString()) + usage);
         EXPECT_TRUE(result.out.isEmpty());
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"a.vox"});
+    EXPECT_EQ(joined(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)), "a.vox");
 }
 
 // --help, --version and each command's help go to standard output with status 0.
@@ -441,6 +443,12 @@ QByteArray samplesOf(int n, int size = 4000)
     return bytes;
 }
 
+// Names one to a line, for messages that read.
+std::string joined(const QStringList& names)
+{
+    return names.join('\n').toStdString();
+}
+
 // Every file and folder under folder, hidden ones too, as relative paths in order.
 QStringList listing(const QString& folder)
 {
@@ -526,7 +534,7 @@ TEST_F(CollectionTest, EachInputIsWrittenWhereTheCommandLineSays)
             expected << output;
         }
         expected.sort();
-        EXPECT_EQ(takeNewFiles(), expected);
+        EXPECT_EQ(joined(takeNewFiles()), joined(expected));
     }
 }
 
@@ -559,8 +567,241 @@ TEST_F(CollectionTest, ClashingOutputsAreRefusedBeforeAnyWork)
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.errBytes, c.err);
         EXPECT_TRUE(result.out.isEmpty());
-        EXPECT_EQ(listing(dir.path()), before);
+        EXPECT_EQ(joined(listing(dir.path())), joined(before));
     }
+}
+
+// A failing file among good ones is reported by name and the others are still converted, one
+// at a time or several at once; the status is 1.
+TEST_F(CollectionTest, AFailingFileDoesNotStopTheOthers)
+{
+    writeAll(path("bad.wav"), "not a WAV at all");
+    before = listing(dir.path());
+    const struct {
+        QStringList arguments;
+        const char* err;
+        QList<QPair<QString, QString>> made;
+    } cases[] = {
+        {{"vox2wav", "-m", "pcm", "a.vox", "missing.vox", "b.vox", "folder", "c.vox"},
+         "grisp: missing.vox: File not found\ngrisp: folder: File access denied\n",
+         {{"a.wav", "a.vox"}, {"b.wav", "b.vox"}, {"c.wav", "c.vox"}}},
+        {{"wav2vox", "x.wav", "bad.wav", "y.wav"}, "grisp: bad.wav: This is not a WAVE file.\n",
+         {{"x.vox", "x.wav"}, {"y.vox", "y.wav"}}},
+    };
+    for (const auto& c : cases) {
+        for (const char* jobs : {"-j1", "-j8"}) {
+            SCOPED_TRACE(c.arguments.join(' ').toStdString() + " " + jobs);
+            const Result result = grisp(QStringList{c.arguments[0], jobs} + c.arguments.mid(1));
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.errBytes, c.err);
+            QStringList expected;
+            for (const auto& [output, input] : c.made) {
+                expectConverted(output, input);
+                expected << output;
+            }
+            expected.sort();
+            EXPECT_EQ(joined(takeNewFiles()), joined(expected));
+        }
+    }
+}
+
+// Many files at once give the same bytes as one at a time, and the messages in input order even
+// when later files finish first (the large ones lead).
+TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
+{
+    QStringList voxes, wavs;
+    for (int i = 0; i < 14; ++i) {
+        const int size = i < 3 ? 3000000 : 3000 + 100 * i;
+        QByteArray adpcm(size, '\0');
+        for (int k = 0; k < size; ++k) adpcm[k] = static_cast<char>(k * (97 + i) + (k >> 3) * 31);
+        const QString vox = QStringLiteral("in%1.vox").arg(i, 2, 10, QChar('0'));
+        const QString wave = QStringLiteral("in%1.wav").arg(i, 2, 10, QChar('0'));
+        writeAll(path(vox), i % 2 ? adpcm : samplesOf(i, size));
+        // Some WAVs end early (a warning), one is missing (a failure).
+        QByteArray file = wav(format(1, 1, 16), samplesOf(i, size) + samplesOf(i + 1, size));
+        if (i % 4 == 1) file.chop(1000);
+        if (i != 6) writeAll(path(wave), file);
+        voxes << vox;
+        wavs << wave;
+    }
+    voxes.insert(5, "missing.vox");
+    for (const char* folder : {"one", "eight"}) ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+    for (const auto& [command, inputs] : {std::pair{"vox2wav", voxes}, std::pair{"wav2vox", wavs}}) {
+        SCOPED_TRACE(command);
+        const Result one = grisp(QStringList{command, "-j", "1", "-o", "one"} + inputs);
+        const Result eight = grisp(QStringList{command, "-j", "8", "-o", "eight"} + inputs);
+        EXPECT_EQ(one.status, 1);
+        EXPECT_EQ(eight.status, 1);
+        EXPECT_EQ(eight.errBytes, one.errBytes);
+        // The messages name the files in input order.
+        const std::string expected = std::string(command) == "vox2wav"
+                                         ? "grisp: missing.vox: File not found\n"
+                                         : "grisp: in01.wav: data ends 1000 bytes early\n"
+                                           "grisp: in05.wav: data ends 1000 bytes early\n"
+                                           "grisp: in06.wav: Could not open\n"
+                                           "grisp: in09.wav: data ends 1000 bytes early\n"
+                                           "grisp: in13.wav: data ends 1000 bytes early\n";
+        EXPECT_EQ(one.errBytes, expected);
+        const QStringList made = QDir(path("one")).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(made.size(), std::string(command) == "vox2wav" ? 14 : 13);
+        EXPECT_EQ(joined(QDir(path("eight")).entryList(QDir::Files | QDir::Hidden)), joined(made));
+        for (const QString& name : made) {
+            EXPECT_EQ(readAll(path("eight/" + name)), readAll(path("one/" + name))) << qPrintable(name);
+            QFile::remove(path("eight/" + name));
+            QFile::remove(path("one/" + name));
+        }
+    }
+}
+
+// "-" reads standard input and "-o -" writes standard output, in both directions; a WAV written
+// to a pipe keeps its placeholder sizes, and the status is 0.
+TEST_F(CollectionTest, StandardInputAndOutput)
+{
+    const QByteArray a = readAll(path("a.vox"));
+    const struct {
+        const char* script;
+        const char* output;
+        const char* input;
+    } cases[] = {
+        {"cat a.vox | \"$GRISP\" vox2wav -m pcm - -o in.wav", "in.wav", "a.vox"},
+        {"(\"$GRISP\" vox2wav -m pcm -o - a.vox; echo $? >status) | cat >out.wav", "out.wav", "a.vox"},
+        {"cat a.vox | (\"$GRISP\" vox2wav -o - -; echo $? >status) | cat >both.wav", "both.wav", "a.vox"},
+        {"(\"$GRISP\" wav2vox -o - x.wav; echo $? >status) | cat >out.vox", "out.vox", "x.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        writeAll(path("status"), "0\n");
+        const Result result = shell(c.script);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err);
+        EXPECT_EQ(readAll(path("status")), "0\n");
+        const QByteArray written = readAll(path(c.output));
+        if (QString(c.output).endsWith(".wav")) {
+            EXPECT_EQ(written.mid(44), a);
+            if (!QString(c.script).contains("| cat >")) EXPECT_EQ(field32(written, 40), uint32_t(a.size()));
+        } else {
+            EXPECT_EQ(written, reference[c.input]);
+        }
+    }
+}
+
+// wav2vox from standard input, to a file and to standard output. Enable once the WAV reader
+// takes a pipe as its input.
+TEST_F(CollectionTest, DISABLED_Wav2VoxReadsStandardInput)
+{
+    for (const char* script : {"cat x.wav | \"$GRISP\" wav2vox - -o in.vox",
+                               "cat x.wav | (\"$GRISP\" wav2vox -o - -; echo $? >status) | cat >in.vox"}) {
+        SCOPED_TRACE(script);
+        writeAll(path("status"), "0\n");
+        const Result result = shell(script);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err);
+        EXPECT_EQ(readAll(path("status")), "0\n");
+        EXPECT_EQ(readAll(path("in.vox")), reference["x.wav"]);
+    }
+}
+
+// find ... -print0 | xargs -0 grisp vox2wav over a tree whose names have spaces: every VOX gets
+// its WAV beside it.
+TEST_F(CommandLineTest, FindAndXargsOverATree)
+{
+    QStringList voxes{"one.vox", "dir one/a b.vox", "dir one/sub two/c  d.vox", "dir one/sub two/e.vox", "f g/h.vox"};
+    for (int i = 0; i < voxes.size(); ++i) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(path(voxes[i])).path()));
+        writeAll(path(voxes[i]), samplesOf(i, 1000 + i));
+    }
+    const Result result = shell("find . -name '*.vox' -print0 | xargs -0 \"$GRISP\" vox2wav -m pcm");
+    EXPECT_EQ(result.status, 0) << qPrintable(result.err);
+    EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err);
+    for (int i = 0; i < voxes.size(); ++i) {
+        const QByteArray written = readAll(path(voxes[i].chopped(4) + ".wav"));
+        EXPECT_EQ(written.mid(44), samplesOf(i, 1000 + i)) << qPrintable(voxes[i]);
+    }
+}
+
+// Starts grisp on FIFOs as inputs and holds their write ends, so each conversion is under way and
+// waits for more input for as long as the test wants.
+class HeldInputs {
+public:
+    HeldInputs(const QString& folder, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            names << QStringLiteral("held%1.vox").arg(i);
+            if (::mkfifo(QFile::encodeName(folder + "/" + names.back()).constData(), 0600) != 0) std::abort();
+        }
+        this->folder = folder;
+    }
+    // Opens each FIFO for writing (which waits for grisp to open it) and sends some of a file.
+    void feed(int bytes)
+    {
+        const QByteArray some(bytes, '\x31');
+        for (const QString& name : names) {
+            const int fd = ::open(QFile::encodeName(folder + "/" + name).constData(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, some.constData(), some.size()), some.size());
+            ends.push_back(fd);
+        }
+    }
+    ~HeldInputs()
+    {
+        for (const int fd : ends) ::close(fd);
+    }
+
+    QString folder;
+    QStringList names;
+    std::vector<int> ends;
+};
+
+// The hidden temporary files beside outputs in folder.
+QStringList temporaries(const QString& folder)
+{
+    return QDir(folder).entryList({".*.grisp-*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// SIGINT or SIGTERM while four long conversions run at once removes every unfinished output.
+TEST_F(CommandLineTest, SignalDuringParallelJobsLeavesNoTemporaryFiles)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir folder;
+        HeldInputs inputs(folder.path(), 4);
+        QProcess process;
+        process.setWorkingDirectory(folder.path());
+        process.start(QStringLiteral(GRISP_BINARY), QStringList{"vox2wav", "-m", "adpcm", "-j", "4"} + inputs.names);
+        ASSERT_TRUE(process.waitForStarted());
+        inputs.feed(60000);
+        QElapsedTimer waited;
+        waited.start();
+        while (temporaries(folder.path()).size() < 4 && waited.elapsed() < 10000) QThread::msleep(10);
+        ASSERT_EQ(temporaries(folder.path()).size(), 4);
+        QThread::msleep(100);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(joined(temporaries(folder.path())), "");
+        EXPECT_EQ(joined(QDir(folder.path()).entryList({"*.wav"}, QDir::Files | QDir::Hidden)), "");
+    }
+}
+
+// A conversion runs without Qt and without the sound server's library: while grisp vox2wav is
+// under way its memory maps hold neither.
+TEST_F(CommandLineTest, ConversionLoadsNeitherQtNorSound)
+{
+    HeldInputs inputs(dir.path(), 1);
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(GRISP_BINARY), QStringList{"vox2wav", "-m", "adpcm"} + inputs.names);
+    ASSERT_TRUE(process.waitForStarted());
+    inputs.feed(1000);
+    const QByteArray maps = readAll(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+    EXPECT_TRUE(maps.contains("libc.so")) << maps.constData();
+    EXPECT_FALSE(maps.contains("libQt6")) << maps.constData();
+    EXPECT_FALSE(maps.contains("libpulse")) << maps.constData();
+    ::close(inputs.ends[0]);
+    inputs.ends.clear();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+    EXPECT_EQ(readAll(path("held0.wav")).size(), 44 + 2000);
 }
 
 } // namespace
