@@ -65,6 +65,12 @@ protected:
     QTemporaryDir dir;
 };
 
+// Names one to a line, for messages that read.
+std::string joined(const QStringList& names)
+{
+    return names.join('\n').toStdString();
+}
+
 const char* const WholeUsage =
     "usage: grisp classify FILE...\n"
     "       grisp vox2wav [-m adpcm|pcm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] VOX...\n"
@@ -443,12 +449,6 @@ QByteArray samplesOf(int n, int size = 4000)
     return bytes;
 }
 
-// Names one to a line, for messages that read.
-std::string joined(const QStringList& names)
-{
-    return names.join('\n').toStdString();
-}
-
 // Every file and folder under folder, hidden ones too, as relative paths in order.
 QStringList listing(const QString& folder)
 {
@@ -678,7 +678,9 @@ TEST_F(CollectionTest, StandardInputAndOutput)
         const QByteArray written = readAll(path(c.output));
         if (QString(c.output).endsWith(".wav")) {
             EXPECT_EQ(written.mid(44), a);
-            if (!QString(c.script).contains("| cat >")) EXPECT_EQ(field32(written, 40), uint32_t(a.size()));
+            if (!QString(c.script).contains("| cat >")) {
+                EXPECT_EQ(field32(written, 40), uint32_t(a.size()));
+            }
         } else {
             EXPECT_EQ(written, reference[c.input]);
         }
