@@ -806,4 +806,17 @@ TEST_F(CommandLineTest, ConversionLoadsNeitherQtNorSound)
     EXPECT_EQ(readAll(path("held0.wav")).size(), 44 + 2000);
 }
 
+// The sound commands run in the sound program beside grisp (or in ../libexec/grisp); a grisp
+// without it says so, with status 1, and still converts.
+TEST_F(CommandLineTest, MissingSoundProgramIsSaid)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(GRISP_BINARY), path("grisp")));
+    writeAll(path("a.vox"), samplesOf(1));
+    const Result played = shell("./grisp play a.vox");
+    EXPECT_EQ(played.status, 1);
+    EXPECT_EQ(played.errBytes, "grisp: " + QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath()).toStdString()
+                                   + "/../libexec/grisp/grisp-sound: cannot start the sound program: No such file or directory\n");
+    EXPECT_EQ(shell("./grisp vox2wav a.vox").status, 0);
+}
+
 } // namespace
