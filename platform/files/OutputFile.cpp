@@ -20,9 +20,10 @@ namespace {
 // in before the file exists, and freed only once the file is gone or renamed. The handler touches
 // nothing but these atomics and the names, and calls only async-signal-safe functions.
 enum SlotState : int { Free, Claimed, Creating, Made };
+// Constant-initialized to zero, so the slots cost nothing until used (no start-up pass over them).
 struct PendingSlot {
     std::atomic<int> state{Free};
-    char name[PATH_MAX + 1];
+    char name[PATH_MAX + 1] = {};
 };
 constexpr int SlotCount = 256;
 PendingSlot pendingSlots[SlotCount];
