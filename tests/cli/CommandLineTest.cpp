@@ -819,4 +819,23 @@ TEST_F(CommandLineTest, MissingSoundProgramIsSaid)
     EXPECT_EQ(shell("./grisp vox2wav a.vox").status, 0);
 }
 
+// What -b, -r and --variant do in the conversions, seen from the command line. Enable once the
+// conversions make 16-bit WAVs, resample and code with the rounded reconstruction.
+TEST_F(CollectionTest, DISABLED_OptionsReachTheConversions)
+{
+    const QByteArray a = readAll(path("a.vox"));
+    ASSERT_EQ(grisp({"vox2wav", "-m", "adpcm", "-b", "16", "-o", "16.wav", "a.vox"}).status, 0);
+    const QByteArray sixteen = readAll(path("16.wav"));
+    EXPECT_EQ(field16(sixteen, 34), 16u);
+    EXPECT_EQ(field32(sixteen, 40), uint32_t(4 * a.size()));
+    ASSERT_EQ(grisp({"vox2wav", "-m", "adpcm", "-o", "dialogic.wav", "a.vox"}).status, 0);
+    ASSERT_EQ(grisp({"vox2wav", "-m", "adpcm", "--variant", "rounded", "-o", "rounded.wav", "a.vox"}).status, 0);
+    EXPECT_NE(readAll(path("rounded.wav")), readAll(path("dialogic.wav")));
+    // x.wav holds 6000 samples at 8000 per second: 4500 at 6000, two to a VOX byte.
+    const Result resampled = grisp({"wav2vox", "-r", "6000", "-o", "6k.vox", "x.wav"});
+    EXPECT_EQ(resampled.status, 0);
+    EXPECT_EQ(resampled.errBytes, "grisp: x.wav: resampled from 8000 to 6000 per second\n");
+    EXPECT_EQ(readAll(path("6k.vox")).size(), 4500 / 2);
+}
+
 } // namespace
