@@ -56,7 +56,9 @@ int createPending(int slot, const std::string& name)
     if (slot >= 0) {
         pendingSlots[slot].state = Creating;
         if (dying) {
-            // The process is ending on a signal; this thread makes nothing more.
+            // The process is ending on a signal; this thread makes nothing more, and says so
+            // at once, so the handler does not wait for it.
+            pendingSlots[slot].state = Claimed;
             for (;;) ::pause();
         }
     }
