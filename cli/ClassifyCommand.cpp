@@ -2,29 +2,32 @@
 
 #include "ClassifyVox.h"
 #include "ConsoleMessages.h"
-#include "FileNames.h"
 #include "Options.h"
 
 #include <cstdio>
 
 namespace cli {
 
-int ClassifyCommand::run(const QStringList& arguments)
+std::string ClassifyCommand::details() const
 {
-    const QStringList files = parseOptions(arguments, {}, [](const QString&, const QString&) {});
-    if (files.isEmpty()) throw UsageError("no file");
+    return "Prints FILE: ADPCM, PCM or RIFF for each file.\n";
+}
+
+int ClassifyCommand::run(const Arguments& arguments)
+{
+    const Arguments files = parseOptions(arguments, {}, [](const std::string&, const std::string&) {});
+    if (files.empty()) throw UsageError("classify wants at least one file");
     int status = 0;
     // A failing file is reported and the others are still guessed.
-    for (const QString& file : files) {
+    for (const std::string& file : files) {
         grisp::VoxGuess guess = grisp::VoxGuess::Adpcm;
-        const std::string name = fileNameBytes(file);
-        const grisp::Result result = grisp::classifyVox(name, guess);
+        const grisp::Result result = grisp::classifyVox(file, guess);
         if (!result) {
             status = ConsoleMessages::status(result);
             continue;
         }
         const char* text = guess == grisp::VoxGuess::Riff ? "RIFF" : (guess == grisp::VoxGuess::Pcm ? "PCM" : "ADPCM");
-        std::printf("%s: %s\n", name.c_str(), text);
+        std::printf("%s: %s\n", file.c_str(), text);
     }
     return status;
 }

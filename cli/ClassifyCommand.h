@@ -7,9 +7,10 @@ namespace cli {
 
 class ClassifyCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("classify"); }
-    QString synopsis() const override { return QStringLiteral("classify FILE..."); }
-    int run(const QStringList& arguments) override;
+    std::string name() const override { return "classify"; }
+    std::string synopsis() const override { return "classify FILE..."; }
+    std::string details() const override;
+    int run(const Arguments& arguments) override;
 };
 
 } // namespace cli

@@ -5,6 +5,10 @@
 
 #include <cstdio>
 
+#ifndef GRISP_VERSION
+#define GRISP_VERSION "unknown"
+#endif
+
 namespace cli {
 
 void CommandTable::add(std::unique_ptr<Command> command)
@@ -12,43 +16,77 @@ void CommandTable::add(std::unique_ptr<Command> command)
     commands_.push_back(std::move(command));
 }
 
-Command* CommandTable::find(const QString& name) const
+Command* CommandTable::find(const std::string& name) const
 {
     for (const auto& command : commands_)
         if (command->name() == name) return command.get();
     return nullptr;
 }
 
-QString CommandTable::usage() const
+std::string CommandTable::usage() const
 {
-    QString text;
-    QString lead = QStringLiteral("usage: ");
+    std::string text;
+    std::string lead = "usage: ";
     for (const auto& command : commands_) {
-        text += lead + QStringLiteral("grisp ") + command->synopsis() + QLatin1Char('\n');
-        lead = QStringLiteral("       ");
+        text += lead + "grisp " + command->synopsis() + "\n";
+        lead = "       ";
     }
-    text += lead + QStringLiteral("grisp --help\n");
+    text += lead + "grisp --help | --version | COMMAND --help\n";
     return text;
 }
 
-int CommandTable::run(const QStringList& arguments)
+std::string commandUsage(const Command& command, bool withDetails)
 {
-    if (!arguments.isEmpty() && (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h"))) {
-        std::fputs(usage().toLocal8Bit().constData(), stdout);
+    std::string text = "usage: grisp " + command.synopsis() + "\n";
+    if (withDetails) text += command.details();
+    return text;
+}
+
+bool asksForHelp(const Arguments& arguments)
+{
+    for (const std::string& argument : arguments) {
+        if (argument == "--") return false;
+        if (argument == "--help" || argument == "-h") return true;
+    }
+    return false;
+}
+
+int CommandTable::run(const Arguments& arguments)
+{
+    if (arguments.empty()) {
+        std::fputs(usage().c_str(), stderr);
+        return 2;
+    }
+    const std::string& word = arguments[0];
+    if (word == "--help" || word == "-h") {
+        std::fputs(usage().c_str(), stdout);
         return 0;
     }
-    Command* command = arguments.isEmpty() ? nullptr : find(arguments[0]);
+    if (word == "--version") {
+        std::printf("grisp %s\n", GRISP_VERSION);
+        return 0;
+    }
+    Command* command = find(word);
+    if (!command) {
+        ConsoleMessages::report(word.size() > 1 && word[0] == '-' ? "unknown option " + word : "unknown command " + word);
+        std::fputs(usage().c_str(), stderr);
+        return 2;
+    }
+    const Arguments rest(arguments.begin() + 1, arguments.end());
+    if (asksForHelp(rest)) {
+        std::fputs(commandUsage(*command, true).c_str(), stdout);
+        return 0;
+    }
     try {
-        if (!command) throw UsageError("unknown command");
-        const int status = command->run(arguments.mid(1));
+        const int status = command->run(rest);
         std::fflush(stdout);
         return status;
-    } catch (const UsageError&) {
-        std::fflush(stdout);
-        std::fputs(usage().toLocal8Bit().constData(), stderr);
+    } catch (const UsageError& error) {
+        ConsoleMessages::report(error.what());
+        std::fputs(commandUsage(*command, false).c_str(), stderr);
         return 2;
     } catch (const EInOutError& error) {
-        ConsoleMessages::report(QString::fromLocal8Bit(error.what()));
+        ConsoleMessages::report(error.what());
         return 1;
     }
 }

@@ -1,35 +1,37 @@
 #include "ConsoleMessages.h"
 
-#include "Dialogs.h"
-
 #include <cstdio>
 
 namespace cli {
 
-void ConsoleMessages::install()
+void ConsoleMessages::write(const std::string& lines)
 {
-    platform::setMessageSink([](const QString& text) { report(text); });
+    if (lines.empty()) return;
+    std::fflush(stdout); // keep the order of lines when both streams go to one place
+    std::fwrite(lines.data(), 1, lines.size(), stderr);
+    std::fflush(stderr);
 }
 
-void ConsoleMessages::report(const QString& text)
+void ConsoleMessages::report(const std::string& text)
 {
-    std::fflush(stdout); // keep the order of lines when both streams go to one place
-    std::fprintf(stderr, "grisp: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    write("grisp: " + text + "\n");
 }
 
 void ConsoleMessages::report(const std::string& file, const std::string& text)
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "grisp: %s: %s\n", file.c_str(), text.c_str());
-    std::fflush(stderr);
+    write("grisp: " + file + ": " + text + "\n");
+}
+
+std::string ConsoleMessages::lines(const grisp::Result& result)
+{
+    if (result.text().empty()) return result ? std::string() : "grisp: failed\n";
+    if (result.file().empty()) return "grisp: " + result.text() + "\n";
+    return "grisp: " + result.file() + ": " + result.text() + "\n";
 }
 
 int ConsoleMessages::status(const grisp::Result& result)
 {
-    if (result && result.text().empty()) return 0;
-    if (result.file().empty()) report(QString::fromStdString(result.text()));
-    else report(result.file(), result.text());
+    write(lines(result));
     return result ? 0 : 1;
 }
 

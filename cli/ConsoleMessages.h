@@ -1,24 +1,26 @@
-// Where the command line's messages go: component messages, error texts and failed results are
-// written to standard error as "grisp: FILE: TEXT" when they concern a file, else "grisp: TEXT".
+// Where the command line's messages go: error texts and the texts of results are written to
+// standard error as "grisp: FILE: TEXT" when they concern a file, else "grisp: TEXT". File names
+// are printed as the bytes they are.
 #pragma once
 
 #include "Result.h"
 
-#include <QString>
 #include <string>
 
 namespace cli {
 
 class ConsoleMessages {
 public:
-    // Installs the standard-error sink as the message sink of ShowMessage.
-    static void install();
     // Writes "grisp: TEXT" to standard error.
-    static void report(const QString& text);
-    // Writes "grisp: FILE: TEXT"; the file name is printed as the bytes it is.
+    static void report(const std::string& text);
+    // Writes "grisp: FILE: TEXT".
     static void report(const std::string& file, const std::string& text);
-    // A command's exit status for a result of the core: 0, or 1 with its text reported (naming
-    // its file); a warning of a successful result is reported too.
+    // Writes lines made by lines() as they are.
+    static void write(const std::string& lines);
+    // The lines a result of the core prints: none for a plain success, else its text naming its
+    // file; a warning of a successful result has its line too.
+    static std::string lines(const grisp::Result& result);
+    // A command's exit status for a result of the core: 0, or 1; its lines are written.
     static int status(const grisp::Result& result);
 };
 

@@ -2,106 +2,91 @@
 
 #include "Command.h"
 
-#include <cstring>
-
 namespace cli {
 
-namespace {
-
-// The length of the valid UTF-8 sequence at text (of left bytes), or 0 when it is not one.
-int utf8Sequence(const unsigned char* text, size_t left)
+std::vector<std::string> parseOptions(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& options,
+                                      const std::function<void(const std::string& flag, const std::string& value)>& handle)
 {
-    const unsigned char lead = text[0];
-    int length;
-    char32_t least;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, least = 0x80;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, least = 0x800;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, least = 0x10000;
-    else return 0;
-    if (left < static_cast<size_t>(length)) return 0;
-    char32_t code = lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        if ((text[i] & 0xC0) != 0x80) return 0;
-        code = code << 6 | (text[i] & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
-} // namespace
-
-QStringList argumentsOf(int argc, char** argv)
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        const auto* text = reinterpret_cast<const unsigned char*>(argv[i]);
-        const size_t size = std::strlen(argv[i]);
-        QString argument;
-        for (size_t at = 0; at < size;) {
-            const int length = utf8Sequence(text + at, size - at);
-            if (length == 0) {
-                argument += QChar(static_cast<char16_t>(0xDC00 + text[at]));
-                ++at;
-                continue;
-            }
-            argument += QString::fromUtf8(reinterpret_cast<const char*>(text + at), length);
-            at += static_cast<size_t>(length);
-        }
-        arguments << argument;
-    }
-    return arguments;
-}
-
-QStringList parseOptions(const QStringList& arguments, const std::vector<OptionSpec>& options,
-                         const std::function<void(const QString& flag, const QString& value)>& handle)
-{
-    QStringList operands;
+    std::vector<std::string> operands;
     bool optionsEnded = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
-            operands << argument;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            operands.push_back(argument);
             continue;
         }
-        if (argument == QLatin1String("--")) {
+        if (argument == "--") {
             optionsEnded = true;
             continue;
         }
         const OptionSpec* matched = nullptr;
-        for (const OptionSpec& option : options)
-            if (argument == option.flag || (option.takesValue && argument.startsWith(option.flag)
-                                            && option.flag.size() == 2))
-                matched = &option;
-        if (!matched) throw UsageError("unknown option");
-        QString value;
-        if (matched->takesValue) {
-            if (argument.size() > matched->flag.size()) {
-                value = argument.mid(matched->flag.size());
-            } else {
-                if (++i >= arguments.size()) throw UsageError("missing option value");
-                value = arguments[i];
-            }
+        bool attached = false;
+        for (const OptionSpec& option : options) {
+            if (argument == option.flag) matched = &option;
+            else if (option.takesValue && option.flag.size() == 2 && argument.compare(0, 2, option.flag) == 0)
+                matched = &option, attached = true;
+            if (matched) break;
         }
+        if (!matched) throw UsageError("unknown option " + argument);
+        std::string value;
+        if (attached) value = argument.substr(2);
+        else if (matched->takesValue && i + 1 < arguments.size()) value = arguments[++i];
         handle(matched->flag, value);
     }
     return operands;
 }
 
-playmodes parseMode(const QString& value)
+int parseWholeNumber(const std::string& flag, const std::string& value, int least, int most)
 {
-    if (value == QLatin1String("adpcm")) return VT_ADPCM;
-    if (value == QLatin1String("pcm")) return VT_PCM;
-    if (value == QLatin1String("auto")) return VT_EURISTIC;
-    throw UsageError("bad mode");
+    const std::string wanted = flag + " wants a whole number from " + std::to_string(least) + " to " + std::to_string(most);
+    if (value.empty() || value.size() > 9) throw UsageError(wanted);
+    long number = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') throw UsageError(wanted);
+        number = number * 10 + (c - '0');
+    }
+    if (number < least || number > most) throw UsageError(wanted);
+    return static_cast<int>(number);
 }
 
-int32_t parseRate(const QString& value)
+int32_t parseRate(const std::string& value)
 {
-    bool ok = false;
-    const int rate = value.toInt(&ok, 10);
-    if (!ok || rate <= 0 || value.startsWith(QLatin1Char('+'))) throw UsageError("bad rate");
-    return rate;
+    return parseWholeNumber("-r", value, LeastRate, MostRate);
+}
+
+grisp::VoxKind parseMode(const std::string& value)
+{
+    if (value == "adpcm") return grisp::VoxKind::Adpcm;
+    if (value == "pcm") return grisp::VoxKind::Pcm;
+    if (value == "auto") return grisp::VoxKind::Guess;
+    throw UsageError("-m wants adpcm, pcm or auto");
+}
+
+int parseBits(const std::string& value)
+{
+    if (value == "8") return 8;
+    if (value == "16") return 16;
+    throw UsageError("-b wants 8 or 16");
+}
+
+grisp::VariantChoice parseDecodeVariant(const std::string& value)
+{
+    if (value == "dialogic") return grisp::VariantChoice::Dialogic;
+    if (value == "rounded") return grisp::VariantChoice::Rounded;
+    if (value == "auto") return grisp::VariantChoice::Auto;
+    throw UsageError("--variant wants dialogic, rounded or auto");
+}
+
+AdpcmVariant parseEncodeVariant(const std::string& value)
+{
+    if (value == "dialogic") return AdpcmVariant::Dialogic;
+    if (value == "rounded") return AdpcmVariant::Rounded;
+    throw UsageError("--variant wants dialogic or rounded");
+}
+
+int parseJobs(const std::string& value)
+{
+    return parseWholeNumber("-j", value, 1, MostJobs);
 }
 
 } // namespace cli

@@ -1,27 +1,48 @@
 #include "VoxToWavCommand.h"
 
 #include "ConsoleMessages.h"
+#include "ConversionPlan.h"
 #include "Conversions.h"
-#include "FileNames.h"
+#include "JobRunner.h"
 #include "Options.h"
 
 namespace cli {
 
-int VoxToWavCommand::run(const QStringList& arguments)
+std::string VoxToWavCommand::details() const
 {
-    playmodes mode = VT_EURISTIC;
-    int32_t rate = 8000;
-    const QStringList files = parseOptions(arguments, {{QStringLiteral("-m"), true}, {QStringLiteral("-r"), true}},
-                                           [&](const QString& flag, const QString& value) {
-                                               if (flag == QLatin1String("-m")) mode = parseMode(value);
-                                               else rate = parseRate(value);
-                                           });
-    if (files.isEmpty() || files.size() > 2) throw UsageError("wrong operands");
-    const QString wav = files.size() == 2 ? files[1] : ChangeFileExt(files[0], QStringLiteral(".wav"));
+    return "  -m         how the VOX bytes are taken: adpcm, pcm, or auto (guessed per file; default)\n"
+           "  -r RATE    the WAV's samples per second, 1000 to 48000 (default 8000)\n"
+           "  -b         bits per WAV sample, 8 (default) or 16\n"
+           "  --variant  the ADPCM reconstruction: dialogic (default), rounded or auto\n"
+           "  -j N       convert up to N files at once (default: one per processor)\n"
+           "  -o OUT     the output of a single input, or the folder for several; - for standard output\n"
+           "  vox2wav IN.vox OUT.wav names the output too; - reads standard input (with -o)\n";
+}
+
+int VoxToWavCommand::run(const Arguments& arguments)
+{
     grisp::VoxToWavOptions options;
-    options.rate = rate;
-    options.kind = static_cast<grisp::VoxKind>(mode);
-    return ConsoleMessages::status(grisp::convertVoxToWav(fileNameBytes(files[0]), fileNameBytes(wav), options));
+    int jobs = 0;
+    std::optional<std::string> output;
+    const Arguments operands = parseOptions(
+        arguments, {{"-m", true}, {"-r", true}, {"-b", true}, {"--variant", true}, {"-j", true}, {"-o", true}},
+        [&](const std::string& flag, const std::string& value) {
+            if (flag == "-m") options.kind = parseMode(value);
+            else if (flag == "-r") options.rate = parseRate(value);
+            else if (flag == "-b") options.bits = parseBits(value);
+            else if (flag == "--variant") options.variant = parseDecodeVariant(value);
+            else if (flag == "-j") jobs = parseJobs(value);
+            else if (value.empty()) throw UsageError("-o wants a file or folder name");
+            else output = value;
+        });
+    const ConversionPlan plan(operands, output, ".wav", "vox2wav wants at least one VOX file");
+    if (!plan.refusals().empty()) {
+        ConsoleMessages::write(plan.refusals());
+        return 1;
+    }
+    return JobRunner::run(plan.jobs(), jobs, [&options](const FileJob& job, int) {
+        return grisp::convertVoxToWav(job.input, job.output, options);
+    });
 }
 
 } // namespace cli

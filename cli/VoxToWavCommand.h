@@ -1,4 +1,4 @@
-// grisp vox2wav [-m adpcm|pcm|auto] [-r RATE] VOX [WAV]: writes a VOX file as an 8-bit mono WAV.
+// grisp vox2wav: writes VOX files as mono WAV files, each beside its input or where -o says.
 #pragma once
 
 #include "Command.h"
@@ -7,9 +7,13 @@ namespace cli {
 
 class VoxToWavCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("vox2wav"); }
-    QString synopsis() const override { return QStringLiteral("vox2wav [-m adpcm|pcm|auto] [-r RATE] VOX [WAV]"); }
-    int run(const QStringList& arguments) override;
+    std::string name() const override { return "vox2wav"; }
+    std::string synopsis() const override
+    {
+        return "vox2wav [-m adpcm|pcm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] VOX...";
+    }
+    std::string details() const override;
+    int run(const Arguments& arguments) override;
 };
 
 } // namespace cli

@@ -1,4 +1,5 @@
-// grisp wav2vox WAV [VOX]: writes the samples of a WAV file as an ADPCM VOX file.
+// grisp wav2vox: writes the samples of WAV files as ADPCM VOX files, each beside its input or
+// where -o says.
 #pragma once
 
 #include "Command.h"
@@ -7,9 +8,10 @@ namespace cli {
 
 class WavToVoxCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("wav2vox"); }
-    QString synopsis() const override { return QStringLiteral("wav2vox WAV [VOX]"); }
-    int run(const QStringList& arguments) override;
+    std::string name() const override { return "wav2vox"; }
+    std::string synopsis() const override { return "wav2vox [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] WAV..."; }
+    std::string details() const override;
+    int run(const Arguments& arguments) override;
 };
 
 } // namespace cli

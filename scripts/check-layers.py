@@ -3,8 +3,9 @@
 
 Every quoted include is resolved to the project header it names; a file may include only
 headers of its own folder and of the folders below it. Qt headers are checked by module: the
-conversion core (codec, byte files, grisp/core) includes no Qt at all, only platform/audio
-includes Qt Multimedia, and only platform/widgets and app include Qt Widgets.
+conversion core (codec, byte files, grisp/core) and the command line's front (cli/) include no
+Qt at all, only platform/audio includes Qt Multimedia, and only platform/widgets and app include
+Qt Widgets.
 Prints each breach and exits 1 if there is one.
 """
 import os
@@ -23,9 +24,11 @@ LAYERS = {
     "grisp/core": ["codec", "platform/files"],
     "grisp": ["grisp/core", "codec", "EnhWave", "platform/audio", "platform/widgets", "platform/files"],
     "app": ["grisp", "grisp/core", "codec", "EnhWave", "platform/audio", "platform/widgets", "platform/files"],
-    "cli": ["grisp", "grisp/core", "codec", "EnhWave", "platform/audio", "platform/widgets", "platform/files"],
+    "cli": ["grisp/core", "codec", "platform/files"],
+    "cli/sound": ["cli", "grisp", "grisp/core", "codec", "EnhWave", "platform/audio", "platform/widgets", "platform/files"],
 }
-NO_QT = {"codec", "platform/files", "grisp/core"}
+# The command line's front (cli/) runs the conversions without Qt; its sound commands are cli/sound/.
+NO_QT = {"codec", "platform/files", "grisp/core", "cli"}
 MULTIMEDIA_ALLOWED = {"platform/audio"}
 WIDGETS_ALLOWED = {"platform/widgets", "app"}
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,22 +15,73 @@
 
 namespace {
 
-// The temporary file a signal handler must remove. Conversions run one at a time, so one slot
-// holds it; the name is copied in before the file exists and cleared only after it is gone.
-char pendingName[PATH_MAX + 1];
-std::atomic<bool> pendingSet{false};
+// The temporary files a signal handler must remove: one slot per output being written, so
+// that conversions running side by side each have theirs. A slot is claimed and its name copied
+// in before the file exists, and freed only once the file is gone or renamed. The handler touches
+// nothing but these atomics and the names, and calls only async-signal-safe functions.
+enum SlotState : int { Free, Claimed, Creating, Made };
+// Constant-initialized to zero, so the slots cost nothing until used (no start-up pass over them).
+struct PendingSlot {
+    std::atomic<int> state{Free};
+    char name[PATH_MAX + 1] = {};
+};
+constexpr int SlotCount = 256;
+PendingSlot pendingSlots[SlotCount];
+// Set by the handler before it removes anything: no new temporary file is made after that.
+std::atomic<bool> dying{false};
 
-void setPending(const std::string& name)
+// A free slot holding name, or -1 when none is free (the file is then not removed on a signal).
+int claimSlot(const std::string& name)
 {
-    pendingSet = false;
-    if (name.size() > PATH_MAX) return;
-    std::memcpy(pendingName, name.c_str(), name.size() + 1);
-    pendingSet = true;
+    if (name.size() > PATH_MAX) return -1;
+    for (int i = 0; i < SlotCount; ++i) {
+        int expected = Free;
+        if (pendingSlots[i].state.compare_exchange_strong(expected, Claimed)) {
+            std::memcpy(pendingSlots[i].name, name.c_str(), name.size() + 1);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void releaseSlot(int slot)
+{
+    if (slot >= 0) pendingSlots[slot].state = Free;
+}
+
+// Makes the temporary file of a claimed slot. Between the mark and the file's creation the
+// handler waits, so a file made by another thread while it runs is not left behind.
+int createPending(int slot, const std::string& name)
+{
+    if (slot >= 0) {
+        pendingSlots[slot].state = Creating;
+        if (dying) {
+            // The process is ending on a signal; this thread makes nothing more, and says so
+            // at once, so the handler does not wait for it.
+            pendingSlots[slot].state = Claimed;
+            for (;;) ::pause();
+        }
+    }
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (slot >= 0) pendingSlots[slot].state = fd >= 0 ? Made : Claimed;
+    return fd;
 }
 
 void onSignal(int signal)
 {
-    if (pendingSet) ::unlink(pendingName);
+    dying = true;
+    // Waits (a little at most: the creator may be this very thread) for files being made.
+    for (int round = 0; round < 200; ++round) {
+        bool creating = false;
+        for (const PendingSlot& slot : pendingSlots) creating |= slot.state == Creating;
+        if (!creating) break;
+        const timespec pause{0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+    for (const PendingSlot& slot : pendingSlots) {
+        const int state = slot.state;
+        if (state == Creating || state == Made) ::unlink(slot.name);
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -90,15 +142,17 @@ OutputFile OutputFile::open(const std::string& target)
     }
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         const std::string name = temporaryName(output.target_, attempt);
-        setPending(name);
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int slot = claimSlot(name);
+        const int fd = createPending(slot, name);
         if (fd >= 0) {
             output.file_ = ByteFile::adopt(fd);
             output.temporary_ = name;
+            output.slot_ = slot;
             return output;
         }
-        pendingSet = false;
-        if (errno != EEXIST && errno != EINTR) break;
+        const int error = errno;
+        releaseSlot(slot);
+        if (error != EEXIST && error != EINTR) break;
     }
     // No new file can be made there: the target is written in place, with its own error if any.
     output.file_ = ByteFile::create(target);
@@ -114,8 +168,8 @@ OutputFile OutputFile::standardOutput()
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::move(other.file_)), target_(std::move(other.target_)),
-      temporary_(std::exchange(other.temporary_, {})), existed_(other.existed_), mode_(other.mode_),
-      owner_(other.owner_), group_(other.group_)
+      temporary_(std::exchange(other.temporary_, {})), slot_(std::exchange(other.slot_, -1)), existed_(other.existed_),
+      mode_(other.mode_), owner_(other.owner_), group_(other.group_)
 {
 }
 
@@ -126,6 +180,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
         file_ = std::move(other.file_);
         target_ = std::move(other.target_);
         temporary_ = std::exchange(other.temporary_, {});
+        slot_ = std::exchange(other.slot_, -1);
         existed_ = other.existed_;
         mode_ = other.mode_;
         owner_ = other.owner_;
@@ -144,7 +199,7 @@ void OutputFile::discard() noexcept
     if (temporary_.empty()) return;
     file_ = ByteFile();
     ::unlink(temporary_.c_str());
-    pendingSet = false;
+    releaseSlot(std::exchange(slot_, -1));
     temporary_.clear();
 }
 
@@ -171,7 +226,7 @@ void OutputFile::commit()
         discard();
         throw;
     }
-    pendingSet = false;
+    releaseSlot(std::exchange(slot_, -1));
     temporary_.clear();
 }
 

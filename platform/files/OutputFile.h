@@ -33,7 +33,8 @@ public:
     void commit();
 
     // Installs handlers for SIGINT and SIGTERM, where they are not handled already, that remove
-    // the temporary file being written and then end the process as the signal would have.
+    // the temporary files being written (by every thread; up to 256 at once) and then end the
+    // process as the signal would have.
     static void removeOnSignals();
 
 private:
@@ -42,6 +43,7 @@ private:
     ByteFile file_;
     std::string target_;    // the file to replace (a link's destination)
     std::string temporary_; // empty when writing in place
+    int slot_ = -1;         // the signal handler's record of temporary_, if it has one
     bool existed_ = false;  // the target existed: its mode and owner are kept
     unsigned mode_ = 0;
     unsigned owner_ = 0, group_ = 0;

@@ -160,7 +160,9 @@ TEST_F(CommandLineSound, WrongSoundCommandLinesPrintUsage)
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         const Outcome run = grisp(arguments);
         EXPECT_EQ(run.status, 2);
-        EXPECT_TRUE(run.err.startsWith(QStringLiteral("usage: "))) << run.err.toStdString();
+        // What is wrong, then the command's usage.
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("grisp: "))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("\nusage: grisp %1").arg(arguments[0]))) << run.err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("a.vox")));
 }

@@ -2,6 +2,8 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -10,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -60,38 +65,104 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(CommandLineTest, WrongCommandLinesPrintUsageWithStatus2)
+// Names one to a line, for messages that read.
+std::string joined(const QStringList& names)
 {
-    const QStringList cases[] = {
-        {},
-        {"convert", "a.vox"},
-        {"classify"},
-        {"vox2wav"},
-        {"vox2wav", "a", "b", "c"},
-        {"vox2wav", "-m", "mp3", "a.vox"},
-        {"vox2wav", "-r", "fast", "a.vox"},
-        {"vox2wav", "-r", "0", "a.vox"},
-        {"vox2wav", "-r"},
-        {"vox2wav", "-x", "a.vox"},
-        {"wav2vox"},
-        {"wav2vox", "-m", "pcm", "a.wav"},
-    };
-    for (const QStringList& arguments : cases) {
-        const Result result = grisp(arguments);
-        EXPECT_EQ(result.status, 2) << qPrintable(arguments.join(' '));
-        EXPECT_TRUE(result.err.startsWith("usage: grisp classify FILE...\n")) << qPrintable(result.err);
-        EXPECT_TRUE(result.out.isEmpty());
-    }
+    return names.join('\n').toStdString();
 }
 
-TEST_F(CommandLineTest, HelpPrintsUsageToStandardOutput)
+const char* const WholeUsage =
+    "usage: grisp classify FILE...\n"
+    "       grisp vox2wav [-m adpcm|pcm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] VOX...\n"
+    "       grisp wav2vox [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] WAV...\n"
+    "       grisp play [-m adpcm|pcm|auto] [-r RATE] [-d N] VOX\n"
+    "       grisp record [--raw] [-r RATE] [-d N] [-t SECONDS] VOX\n"
+    "       grisp devices\n"
+    "       grisp --help | --version | COMMAND --help\n";
+
+// The usage line of one command, as a wrong command line of it prints it.
+QString usageOf(const QString& command)
 {
-    const Result result = grisp({"--help"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.err.isEmpty());
-    EXPECT_TRUE(result.out.contains("grisp vox2wav [-m adpcm|pcm|auto] [-r RATE] VOX [WAV]\n"));
-    EXPECT_TRUE(result.out.contains("grisp wav2vox WAV [VOX]\n"));
-    EXPECT_TRUE(result.out.contains("grisp --help\n"));
+    for (const QString& line : QString(WholeUsage).split('\n'))
+        if (line.contains("grisp " + command + " ") || line.endsWith("grisp " + command))
+            return "usage: grisp " + line.mid(line.indexOf("grisp ") + 6) + "\n";
+    return "no such command";
+}
+
+// A wrong command line says what is wrong on standard error, then the usage of its command (the
+// whole usage when there is no command), with status 2 and nothing written or created.
+TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
+{
+    writeAll(path("a.vox"), QByteArray(100, '\x80'));
+    const struct {
+        QStringList arguments;
+        const char* said; // the first line, without "grisp: "; null for none
+    } cases[] = {
+        {{}, nullptr},
+        {{"frob", "a.vox"}, "unknown command frob"},
+        {{"-x"}, "unknown option -x"},
+        {{"classify"}, "classify wants at least one file"},
+        {{"vox2wav"}, "vox2wav wants at least one VOX file"},
+        {{"wav2vox", "-j", "2"}, "wav2vox wants at least one WAV file"},
+        {{"vox2wav", "-x", "a.vox"}, "unknown option -x"},
+        {{"vox2wav", "-m", "mp3", "a.vox"}, "-m wants adpcm, pcm or auto"},
+        {{"vox2wav", "-r", "fast", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
+        {{"vox2wav", "-r999", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
+        {{"vox2wav", "-r", "+8000", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
+        {{"vox2wav", "a.vox", "-r"}, "-r wants a whole number from 1000 to 48000"},
+        {{"wav2vox", "-r", "48001", "a.wav"}, "-r wants a whole number from 1000 to 48000"},
+        {{"play", "-r", "0", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
+        {{"record", "-r", "-8000", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
+        {{"vox2wav", "-b", "12", "a.vox"}, "-b wants 8 or 16"},
+        {{"vox2wav", "--variant", "odd", "a.vox"}, "--variant wants dialogic, rounded or auto"},
+        {{"wav2vox", "--variant", "auto", "a.wav"}, "--variant wants dialogic or rounded"},
+        {{"vox2wav", "-j", "0", "a.vox"}, "-j wants a whole number from 1 to 256"},
+        {{"wav2vox", "-j257", "a.wav"}, "-j wants a whole number from 1 to 256"},
+        {{"wav2vox", "-m", "pcm", "a.wav"}, "unknown option -m"},
+        {{"vox2wav", "-o", "", "a.vox"}, "-o wants a file or folder name"},
+        {{"vox2wav", "-"}, "- reads standard input: name its output with -o"},
+        {{"vox2wav", "a.vox", "-", "b.vox"}, "- reads standard input: name its output with -o"},
+        {{"vox2wav", "-o", "-", "a.vox", "b.vox"}, "-o - writes standard output and takes one input"},
+        {{"vox2wav", "-o", "nowhere", "a.vox", "b.vox"}, "-o nowhere is not a folder, and several inputs go into one"},
+        {{"play", "-m", "wav", "a.vox"}, "-m wants adpcm, pcm or auto"},
+        {{"record", "-t", "soon", "a.vox"}, "-t wants a number of seconds from 0.001 to 2000000"},
+        {{"play", "-d", "10", "a.vox"}, "-d wants a device number from 0 to 9"},
+        {{"devices", "all"}, "devices takes no operands"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result result = grisp(c.arguments);
+        EXPECT_EQ(result.status, 2);
+        const bool known = !c.arguments.isEmpty() && !c.arguments[0].startsWith('-') && c.arguments[0] != "frob";
+        const QString usage = known ? usageOf(c.arguments[0]) : QString(WholeUsage);
+        EXPECT_EQ(result.err, (c.said ? QStringLiteral("grisp: %1\n").arg(c.said) : QString()) + usage);
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+    EXPECT_EQ(joined(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)), "a.vox");
+}
+
+// --help, --version and each command's help go to standard output with status 0.
+TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput)
+{
+    for (const char* flag : {"--help", "-h"}) {
+        const Result result = grisp({flag});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, WholeUsage);
+        EXPECT_TRUE(result.err.isEmpty());
+    }
+    const Result version = grisp({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, QStringLiteral("grisp %1\n").arg(GRISP_VERSION_TEXT));
+    for (const char* command : {"classify", "vox2wav", "wav2vox", "play", "record", "devices"}) {
+        SCOPED_TRACE(command);
+        const Result result = grisp({command, "--help"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.out.startsWith(usageOf(command))) << qPrintable(result.out);
+        EXPECT_GT(result.out.count('\n'), 1);
+        EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err);
+    }
+    // Help comes before the rest of the command line is judged.
+    EXPECT_EQ(grisp({"vox2wav", "-r", "6000", "--help", "-x"}).status, 0);
 }
 
 TEST_F(CommandLineTest, ClassifyReportsEachFileAndGoesOnPastAFailure)
@@ -152,12 +223,11 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
         {{"vox2wav", "c.wav", "out.wav"}, "grisp: c.wav: Input file is not a dialogic kind VOX\n"},
         {{"vox2wav", "missing.vox"}, "grisp: missing.vox: File not found\n"},
         {{"vox2wav", "call.vox", "no/folder/out.wav"}, "grisp: no/folder/out.wav: Path not found\n"},
-        {{"vox2wav", "call.vox", "/dev/full"}, "grisp: /dev/full: Disk full\n"},
-        {{"vox2wav", "-m", "pcm", "call.vox", "./call.vox"}, "grisp: ./call.vox: Output file is the input file\n"},
+        {{"vox2wav", "-o", "/dev/full", "call.vox"}, "grisp: /dev/full: Disk full\n"},
         {{"wav2vox", "empty.wav", "out.vox"}, "grisp: empty.wav: no data\n"},
         {{"wav2vox", "missing.wav", "out.vox"}, "grisp: missing.wav: Could not open\n"},
-        {{"wav2vox", "call.vox", "/dev/full"}, "grisp: call.vox: This is not a WAVE file.\n"},
-        {{"wav2vox", "c.wav", "/dev/full"}, "grisp: /dev/full: Disk full\n"},
+        {{"wav2vox", "-o", "/dev/full", "call.vox"}, "grisp: call.vox: This is not a WAVE file.\n"},
+        {{"wav2vox", "c.wav", "-o", "/dev/full"}, "grisp: /dev/full: Disk full\n"},
         // A folder as input is refused before any output exists.
         {{"vox2wav", "-m", "pcm", "folder", "out.wav"}, "grisp: folder: File access denied\n"},
         {{"vox2wav", "folder", "kept.wav"}, "grisp: folder: File access denied\n"},
@@ -368,6 +438,404 @@ TEST_F(CommandLineTest, PipedInputConvertsLikeTheFile)
         EXPECT_EQ(fifo.status, 0) << qPrintable(fifo.err);
         EXPECT_EQ(readAll(path("fifo" + out)), expected);
     }
+}
+
+// Distinct, speech-like 8-bit samples for file number n: usable as PCM VOX and as WAV data.
+QByteArray samplesOf(int n, int size = 4000)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(128 + std::lround((20 + 5 * n) * std::sin(i / (5.0 + n)) * std::sin(i / 700.0)));
+    return bytes;
+}
+
+// Every file and folder under folder, hidden ones too, as relative paths in order.
+QStringList listing(const QString& folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+class CollectionTest : public CommandLineTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(dir.path()).mkpath("sub"));
+        ASSERT_TRUE(QDir(dir.path()).mkpath("folder"));
+        for (const char* name : {"a.vox", "b.vox", "c.vox", "sub/c.vox"}) writeAll(path(name), samplesOf(name[0] + int(strlen(name))));
+        for (const char* name : {"x.wav", "y.wav", "z.wav"}) writeAll(path(name), wav(format(1, 1, 8), samplesOf(name[0], 6000)));
+        // Each WAV converted alone: what any other way of converting it must give.
+        for (const char* name : {"x", "y", "z"}) {
+            const Result alone = grisp({"wav2vox", QString(name) + ".wav", QString("ref-") + name + ".vox"});
+            ASSERT_EQ(alone.status, 0) << qPrintable(alone.err);
+            reference[name + QStringLiteral(".wav")] = readAll(path(QString("ref-") + name + ".vox"));
+        }
+        before = listing(dir.path());
+    }
+
+    // What output made from input must hold: the PCM VOX's bytes as WAV data, or the WAV's VOX.
+    void expectConverted(const QString& output, const QString& input)
+    {
+        const QByteArray written = readAll(path(output));
+        if (input.endsWith(".vox")) {
+            EXPECT_EQ(written.mid(44), readAll(path(input))) << qPrintable(output);
+            EXPECT_EQ(field32(written, 40), uint32_t(readAll(path(input)).size())) << qPrintable(output);
+        } else {
+            EXPECT_EQ(written, reference[input]) << qPrintable(output);
+        }
+    }
+
+    // The files made since SetUp, removed again.
+    QStringList takeNewFiles()
+    {
+        QStringList made;
+        for (const QString& name : listing(dir.path()))
+            if (!before.contains(name)) made << name;
+        for (const QString& name : made) QFile::remove(path(name));
+        return made;
+    }
+
+    QMap<QString, QByteArray> reference;
+    QStringList before;
+};
+
+// Several inputs as the shell's expansion gives them, the two-argument form, and -o naming a
+// file or a folder: each output is made from its own input, and nothing else is written.
+TEST_F(CollectionTest, EachInputIsWrittenWhereTheCommandLineSays)
+{
+    const struct {
+        QStringList arguments;
+        QList<QPair<QString, QString>> made; // output, input
+    } cases[] = {
+        {{"vox2wav", "-m", "pcm", "a.vox", "b.vox"}, {{"a.wav", "a.vox"}, {"b.wav", "b.vox"}}},
+        {{"vox2wav", "-m", "pcm", "a.vox", "b.vox", "c.vox"}, {{"a.wav", "a.vox"}, {"b.wav", "b.vox"}, {"c.wav", "c.vox"}}},
+        {{"vox2wav", "-m", "pcm", "a.vox", "sub/c.vox"}, {{"a.wav", "a.vox"}, {"sub/c.wav", "sub/c.vox"}}},
+        {{"vox2wav", "-m", "pcm", "a.vox", "out.WAV"}, {{"out.WAV", "a.vox"}}},
+        {{"wav2vox", "x.wav", "y.wav"}, {{"x.vox", "x.wav"}, {"y.vox", "y.wav"}}},
+        {{"wav2vox", "x.wav", "y.wav", "z.wav"}, {{"x.vox", "x.wav"}, {"y.vox", "y.wav"}, {"z.vox", "z.wav"}}},
+        {{"wav2vox", "x.wav", "out.Vox"}, {{"out.Vox", "x.wav"}}},
+        {{"vox2wav", "-m", "pcm", "-o", "one.wav", "a.vox"}, {{"one.wav", "a.vox"}}},
+        {{"vox2wav", "-m", "pcm", "-o", "folder", "a.vox"}, {{"folder/a.wav", "a.vox"}}},
+        {{"vox2wav", "-m", "pcm", "-o", "folder", "a.vox", "sub/c.vox"}, {{"folder/a.wav", "a.vox"}, {"folder/c.wav", "sub/c.vox"}}},
+        {{"wav2vox", "-ofolder/", "x.wav", "y.wav"}, {{"folder/x.vox", "x.wav"}, {"folder/y.vox", "y.wav"}}},
+        {{"wav2vox", "-o", "one.vox", "x.wav"}, {{"one.vox", "x.wav"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result result = grisp(c.arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err);
+        QStringList expected;
+        for (const auto& [output, input] : c.made) {
+            expectConverted(output, input);
+            expected << output;
+        }
+        expected.sort();
+        EXPECT_EQ(joined(takeNewFiles()), joined(expected));
+    }
+}
+
+// A command line in which two inputs would write one output, or an output is an input, is
+// refused before any work, naming the files; nothing is created.
+TEST_F(CollectionTest, ClashingOutputsAreRefusedBeforeAnyWork)
+{
+    ASSERT_TRUE(QFile::link("a.vox", path("link.wav")));
+    writeAll(path("w.vox"), samplesOf(9));
+    before = listing(dir.path());
+    const struct {
+        QStringList arguments;
+        const char* err;
+    } cases[] = {
+        {{"vox2wav", "a.vox", "b.vox", "a.vox"}, "grisp: a.wav: Output of both a.vox and a.vox\n"},
+        {{"vox2wav", "a.vox", "./a.vox"}, "grisp: ./a.wav: Output of both a.vox and ./a.vox\n"},
+        {{"vox2wav", "-o", "folder", "c.vox", "sub/c.vox"}, "grisp: folder/c.wav: Output of both c.vox and sub/c.vox\n"},
+        {{"vox2wav", "a.vox", "link.wav"}, "grisp: link.wav: Output file is the input file\n"},
+        {{"vox2wav", "-o", "sub/../b.vox", "b.vox"}, "grisp: sub/../b.vox: Output file is the input file\n"},
+        // An input that does not exist yet would be made by an earlier job.
+        {{"vox2wav", "w.vox", "w.wav", "a.vox"},
+         "grisp: w.wav: Output file is also an input\ngrisp: w.wav: Output file is the input file\n"},
+        {{"wav2vox", "y.wav", "x.wav", "ref-x.vox"}, "grisp: ref-x.vox: Output file is the input file\n"},
+        {{"wav2vox", "x.wav", "./x.wav", "y.wav", "sub/../y.wav"},
+         "grisp: ./x.vox: Output of both x.wav and ./x.wav\ngrisp: sub/../y.vox: Output of both y.wav and sub/../y.wav\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result result = grisp(c.arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errBytes, c.err);
+        EXPECT_TRUE(result.out.isEmpty());
+        EXPECT_EQ(joined(listing(dir.path())), joined(before));
+    }
+}
+
+// A failing file among good ones is reported by name and the others are still converted, one
+// at a time or several at once; the status is 1.
+TEST_F(CollectionTest, AFailingFileDoesNotStopTheOthers)
+{
+    writeAll(path("bad.wav"), "not a WAV at all");
+    before = listing(dir.path());
+    const struct {
+        QStringList arguments;
+        const char* err;
+        QList<QPair<QString, QString>> made;
+    } cases[] = {
+        {{"vox2wav", "-m", "pcm", "a.vox", "missing.vox", "b.vox", "folder", "c.vox"},
+         "grisp: missing.vox: File not found\ngrisp: folder: File access denied\n",
+         {{"a.wav", "a.vox"}, {"b.wav", "b.vox"}, {"c.wav", "c.vox"}}},
+        {{"wav2vox", "x.wav", "bad.wav", "y.wav"}, "grisp: bad.wav: This is not a WAVE file.\n",
+         {{"x.vox", "x.wav"}, {"y.vox", "y.wav"}}},
+    };
+    for (const auto& c : cases) {
+        for (const char* jobs : {"-j1", "-j8"}) {
+            SCOPED_TRACE(c.arguments.join(' ').toStdString() + " " + jobs);
+            const Result result = grisp(QStringList{c.arguments[0], jobs} + c.arguments.mid(1));
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.errBytes, c.err);
+            QStringList expected;
+            for (const auto& [output, input] : c.made) {
+                expectConverted(output, input);
+                expected << output;
+            }
+            expected.sort();
+            EXPECT_EQ(joined(takeNewFiles()), joined(expected));
+        }
+    }
+}
+
+// Many files at once give the same bytes as one at a time, and the messages in input order even
+// when later files finish first (the large ones lead).
+TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
+{
+    QStringList voxes, wavs;
+    for (int i = 0; i < 14; ++i) {
+        const int size = i < 3 ? 3000000 : 3000 + 100 * i;
+        QByteArray adpcm(size, '\0');
+        for (int k = 0; k < size; ++k) adpcm[k] = static_cast<char>(k * (97 + i) + (k >> 3) * 31);
+        const QString vox = QStringLiteral("in%1.vox").arg(i, 2, 10, QChar('0'));
+        const QString wave = QStringLiteral("in%1.wav").arg(i, 2, 10, QChar('0'));
+        writeAll(path(vox), i % 2 ? adpcm : samplesOf(i, size));
+        // Some WAVs end early (a warning), one is missing (a failure).
+        QByteArray file = wav(format(1, 1, 16), samplesOf(i, size) + samplesOf(i + 1, size));
+        if (i % 4 == 1) file.chop(1000);
+        if (i != 6) writeAll(path(wave), file);
+        voxes << vox;
+        wavs << wave;
+    }
+    voxes.insert(5, "missing.vox");
+    for (const char* folder : {"one", "eight"}) ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+    for (const auto& [command, inputs] : {std::pair{"vox2wav", voxes}, std::pair{"wav2vox", wavs}}) {
+        SCOPED_TRACE(command);
+        const Result one = grisp(QStringList{command, "-j", "1", "-o", "one"} + inputs);
+        const Result eight = grisp(QStringList{command, "-j", "8", "-o", "eight"} + inputs);
+        EXPECT_EQ(one.status, 1);
+        EXPECT_EQ(eight.status, 1);
+        EXPECT_EQ(eight.errBytes, one.errBytes);
+        // The messages name the files in input order.
+        const std::string expected = std::string(command) == "vox2wav"
+                                         ? "grisp: missing.vox: File not found\n"
+                                         : "grisp: in01.wav: data ends 1000 bytes early\n"
+                                           "grisp: in05.wav: data ends 1000 bytes early\n"
+                                           "grisp: in06.wav: Could not open\n"
+                                           "grisp: in09.wav: data ends 1000 bytes early\n"
+                                           "grisp: in13.wav: data ends 1000 bytes early\n";
+        EXPECT_EQ(one.errBytes, expected);
+        const QStringList made = QDir(path("one")).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(made.size(), std::string(command) == "vox2wav" ? 14 : 13);
+        EXPECT_EQ(joined(QDir(path("eight")).entryList(QDir::Files | QDir::Hidden)), joined(made));
+        for (const QString& name : made) {
+            EXPECT_EQ(readAll(path("eight/" + name)), readAll(path("one/" + name))) << qPrintable(name);
+            QFile::remove(path("eight/" + name));
+            QFile::remove(path("one/" + name));
+        }
+    }
+}
+
+// "-" reads standard input and "-o -" writes standard output, in both directions; a WAV written
+// to a pipe keeps its placeholder sizes, and the status is 0.
+TEST_F(CollectionTest, StandardInputAndOutput)
+{
+    const QByteArray a = readAll(path("a.vox"));
+    const struct {
+        const char* script;
+        const char* output;
+        const char* input;
+    } cases[] = {
+        {"cat a.vox | \"$GRISP\" vox2wav -m pcm - -o in.wav", "in.wav", "a.vox"},
+        {"(\"$GRISP\" vox2wav -m pcm -o - a.vox; echo $? >status) | cat >out.wav", "out.wav", "a.vox"},
+        {"cat a.vox | (\"$GRISP\" vox2wav -o - -; echo $? >status) | cat >both.wav", "both.wav", "a.vox"},
+        {"(\"$GRISP\" wav2vox -o - x.wav; echo $? >status) | cat >out.vox", "out.vox", "x.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        writeAll(path("status"), "0\n");
+        const Result result = shell(c.script);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err);
+        EXPECT_EQ(readAll(path("status")), "0\n");
+        const QByteArray written = readAll(path(c.output));
+        if (QString(c.output).endsWith(".wav")) {
+            EXPECT_EQ(written.mid(44), a);
+            if (!QString(c.script).contains("| cat >")) {
+                EXPECT_EQ(field32(written, 40), uint32_t(a.size()));
+            }
+        } else {
+            EXPECT_EQ(written, reference[c.input]);
+        }
+    }
+}
+
+// wav2vox from standard input, to a file and to standard output. Enable once the WAV reader
+// takes a pipe as its input.
+TEST_F(CollectionTest, DISABLED_Wav2VoxReadsStandardInput)
+{
+    for (const char* script : {"cat x.wav | \"$GRISP\" wav2vox - -o in.vox",
+                               "cat x.wav | (\"$GRISP\" wav2vox -o - -; echo $? >status) | cat >in.vox"}) {
+        SCOPED_TRACE(script);
+        writeAll(path("status"), "0\n");
+        const Result result = shell(script);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err);
+        EXPECT_EQ(readAll(path("status")), "0\n");
+        EXPECT_EQ(readAll(path("in.vox")), reference["x.wav"]);
+    }
+}
+
+// find ... -print0 | xargs -0 grisp vox2wav over a tree whose names have spaces: every VOX gets
+// its WAV beside it.
+TEST_F(CommandLineTest, FindAndXargsOverATree)
+{
+    QStringList voxes{"one.vox", "dir one/a b.vox", "dir one/sub two/c  d.vox", "dir one/sub two/e.vox", "f g/h.vox"};
+    for (int i = 0; i < voxes.size(); ++i) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(path(voxes[i])).path()));
+        writeAll(path(voxes[i]), samplesOf(i, 1000 + i));
+    }
+    const Result result = shell("find . -name '*.vox' -print0 | xargs -0 \"$GRISP\" vox2wav -m pcm");
+    EXPECT_EQ(result.status, 0) << qPrintable(result.err);
+    EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err);
+    for (int i = 0; i < voxes.size(); ++i) {
+        const QByteArray written = readAll(path(voxes[i].chopped(4) + ".wav"));
+        EXPECT_EQ(written.mid(44), samplesOf(i, 1000 + i)) << qPrintable(voxes[i]);
+    }
+}
+
+// Starts grisp on FIFOs as inputs and holds their write ends, so each conversion is under way and
+// waits for more input for as long as the test wants.
+class HeldInputs {
+public:
+    HeldInputs(const QString& folder, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            names << QStringLiteral("held%1.vox").arg(i);
+            if (::mkfifo(QFile::encodeName(folder + "/" + names.back()).constData(), 0600) != 0) std::abort();
+        }
+        this->folder = folder;
+    }
+    // Opens each FIFO for writing (which waits for grisp to open it) and sends some of a file.
+    void feed(int bytes)
+    {
+        const QByteArray some(bytes, '\x31');
+        for (const QString& name : names) {
+            const int fd = ::open(QFile::encodeName(folder + "/" + name).constData(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, some.constData(), some.size()), some.size());
+            ends.push_back(fd);
+        }
+    }
+    ~HeldInputs()
+    {
+        for (const int fd : ends) ::close(fd);
+    }
+
+    QString folder;
+    QStringList names;
+    std::vector<int> ends;
+};
+
+// The hidden temporary files beside outputs in folder.
+QStringList temporaries(const QString& folder)
+{
+    return QDir(folder).entryList({".*.grisp-*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// SIGINT or SIGTERM while four long conversions run at once removes every unfinished output.
+TEST_F(CommandLineTest, SignalDuringParallelJobsLeavesNoTemporaryFiles)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir folder;
+        HeldInputs inputs(folder.path(), 4);
+        QProcess process;
+        process.setWorkingDirectory(folder.path());
+        process.start(QStringLiteral(GRISP_BINARY), QStringList{"vox2wav", "-m", "adpcm", "-j", "4"} + inputs.names);
+        ASSERT_TRUE(process.waitForStarted());
+        inputs.feed(60000);
+        QElapsedTimer waited;
+        waited.start();
+        while (temporaries(folder.path()).size() < 4 && waited.elapsed() < 10000) QThread::msleep(10);
+        ASSERT_EQ(temporaries(folder.path()).size(), 4);
+        QThread::msleep(100);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(joined(temporaries(folder.path())), "");
+        EXPECT_EQ(joined(QDir(folder.path()).entryList({"*.wav"}, QDir::Files | QDir::Hidden)), "");
+    }
+}
+
+// A conversion runs without Qt and without the sound server's library: while grisp vox2wav is
+// under way its memory maps hold neither.
+TEST_F(CommandLineTest, ConversionLoadsNeitherQtNorSound)
+{
+    HeldInputs inputs(dir.path(), 1);
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(GRISP_BINARY), QStringList{"vox2wav", "-m", "adpcm"} + inputs.names);
+    ASSERT_TRUE(process.waitForStarted());
+    inputs.feed(1000);
+    const QByteArray maps = readAll(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+    EXPECT_TRUE(maps.contains("libc.so")) << maps.constData();
+    EXPECT_FALSE(maps.contains("libQt6")) << maps.constData();
+    EXPECT_FALSE(maps.contains("libpulse")) << maps.constData();
+    ::close(inputs.ends[0]);
+    inputs.ends.clear();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+    EXPECT_EQ(readAll(path("held0.wav")).size(), 44 + 2000);
+}
+
+// The sound commands run in the sound program beside grisp (or in ../libexec/grisp); a grisp
+// without it says so, with status 1, and still converts.
+TEST_F(CommandLineTest, MissingSoundProgramIsSaid)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(GRISP_BINARY), path("grisp")));
+    writeAll(path("a.vox"), samplesOf(1));
+    const Result played = shell("./grisp play a.vox");
+    EXPECT_EQ(played.status, 1);
+    EXPECT_EQ(played.errBytes, "grisp: " + QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath()).toStdString()
+                                   + "/../libexec/grisp/grisp-sound: cannot start the sound program: No such file or directory\n");
+    EXPECT_EQ(shell("./grisp vox2wav a.vox").status, 0);
+}
+
+// What -b, -r and --variant do in the conversions, seen from the command line. Enable once the
+// conversions make 16-bit WAVs, resample and code with the rounded reconstruction.
+TEST_F(CollectionTest, DISABLED_OptionsReachTheConversions)
+{
+    const QByteArray a = readAll(path("a.vox"));
+    ASSERT_EQ(grisp({"vox2wav", "-m", "adpcm", "-b", "16", "-o", "16.wav", "a.vox"}).status, 0);
+    const QByteArray sixteen = readAll(path("16.wav"));
+    EXPECT_EQ(field16(sixteen, 34), 16u);
+    EXPECT_EQ(field32(sixteen, 40), uint32_t(4 * a.size()));
+    ASSERT_EQ(grisp({"vox2wav", "-m", "adpcm", "-o", "dialogic.wav", "a.vox"}).status, 0);
+    ASSERT_EQ(grisp({"vox2wav", "-m", "adpcm", "--variant", "rounded", "-o", "rounded.wav", "a.vox"}).status, 0);
+    EXPECT_NE(readAll(path("rounded.wav")), readAll(path("dialogic.wav")));
+    // x.wav holds 6000 samples at 8000 per second: 4500 at 6000, two to a VOX byte.
+    const Result resampled = grisp({"wav2vox", "-r", "6000", "-o", "6k.vox", "x.wav"});
+    EXPECT_EQ(resampled.status, 0);
+    EXPECT_EQ(resampled.errBytes, "grisp: x.wav: resampled from 8000 to 6000 per second\n");
+    EXPECT_EQ(readAll(path("6k.vox")).size(), 4500 / 2);
 }
 
 } // namespace

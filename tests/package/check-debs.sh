@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian packages of the build into a temporary folder and checks what each holds and
-# depends on: grisp the programs, desktop entry and icon; grisp-dev the headers, static libraries
-# and CMake package, on grisp of the same version and the Qt development packages.
+# depends on: grisp the programs (grisp's sound program in libexec/grisp, and a grisp that links
+# no Qt), desktop entry and icon; grisp-dev the headers, static libraries and CMake package, on
+# grisp of the same version and the Qt development packages.
 # usage: check-debs.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
@@ -24,11 +25,16 @@ dpkg-deb -x "$dev" "$work/dev"
 has() { [ -f "$work/$1/usr/$2" ] || fail "$1 lacks usr/$2"; }
 lacks() { [ ! -e "$work/$1/usr/$2" ] || fail "$1 holds usr/$2"; }
 
-for file in bin/grisp bin/grisp-demo share/applications/grisp-demo.desktop \
+for file in bin/grisp libexec/grisp/grisp-sound bin/grisp-demo share/applications/grisp-demo.desktop \
             share/icons/hicolor/scalable/apps/grisp-demo.svg; do
   has runtime "$file"
 done
 lacks runtime include
+# The command line's conversions need no Qt: only its sound program links it.
+needed() { readelf -d "$work/runtime/usr/$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+needed bin/grisp | grep -q '^libc\.so' || fail "bin/grisp: no shared libraries read: $(needed bin/grisp)"
+! needed bin/grisp | grep -Eq '^lib(Qt6|pulse)' || fail "bin/grisp links Qt or the sound server: $(needed bin/grisp)"
+needed libexec/grisp/grisp-sound | grep -q '^libQt6Multimedia' || fail "grisp-sound does not link Qt Multimedia"
 grep -qx 'Icon=grisp-demo' "$work/runtime/usr/share/applications/grisp-demo.desktop" ||
   fail "the desktop entry does not name the icon grisp-demo"
 

@@ -11,20 +11,20 @@
 
 namespace cli {
 
-int PlayCommand::run(const QStringList& arguments)
+int PlayCommand::run(const Arguments& arguments)
 {
-    playmodes mode = VT_EURISTIC;
+    grisp::VoxKind mode = grisp::VoxKind::Guess;
     DeviceOptions sound;
     std::vector<OptionSpec> options = DeviceOptions::specs();
-    options.push_back({QStringLiteral("-m"), true});
-    const QString file = singleOperand(parseOptions(arguments, options, [&](const QString& flag, const QString& value) {
+    options.push_back({"-m", true});
+    const QString file = singleOperand(parseOptions(arguments, options, [&](const std::string& flag, const std::string& value) {
         if (!sound.take(flag, value)) mode = parseMode(value);
     }));
 
     TEnhWaveOut waveOut;
     sound.applyTo(waveOut);
     TGrisper grisper;
-    grisper.setVoxType(mode);
+    grisper.setVoxType(static_cast<playmodes>(mode));
     grisper.setWaveOut(&waveOut);
     // The device reports each block done as it is heard; the last one ends the command.
     QEventLoop loop;

@@ -3,14 +3,16 @@
 #pragma once
 
 #include "Command.h"
+#include "SoundCommandLines.h"
 
 namespace cli {
 
 class RecordCommand : public Command {
 public:
-    QString name() const override { return QStringLiteral("record"); }
-    QString synopsis() const override { return QStringLiteral("record [--raw] [-r RATE] [-d N] [-t SECONDS] VOX"); }
-    int run(const QStringList& arguments) override;
+    std::string name() const override { return RecordLine.name; }
+    std::string synopsis() const override { return RecordLine.synopsis; }
+    std::string details() const override { return RecordLine.details; }
+    int run(const Arguments& arguments) override;
 };
 
 } // namespace cli

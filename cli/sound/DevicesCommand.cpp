@@ -1,5 +1,6 @@
 #include "DevicesCommand.h"
 
+#include "Options.h"
 #include "WaveAudio.h"
 
 #include <cstdio>
@@ -22,9 +23,10 @@ void list(const char* heading, platform::UINT count, QString (*name)(platform::U
 
 } // namespace
 
-int DevicesCommand::run(const QStringList& arguments)
+int DevicesCommand::run(const Arguments& arguments)
 {
-    if (!arguments.isEmpty()) throw UsageError("devices takes no operands");
+    if (!parseOptions(arguments, {}, [](const std::string&, const std::string&) {}).empty())
+        throw UsageError("devices takes no operands");
     list("output devices", platform::waveOutGetNumDevs(), platform::waveOutGetDeviceName);
     list("input devices", platform::waveInGetNumDevs(), platform::waveInGetDeviceName);
     std::printf("Without -d the system's default device is used.\n");

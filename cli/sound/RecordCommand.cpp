@@ -10,17 +10,21 @@
 #include <QEventLoop>
 #include <algorithm>
 #include <cmath>
+#include <charconv>
 
 namespace cli {
 
 namespace {
 
 // A number of seconds from a millisecond up, fractions allowed.
-double parseSeconds(const QString& value)
+double parseSeconds(const std::string& value)
 {
-    bool ok = false;
-    const double seconds = value.toDouble(&ok);
-    if (!ok || !std::isfinite(seconds) || seconds < 0.001 || seconds > 2000000) throw UsageError("bad time");
+    // Read without the locale: a point is the decimal mark whatever the user's language.
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    const bool whole = !value.empty() && error == std::errc() && end == value.data() + value.size();
+    if (!whole || !std::isfinite(seconds) || seconds < 0.001 || seconds > 2000000)
+        throw UsageError("-t wants a number of seconds from 0.001 to 2000000");
     return seconds;
 }
 
@@ -33,17 +37,17 @@ qint64 sampleLimit(double seconds, int32_t rate, bool raw)
 
 } // namespace
 
-int RecordCommand::run(const QStringList& arguments)
+int RecordCommand::run(const Arguments& arguments)
 {
     bool raw = false;
     DeviceOptions sound;
     double seconds = 0;
     std::vector<OptionSpec> options = DeviceOptions::specs();
-    options.push_back({QStringLiteral("--raw"), false});
-    options.push_back({QStringLiteral("-t"), true});
-    const QString file = singleOperand(parseOptions(arguments, options, [&](const QString& flag, const QString& value) {
+    options.push_back({"--raw", false});
+    options.push_back({"-t", true});
+    const QString file = singleOperand(parseOptions(arguments, options, [&](const std::string& flag, const std::string& value) {
         if (sound.take(flag, value)) return;
-        if (flag == QLatin1String("--raw")) raw = true;
+        if (flag == "--raw") raw = true;
         else seconds = parseSeconds(value);
     }));
 

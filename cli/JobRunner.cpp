@@ -1,0 +1,105 @@
+#include "JobRunner.h"
+
+#include "ConsoleMessages.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <exception>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+struct Outcome {
+    std::string lines;
+    bool failed = false;
+    bool done = false;
+};
+
+Outcome attempt(const FileJob& job, int encoderThreads, const JobRunner::Work& work)
+{
+    Outcome outcome;
+    try {
+        const grisp::Result result = work(job, encoderThreads);
+        outcome.lines = ConsoleMessages::lines(result);
+        outcome.failed = !result;
+    } catch (const std::exception& error) {
+        outcome.lines = "grisp: " + job.input + ": " + error.what() + "\n";
+        outcome.failed = true;
+    }
+    return outcome;
+}
+
+} // namespace
+
+int JobRunner::processors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+int JobRunner::run(const std::vector<FileJob>& jobs, int parallel, const Work& work)
+{
+    const int cores = processors();
+    if (parallel <= 0) parallel = cores;
+    const size_t running = std::min(jobs.size(), static_cast<size_t>(parallel));
+    const int encoderThreads = std::max(1, cores / static_cast<int>(std::max<size_t>(running, 1)));
+    bool anyFailed = false;
+
+    if (running <= 1) {
+        for (const FileJob& job : jobs) {
+            const Outcome outcome = attempt(job, encoderThreads, work);
+            ConsoleMessages::write(outcome.lines);
+            anyFailed |= outcome.failed;
+        }
+        return anyFailed ? 1 : 0;
+    }
+
+    std::vector<Outcome> outcomes(jobs.size());
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<size_t> next{0};
+    const auto worker = [&] {
+        for (size_t i; (i = next++) < jobs.size();) {
+            Outcome outcome = attempt(jobs[i], encoderThreads, work);
+            const std::lock_guard lock(mutex);
+            outcomes[i] = std::move(outcome);
+            outcomes[i].done = true;
+            finished.notify_one();
+        }
+    };
+
+    // The workers do not take SIGINT or SIGTERM: the handler that removes unfinished outputs
+    // runs on this thread, which only waits and prints, never between making a name and its file.
+    sigset_t signals, previous;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < running; ++i) workers.emplace_back(worker);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
+    for (size_t printed = 0; printed < jobs.size(); ++printed) {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return outcomes[printed].done; });
+        const Outcome outcome = std::move(outcomes[printed]);
+        lock.unlock();
+        ConsoleMessages::write(outcome.lines);
+        anyFailed |= outcome.failed;
+    }
+    for (std::thread& thread : workers) thread.join();
+    return anyFailed ? 1 : 0;
+}
+
+} // namespace cli

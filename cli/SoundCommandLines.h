@@ -1,0 +1,28 @@
+// The names and usage of the commands that use sound. They run in the sound program
+// (grisp-sound, on Qt and the sound server); the command line lists them and passes them on.
+#pragma once
+
+namespace cli {
+
+struct SoundCommandLine {
+    const char* name;
+    const char* synopsis;
+    const char* details;
+};
+
+inline constexpr SoundCommandLine PlayLine{
+    "play", "play [-m adpcm|pcm|auto] [-r RATE] [-d N] VOX",
+    "  -m       how the VOX bytes are taken: adpcm, pcm, or auto (guessed; default)\n"
+    "  -r RATE  samples per second, 1000 to 48000 (default 8000)\n"
+    "  -d N     the output device numbered N by \"grisp devices\" (default: the system's)\n"};
+inline constexpr SoundCommandLine RecordLine{
+    "record", "record [--raw] [-r RATE] [-d N] [-t SECONDS] VOX",
+    "  --raw       store raw 8-bit PCM instead of ADPCM\n"
+    "  -r RATE     samples per second, 1000 to 48000 (default 8000)\n"
+    "  -d N        the input device numbered N by \"grisp devices\" (default: the system's)\n"
+    "  -t SECONDS  stop after that long; else SIGINT or SIGTERM stops the recording\n"};
+inline constexpr SoundCommandLine DevicesLine{"devices", "devices", "Lists the output and input devices.\n"};
+
+inline constexpr SoundCommandLine SoundCommandLines[] = {PlayLine, RecordLine, DevicesLine};
+
+} // namespace cli
