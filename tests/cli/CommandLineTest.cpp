@@ -689,7 +689,7 @@ TEST_F(CollectionTest, StandardInputAndOutput)
 
 // wav2vox from standard input, to a file and to standard output. Enable once the WAV reader
 // takes a pipe as its input.
-TEST_F(CollectionTest, DISABLED_Wav2VoxReadsStandardInput)
+TEST_F(CollectionTest, Wav2VoxReadsStandardInput)
 {
     for (const char* script : {"cat x.wav | \"$GRISP\" wav2vox - -o in.vox",
                                "cat x.wav | (\"$GRISP\" wav2vox -o - -; echo $? >status) | cat >in.vox"}) {
@@ -832,9 +832,10 @@ TEST_F(CollectionTest, DISABLED_OptionsReachTheConversions)
     ASSERT_EQ(grisp({"vox2wav", "-m", "adpcm", "--variant", "rounded", "-o", "rounded.wav", "a.vox"}).status, 0);
     EXPECT_NE(readAll(path("rounded.wav")), readAll(path("dialogic.wav")));
     // x.wav holds 6000 samples at 8000 per second: 4500 at 6000, two to a VOX byte.
+    // A rate asked for is no news: only a rate chosen for the user is reported.
     const Result resampled = grisp({"wav2vox", "-r", "6000", "-o", "6k.vox", "x.wav"});
     EXPECT_EQ(resampled.status, 0);
-    EXPECT_EQ(resampled.errBytes, "grisp: x.wav: resampled from 8000 to 6000 per second\n");
+    EXPECT_EQ(resampled.errBytes, "");
     EXPECT_EQ(readAll(path("6k.vox")).size(), 4500 / 2);
 }
 
