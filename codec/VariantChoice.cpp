@@ -2,27 +2,34 @@
 
 #include <algorithm>
 
-int64_t CountClampEvents(const uint8_t* data, size_t size, AdpcmVariant variant)
+DecodingTraits MeasureDecoding(const uint8_t* data, size_t size, AdpcmVariant variant)
 {
     constexpr size_t Block = 1024;
     int16_t samples[2 * Block];
-    // The 16-bit samples keep the predictor's 12 bits: 0 and 4095 come out as these.
+    // The 16-bit samples are (predictor - 2048) * 16: 0 and 4095 come out as these.
     constexpr int16_t Lowest = (0 - 2048) * 16;
     constexpr int16_t Highest = (4095 - 2048) * 16;
     AdpcmState state;
-    int64_t events = 0;
+    DecodingTraits traits;
     for (size_t at = 0; at < size; at += Block) {
         const size_t n = std::min(Block, size - at);
         DecodeBlock16(data + at, samples, state, static_cast<int32_t>(n), variant);
-        events += std::count_if(samples, samples + 2 * n, [](int16_t s) { return s == Lowest || s == Highest; });
+        for (size_t k = 0; k < 2 * n; ++k) {
+            traits.clampEvents += samples[k] == Lowest || samples[k] == Highest;
+            traits.offsetSum += samples[k] / 16;
+        }
     }
-    return events;
+    return traits;
 }
 
 AdpcmVariant ChooseVariant(const uint8_t* data, size_t size)
 {
     const size_t n = std::min(size, VariantChoiceBytes);
-    const int64_t dialogic = CountClampEvents(data, n, AdpcmVariant::Dialogic);
-    const int64_t rounded = CountClampEvents(data, n, AdpcmVariant::Rounded);
-    return rounded < dialogic ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
+    const DecodingTraits dialogic = MeasureDecoding(data, n, AdpcmVariant::Dialogic);
+    const DecodingTraits rounded = MeasureDecoding(data, n, AdpcmVariant::Rounded);
+    if (rounded.clampEvents != dialogic.clampEvents)
+        return rounded.clampEvents < dialogic.clampEvents ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
+    const auto magnitude = [](int64_t v) { return v < 0 ? -v : v; };
+    return magnitude(rounded.offsetSum) < magnitude(dialogic.offsetSum) ? AdpcmVariant::Rounded
+                                                                        : AdpcmVariant::Dialogic;
 }

@@ -1,7 +1,6 @@
 // Tells which reconstruction a VOX file's codes were made for. Decoded the other way, the error
-// of every code adds up instead of being corrected by the encoder, so the level drifts until the
-// predictor runs into its limits again and again; decoded the right way it touches them only on
-// the loudest sound.
+// of every code adds up instead of being corrected by the encoder: the level drifts away from the
+// middle, and on loud or long sound runs into the predictor's limits again and again.
 #pragma once
 
 #include "Adpcm.h"
@@ -12,9 +11,16 @@
 // The bytes from the start of a file that the choice looks at.
 constexpr size_t VariantChoiceBytes = 64 * 1024;
 
-// The codes of size bytes from the silent state after which the predictor is at 0 or 4095.
-int64_t CountClampEvents(const uint8_t* data, size_t size, AdpcmVariant variant);
+// What decoding some codes from the silent state shows.
+struct DecodingTraits {
+    int64_t clampEvents = 0; // codes after which the predictor is at 0 or 4095
+    int64_t offsetSum = 0;   // the sum of predictor - 2048 over all samples
+};
+
+DecodingTraits MeasureDecoding(const uint8_t* data, size_t size, AdpcmVariant variant);
 
 // Decodes the first VariantChoiceBytes of data (all of it if shorter) both ways and takes the
-// reconstruction with fewer clamp events; Dialogic on a tie.
+// reconstruction with fewer clamp events. Most files never reach the limits either way, so equal
+// counts go to the one whose level stays nearer the middle on average; Dialogic when that is
+// equal too.
 AdpcmVariant ChooseVariant(const uint8_t* data, size_t size);

@@ -1,5 +1,5 @@
 // The choice of reconstruction from a file's start: codes made for one reconstruction and decoded
-// the other way drift into the predictor's limits.
+// the other way drift away from the middle, and on long loud sound into the predictor's limits.
 #include "Adpcm.h"
 #include "VariantChoice.h"
 
@@ -43,16 +43,20 @@ TEST(VariantChoice, TakesTheReconstructionTheCodesWereMadeFor)
     for (AdpcmVariant made : {AdpcmVariant::Dialogic, AdpcmVariant::Rounded}) {
         const Bytes codes = encoded(voiceLike(2 * VariantChoiceBytes, 4), made);
         const AdpcmVariant other = made == AdpcmVariant::Rounded ? AdpcmVariant::Dialogic : AdpcmVariant::Rounded;
-        EXPECT_LT(CountClampEvents(codes.data(), codes.size(), made),
-                  CountClampEvents(codes.data(), codes.size(), other));
+        EXPECT_LT(MeasureDecoding(codes.data(), codes.size(), made).clampEvents,
+                  MeasureDecoding(codes.data(), codes.size(), other).clampEvents);
         EXPECT_EQ(ChooseVariant(codes.data(), codes.size()), made);
+        // A second of it reaches the limits neither way: the drift decides.
+        ASSERT_EQ(MeasureDecoding(codes.data(), 4000, made).clampEvents, 0);
+        ASSERT_EQ(MeasureDecoding(codes.data(), 4000, other).clampEvents, 0);
+        EXPECT_EQ(ChooseVariant(codes.data(), 4000), made);
     }
 }
 
 TEST(VariantChoice, TieIsDialogic)
 {
     const Bytes silence = encoded(Bytes(50000, 128), AdpcmVariant::Rounded);
-    EXPECT_EQ(CountClampEvents(silence.data(), silence.size(), AdpcmVariant::Rounded), 0);
+    EXPECT_EQ(MeasureDecoding(silence.data(), silence.size(), AdpcmVariant::Rounded).clampEvents, 0);
     EXPECT_EQ(ChooseVariant(silence.data(), silence.size()), AdpcmVariant::Dialogic);
     EXPECT_EQ(ChooseVariant(nullptr, 0), AdpcmVariant::Dialogic);
     // Codes that pin the predictor at the top either way.
@@ -66,8 +70,8 @@ TEST(VariantChoice, LooksOnlyAtTheStart)
     Bytes codes = encoded(voiceLike(2 * VariantChoiceBytes, 4), AdpcmVariant::Dialogic);
     const Bytes tail = encoded(voiceLike(16 * VariantChoiceBytes, 9), AdpcmVariant::Rounded);
     codes.insert(codes.end(), tail.begin(), tail.end());
-    ASSERT_GT(CountClampEvents(codes.data(), codes.size(), AdpcmVariant::Dialogic),
-              CountClampEvents(codes.data(), codes.size(), AdpcmVariant::Rounded));
+    ASSERT_GT(MeasureDecoding(codes.data(), codes.size(), AdpcmVariant::Dialogic).clampEvents,
+              MeasureDecoding(codes.data(), codes.size(), AdpcmVariant::Rounded).clampEvents);
     EXPECT_EQ(ChooseVariant(codes.data(), codes.size()), AdpcmVariant::Dialogic);
 }
 
