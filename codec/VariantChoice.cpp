@@ -14,10 +14,12 @@ DecodingTraits MeasureDecoding(const uint8_t* data, size_t size, AdpcmVariant va
     for (size_t at = 0; at < size; at += Block) {
         const size_t n = std::min(Block, size - at);
         DecodeBlock16(data + at, samples, state, static_cast<int32_t>(n), variant);
+        int64_t offset = 0;
         for (size_t k = 0; k < 2 * n; ++k) {
             traits.clampEvents += samples[k] == Lowest || samples[k] == Highest;
-            traits.offsetSum += samples[k] / 16;
+            offset += samples[k] / 16;
         }
+        traits.wander += offset < 0 ? -offset : offset;
     }
     return traits;
 }
@@ -29,7 +31,5 @@ AdpcmVariant ChooseVariant(const uint8_t* data, size_t size)
     const DecodingTraits rounded = MeasureDecoding(data, n, AdpcmVariant::Rounded);
     if (rounded.clampEvents != dialogic.clampEvents)
         return rounded.clampEvents < dialogic.clampEvents ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
-    const auto magnitude = [](int64_t v) { return v < 0 ? -v : v; };
-    return magnitude(rounded.offsetSum) < magnitude(dialogic.offsetSum) ? AdpcmVariant::Rounded
-                                                                        : AdpcmVariant::Dialogic;
+    return rounded.wander < dialogic.wander ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
 }
