@@ -6,6 +6,9 @@
 // - The encoder keeps, for each step index and code, the code's reconstructed difference and the
 //   seven thresholds of the following step index, already offset by that difference.
 //
+// Each reconstruction has its own differences and thresholds, so the two run the same loops on
+// different tables at the same speed; the step index moves alike under both.
+//
 // Both loops are bound by their loop-carried chains (predictor and step index), so the tables are
 // laid out to keep those chains short; the comments at each table say how.
 #include "Adpcm.h"
