@@ -2,7 +2,8 @@
 // second: on blocks of the size the program codes (1024 ADPCM bytes, 2048 samples) taken in turn
 // from a longer stream, and on one big buffer coded in a single call. The big buffer is also
 // encoded as two independent halves side by side ("pair", one thread), and cut across this
-// machine's processors as WAV to VOX conversions do ("split").
+// machine's processors as WAV to VOX conversions do ("split"). The rounded reconstruction and
+// the 16-bit decoder ("wide") run the same cases beside Dialogic's.
 #include "Adpcm.h"
 #include "AdpcmReference.h"
 #include "ParallelEncoder.h"
@@ -23,6 +24,56 @@ constexpr BlockFn kPlainDecode = static_cast<BlockFn>(&reference::DecodeBlock);
 constexpr BlockFn kFastEncode = static_cast<BlockFn>(&EncodeBlock);
 constexpr BlockFn kPlainEncode = static_cast<BlockFn>(&reference::EncodeBlock);
 
+// The variant-taking forms in the shape of the ones above.
+template <AdpcmVariant V>
+void decodeAs(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
+{
+    AdpcmState state{predictor, stepIndex};
+    DecodeBlock(source, destination, state, count, V);
+    stepIndex = state.stepIndex;
+    predictor = state.predictor;
+}
+
+// destination holds 4 bytes per input byte.
+template <AdpcmVariant V>
+void decodeWide(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
+{
+    AdpcmState state{predictor, stepIndex};
+    DecodeBlock16(source, reinterpret_cast<int16_t*>(destination), state, count, V);
+    stepIndex = state.stepIndex;
+    predictor = state.predictor;
+}
+
+template <AdpcmVariant V>
+void plainDecodeAs(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
+{
+    AdpcmState state{predictor, stepIndex};
+    reference::DecodeBlock(source, destination, state, count, V);
+    stepIndex = state.stepIndex;
+    predictor = state.predictor;
+}
+
+template <AdpcmVariant V>
+void encodeAs(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
+{
+    AdpcmState state{predictor, stepIndex};
+    EncodeBlock(source, destination, state, count, V);
+    stepIndex = state.stepIndex;
+    predictor = state.predictor;
+}
+
+template <AdpcmVariant V>
+void plainEncodeAs(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
+{
+    AdpcmState state{predictor, stepIndex};
+    reference::EncodeBlock(source, destination, state, count, V);
+    stepIndex = state.stepIndex;
+    predictor = state.predictor;
+}
+
+constexpr AdpcmVariant kRounded = AdpcmVariant::Rounded;
+constexpr AdpcmVariant kDialogic = AdpcmVariant::Dialogic;
+
 // Each half of the block as a stream of its own: for the speed of EncodeBlockPair only.
 void encodePair(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
 {
@@ -33,9 +84,24 @@ void encodePair(const uint8_t* source, uint8_t* destination, int32_t& stepIndex,
     predictor = first.predictor;
 }
 
+void encodeRoundedPair(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
+                       int32_t count)
+{
+    const int32_t half = count / 4 * 2;
+    AdpcmState first{predictor, stepIndex}, second;
+    EncodeBlockPair(source, destination, first, source + half, destination + half / 2, second, half, kRounded);
+    stepIndex = first.stepIndex;
+    predictor = first.predictor;
+}
+
+template <AdpcmVariant V>
 void encodeSplit(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
 {
-    static ParallelEncoder encoder(ParallelPlan::forThisMachine());
+    static ParallelEncoder encoder([] {
+        ParallelPlan plan = ParallelPlan::forThisMachine();
+        plan.variant = V;
+        return plan;
+    }());
     AdpcmState state{predictor, stepIndex};
     encoder.encode(source, destination, state, count);
     stepIndex = state.stepIndex;
@@ -95,11 +161,12 @@ const std::vector<uint8_t>& noiseBytes()
     return bytes;
 }
 
-// Codes `block` bytes of input per call, walking through the input as one stream.
-void codeBlocks(benchmark::State& st, BlockFn fn, const std::vector<uint8_t>& input, bool decoding)
+// Codes `block` bytes of input per call, walking through the input as one stream; a decoder
+// writes `perByte` bytes of samples for each.
+void codeBlocks(benchmark::State& st, BlockFn fn, const std::vector<uint8_t>& input, bool decoding, size_t perByte = 2)
 {
     const size_t block = static_cast<size_t>(st.range(0));
-    std::vector<uint8_t> out(decoding ? 2 * block : block / 2);
+    std::vector<uint8_t> out(decoding ? perByte * block : block / 2);
     AdpcmState state;
     size_t at = 0;
     for (auto _ : st) {
@@ -115,6 +182,11 @@ void codeBlocks(benchmark::State& st, BlockFn fn, const std::vector<uint8_t>& in
 void Decode(benchmark::State& st, BlockFn fn, bool noise)
 {
     codeBlocks(st, fn, noise ? noiseBytes() : speechAdpcm(), true);
+}
+
+void DecodeWide(benchmark::State& st, BlockFn fn, bool noise)
+{
+    codeBlocks(st, fn, noise ? noiseBytes() : speechAdpcm(), true, 4);
 }
 
 void Encode(benchmark::State& st, BlockFn fn, bool noise)
@@ -134,7 +206,19 @@ BENCHMARK_CAPTURE(Encode, fast/noise, kFastEncode, true)->Arg(2048)->Arg(kBigBuf
 BENCHMARK_CAPTURE(Encode, plain/noise, kPlainEncode, true)->Arg(2048)->Arg(kBigBuffer);
 BENCHMARK_CAPTURE(Encode, pair/speech, &encodePair, false)->Arg(kBigBuffer);
 BENCHMARK_CAPTURE(Encode, pair/noise, &encodePair, true)->Arg(kBigBuffer);
-BENCHMARK_CAPTURE(Encode, split/speech, &encodeSplit, false)->Arg(kBigBuffer)->UseRealTime();
-BENCHMARK_CAPTURE(Encode, split/noise, &encodeSplit, true)->Arg(kBigBuffer)->UseRealTime();
+BENCHMARK_CAPTURE(Encode, split/speech, &encodeSplit<kDialogic>, false)->Arg(kBigBuffer)->UseRealTime();
+BENCHMARK_CAPTURE(Encode, split/noise, &encodeSplit<kDialogic>, true)->Arg(kBigBuffer)->UseRealTime();
+
+BENCHMARK_CAPTURE(Decode, rounded/speech, &decodeAs<kRounded>, false)->Arg(1024)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(Decode, rounded-plain/speech, &plainDecodeAs<kRounded>, false)->Arg(1024)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(Decode, rounded/noise, &decodeAs<kRounded>, true)->Arg(1024)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(DecodeWide, wide/speech, &decodeWide<kDialogic>, false)->Arg(1024)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(DecodeWide, wide-rounded/speech, &decodeWide<kRounded>, false)->Arg(1024)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(DecodeWide, wide/noise, &decodeWide<kDialogic>, true)->Arg(1024)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(Encode, rounded/speech, &encodeAs<kRounded>, false)->Arg(2048)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(Encode, rounded-plain/speech, &plainEncodeAs<kRounded>, false)->Arg(2048)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(Encode, rounded/noise, &encodeAs<kRounded>, true)->Arg(2048)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(Encode, rounded-pair/speech, &encodeRoundedPair, false)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(Encode, rounded-split/speech, &encodeSplit<kRounded>, false)->Arg(kBigBuffer)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -6,6 +6,9 @@
 // - The encoder keeps, for each step index and code, the code's reconstructed difference and the
 //   seven thresholds of the following step index, already offset by that difference.
 //
+// Each reconstruction has its own differences and thresholds, so the two run the same loops on
+// different tables at the same speed; the step index moves alike under both.
+//
 // Both loops are bound by their loop-carried chains (predictor and step index), so the tables are
 // laid out to keep those chains short; the comments at each table say how.
 #include "Adpcm.h"
@@ -38,9 +41,11 @@ constexpr int32_t clampIndex(int32_t index)
     return index < 0 ? 0 : (index > 48 ? 48 : index);
 }
 
-// The unsigned difference that a code's three magnitude bits stand for at step size s.
-constexpr int32_t magnitude(int code, int32_t s)
+// The unsigned difference that a code's three magnitude bits stand for at step size s: Dialogic's
+// sum of truncated terms, or the rounded (2m + 1) * s / 8.
+constexpr int32_t magnitude(int code, int32_t s, AdpcmVariant variant = AdpcmVariant::Dialogic)
 {
+    if (variant == AdpcmVariant::Rounded) return (2 * (code & 7) + 1) * s / 8;
     int32_t d = s / 8;
     if (code & 1) d += s / 4;
     if (code & 2) d += s / 2;
@@ -48,9 +53,9 @@ constexpr int32_t magnitude(int code, int32_t s)
     return d;
 }
 
-constexpr int32_t signedDifference(int code, int32_t s)
+constexpr int32_t signedDifference(int code, int32_t s, AdpcmVariant variant = AdpcmVariant::Dialogic)
 {
-    int32_t d = magnitude(code, s);
+    int32_t d = magnitude(code, s, variant);
     return (code & 8) ? -d : d;
 }
 
@@ -91,31 +96,54 @@ struct alignas(16) RowLane {
 };
 
 // Indexed by step index * 256 + byte. The step index is carried as that row offset, so a byte
-// costs one add to find its entry, and a stream near one step size touches only 4 KiB.
-struct DecodeTables {
+// costs one add to find its entry, and a stream near one step size touches only 4 KiB. Each
+// reconstruction has its own pairs; the step index moves the same under both.
+struct BytePairs {
     BytePair pairs[kSteps * 256];
+};
+
+struct DecodeTables {
     uint16_t nextRow[kSteps * 256]; // 256 * the step index after both codes
     RowLane rowAdd[256];
     RowLane rowLowest[256];
     RowLane rowHighest[256];
 };
 
-constexpr DecodeTables makeDecodeTables()
+constexpr BytePairs makeBytePairs(AdpcmVariant variant)
 {
-    DecodeTables t{};
+    BytePairs t{};
     for (int index = 0; index < kSteps; ++index) {
         for (int byte = 0; byte < 256; ++byte) {
             const int high = byte >> 4;
             const int low = byte & 15;
             const int32_t middle = clampIndex(index + IndexTable[high & 7]);
-            const int32_t d1 = signedDifference(high, StepTable[index]);
-            const int32_t d2 = signedDifference(low, StepTable[middle]);
+            const int32_t d1 = signedDifference(high, StepTable[index], variant);
+            const int32_t d2 = signedDifference(low, StepTable[middle], variant);
             BytePair& pair = t.pairs[index * 256 + byte];
             pair.sum = static_cast<int16_t>(d1 + d2);
             pair.highest = static_cast<int16_t>(d2 < 0 ? 4095 + d2 : 4095);
             pair.lowest = static_cast<int16_t>(d2 > 0 ? d2 : 0);
             pair.high = pair.high2 = static_cast<int16_t>(d1);
-            t.nextRow[index * 256 + byte] = static_cast<uint16_t>(256 * clampIndex(middle + IndexTable[low & 7]));
+        }
+    }
+    return t;
+}
+
+constexpr BytePairs kDialogicPairs = makeBytePairs(AdpcmVariant::Dialogic);
+constexpr BytePairs kRoundedPairs = makeBytePairs(AdpcmVariant::Rounded);
+
+constexpr const BytePair* pairsFor(AdpcmVariant variant)
+{
+    return variant == AdpcmVariant::Rounded ? kRoundedPairs.pairs : kDialogicPairs.pairs;
+}
+
+constexpr DecodeTables makeDecodeTables()
+{
+    DecodeTables t{};
+    for (int index = 0; index < kSteps; ++index) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const int32_t middle = clampIndex(index + IndexTable[(byte >> 4) & 7]);
+            t.nextRow[index * 256 + byte] = static_cast<uint16_t>(256 * clampIndex(middle + IndexTable[byte & 7]));
         }
     }
     for (int byte = 0; byte < 256; ++byte) {
@@ -163,7 +191,36 @@ const __m128i* vectorAt(const RowLane& lane)
     return reinterpret_cast<const __m128i*>(&lane);
 }
 
-void decodePass(const uint8_t* source, uint8_t* destination, uint32_t& rowOffset, int32_t& predictor, int count)
+// How the predictors become samples: the program's 8-bit unsigned form (predictor / 16), or the
+// full 12 bits as 16-bit signed ((predictor - 2048) * 16).
+struct EightBit {
+    using Sample = uint8_t;
+    // first and second hold the 12-bit values of samples 2k and 2k + 1 of eight bytes.
+    static void store(Sample* destination, __m128i first, __m128i second)
+    {
+        const __m128i out = _mm_or_si128(_mm_srli_epi16(first, 4), _mm_slli_epi16(_mm_srli_epi16(second, 4), 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), out);
+    }
+    static Sample of(int32_t value) { return static_cast<Sample>(value >> 4); }
+};
+
+struct SixteenBit {
+    using Sample = int16_t;
+    // value * 16 - 32768 in 16 bits is value * 16 with the top bit flipped.
+    static void store(Sample* destination, __m128i first, __m128i second)
+    {
+        const __m128i sign = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+        const __m128i low = _mm_xor_si128(_mm_slli_epi16(_mm_unpacklo_epi16(first, second), 4), sign);
+        const __m128i high = _mm_xor_si128(_mm_slli_epi16(_mm_unpackhi_epi16(first, second), 4), sign);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 8), high);
+    }
+    static Sample of(int32_t value) { return static_cast<Sample>((value - 2048) * 16); }
+};
+
+template <typename Output>
+void decodePass(const BytePair* pairs, const uint8_t* source, typename Output::Sample* destination,
+                uint32_t& rowOffset, int32_t& predictor, int count)
 {
     // after[k + 1] holds the predictor after byte k and the difference of its high code;
     // after[0] the predictor before the pass.
@@ -176,7 +233,7 @@ void decodePass(const uint8_t* source, uint8_t* destination, uint32_t& rowOffset
 #pragma GCC unroll 4
     for (int k = 0; k < count; ++k) {
         const uint8_t byte = source[k];
-        const BytePair* pair = &kDecode.pairs[size_t{row} + byte];
+        const BytePair* pair = &pairs[size_t{row} + byte];
         p = _mm_max_epi16(_mm_min_epi16(_mm_add_epi16(p, lane(&pair->sum)), lane(&pair->highest)),
                           lane(&pair->lowest));
         after[k + 1] = static_cast<uint32_t>(_mm_cvtsi128_si32(p));
@@ -203,17 +260,28 @@ void decodePass(const uint8_t* source, uint8_t* destination, uint32_t& rowOffset
         const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&after[k + 5]));
         const __m128i before = lowHalves(b0, b1);
         const __m128i high = _mm_packs_epi32(_mm_srai_epi32(a0, 16), _mm_srai_epi32(a1, 16));
-        const __m128i first = _mm_srli_epi16(_mm_max_epi16(_mm_min_epi16(_mm_add_epi16(before, high), top), zero), 4);
-        const __m128i second = _mm_slli_epi16(_mm_srli_epi16(lowHalves(a0, a1), 4), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * k), _mm_or_si128(first, second));
+        const __m128i first = _mm_max_epi16(_mm_min_epi16(_mm_add_epi16(before, high), top), zero);
+        Output::store(destination + 2 * k, first, lowHalves(a0, a1));
     }
     for (; k < count; ++k) {
         const int32_t before = static_cast<int16_t>(after[k]);
         const int32_t high = static_cast<int16_t>(after[k + 1] >> 16);
-        destination[2 * k] = static_cast<uint8_t>(clampPredictor(before + high) >> 4);
-        destination[2 * k + 1] = static_cast<uint8_t>((after[k + 1] & 0xFFFF) >> 4);
+        destination[2 * k] = Output::of(clampPredictor(before + high));
+        destination[2 * k + 1] = Output::of(static_cast<int32_t>(after[k + 1] & 0xFFFF));
     }
 }
+
+#else
+
+struct EightBit {
+    using Sample = uint8_t;
+    static Sample of(int32_t value) { return static_cast<Sample>(value >> 4); }
+};
+
+struct SixteenBit {
+    using Sample = int16_t;
+    static Sample of(int32_t value) { return static_cast<Sample>((value - 2048) * 16); }
+};
 
 #endif
 
@@ -249,14 +317,22 @@ struct EncodeTables {
     EncodeEntry start[kSteps]; // no code yet: difference 0, the thresholds of this step index
 };
 
-// Fills in the thresholds of step index `index` as seen after a code of the given difference.
-constexpr void setLimits(EncodeEntry& entry, int32_t index, int32_t difference)
+// The least |d| that takes magnitude m (1..7) at step size s. Dialogic's encoder subtracts the
+// step, its half and its quarter in turn; the rounded one takes the magnitude whose (2m + 1) * s / 8
+// lies nearest |d|, the larger on a tie, so its limits are the midpoints rounded up.
+constexpr int32_t magnitudeLimit(int m, int32_t s, AdpcmVariant variant)
 {
-    const int32_t s = StepTable[index];
+    if (variant == AdpcmVariant::Rounded) return (magnitude(m - 1, s, variant) + magnitude(m, s, variant) + 1) / 2;
     const int32_t h = s / 2;
     const int32_t q = h / 2;
+    return ((m & 4) ? s : 0) + ((m & 2) ? h : 0) + ((m & 1) ? q : 0);
+}
+
+// Fills in the thresholds of step index `index` as seen after a code of the given difference.
+constexpr void setLimits(EncodeEntry& entry, int32_t index, int32_t difference, AdpcmVariant variant)
+{
     for (int m = 1; m < 8; ++m) {
-        const int32_t limit = ((m & 4) ? s : 0) + ((m & 2) ? h : 0) + ((m & 1) ? q : 0);
+        const int32_t limit = magnitudeLimit(m, StepTable[index], variant);
         entry.shifted[m - 1] = difference - limit + 1;
         entry.width[m - 1] = 2 * limit - 1;
     }
@@ -264,20 +340,27 @@ constexpr void setLimits(EncodeEntry& entry, int32_t index, int32_t difference)
     entry.rowOffset = static_cast<uint16_t>(index * kEntryRow + kMagnitudes);
 }
 
-constexpr EncodeTables makeEncodeTables()
+constexpr EncodeTables makeEncodeTables(AdpcmVariant variant)
 {
     EncodeTables t{};
     for (int index = 0; index < kSteps; ++index) {
         for (int code = 0; code < 16; ++code) {
             setLimits(t.entries[index][code], clampIndex(index + IndexTable[code & 7]),
-                      signedDifference(code, StepTable[index]));
+                      signedDifference(code, StepTable[index], variant), variant);
         }
-        setLimits(t.start[index], index, 0);
+        setLimits(t.start[index], index, 0, variant);
     }
     return t;
 }
 
-constexpr EncodeTables kEncode = makeEncodeTables();
+constexpr EncodeTables kDialogicEncode = makeEncodeTables(AdpcmVariant::Dialogic);
+constexpr EncodeTables kRoundedEncode = makeEncodeTables(AdpcmVariant::Rounded);
+
+template <AdpcmVariant Variant>
+constexpr const EncodeTables& encodeTables()
+{
+    return Variant == AdpcmVariant::Rounded ? kRoundedEncode : kDialogicEncode;
+}
 
 // Makes a value opaque to the optimiser at no cost, so it keeps the shape of a computation that
 // sits on a loop's critical path instead of re-associating it into a longer chain.
@@ -292,7 +375,9 @@ inline void settled(T& value)
 }
 
 // One code from a value already in 0..4095. predictor is the predictor before the last code's
-// difference, which is added here and clamped to 0..4095 as the decoder clamps it.
+// difference, which is added here and clamped to 0..4095 as the decoder clamps it. entry points
+// into the tables of Variant.
+template <AdpcmVariant Variant>
 inline int encodeValue(int32_t x, const EncodeEntry*& entry, int32_t& predictor)
 {
     int32_t y = x - predictor; // known before the entry arrives
@@ -330,16 +415,15 @@ inline int encodeValue(int32_t x, const EncodeEntry*& entry, int32_t& predictor)
     // The row of the next entries is known long before the magnitude; kept opaque, it stays one
     // register and the magnitude costs one shift and one add to reach the next entry, where a
     // compiler would otherwise fold the two indices into a longer expression after it.
-    const char* row = reinterpret_cast<const char*>(kEncode.entries) + e.rowOffset + size_t{negative} * 8 * sizeof(EncodeEntry);
+    const char* row = reinterpret_cast<const char*>(encodeTables<Variant>().entries) + e.rowOffset + size_t{negative} * 8 * sizeof(EncodeEntry);
     settled(row);
     entry = reinterpret_cast<const EncodeEntry*>(row) + missing;
     return static_cast<int>(7 + missing) | static_cast<int>(negative << 3);
 }
 
-} // namespace
-
-void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
-                 int32_t count)
+template <typename Output>
+void decodeBlock(const BytePair* pairs, const uint8_t* source, typename Output::Sample* destination,
+                 int32_t& stepIndex, int32_t& predictor, int32_t count)
 {
     if (count <= 0) return;
     uint32_t row = static_cast<uint32_t>(stepIndex) * 256;
@@ -347,62 +431,67 @@ void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex
 #if defined(ADPCM_SSE2)
     for (int32_t done = 0; done < count;) {
         const int n = std::min(count - done, kPass);
-        decodePass(source + done, destination + 2 * static_cast<size_t>(done), row, p, n);
+        decodePass<Output>(pairs, source + done, destination + 2 * static_cast<size_t>(done), row, p, n);
         done += n;
     }
 #else
     for (size_t k = 0; k < static_cast<size_t>(count); ++k) {
         const size_t at = row + source[k];
-        const BytePair& pair = kDecode.pairs[at];
+        const BytePair& pair = pairs[at];
         row = kDecode.nextRow[at];
-        destination[2 * k] = static_cast<uint8_t>(clampPredictor(p + pair.high) >> 4);
+        destination[2 * k] = Output::of(clampPredictor(p + pair.high));
         p = clampPredictor(p + pair.sum, pair.lowest, pair.highest);
-        destination[2 * k + 1] = static_cast<uint8_t>(p >> 4);
+        destination[2 * k + 1] = Output::of(p);
     }
 #endif
     stepIndex = static_cast<int32_t>(row / 256);
     predictor = p;
 }
 
-int EncodeSample(int32_t value, AdpcmState& state)
+template <AdpcmVariant Variant>
+int encodeSample(int32_t value, AdpcmState& state)
 {
     const int32_t x = value < 0 ? 0 : (value > 4095 ? 4095 : value);
-    const EncodeEntry* entry = &kEncode.start[state.stepIndex];
-    const int code = encodeValue(x, entry, state.predictor);
+    const EncodeEntry* entry = &encodeTables<Variant>().start[state.stepIndex];
+    const int code = encodeValue<Variant>(x, entry, state.predictor);
     state.predictor = clampPredictor(state.predictor + entry->difference);
     state.stepIndex = entry->rowOffset / kEntryRow;
     return code;
 }
 
-void EncodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
-                 int32_t count)
+template <AdpcmVariant Variant>
+void encodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
 {
     if (count < 2) return;
-    const EncodeEntry* entry = &kEncode.start[stepIndex];
+    const EncodeEntry* entry = &encodeTables<Variant>().start[stepIndex];
     int32_t p = predictor;
     // An 8-bit sample times 16 is already inside 0..4095, so no clamp is needed here.
     for (int32_t k = 0; k < count / 2; ++k) {
-        const int high = encodeValue(source[2 * k] * 16, entry, p);
-        const int low = encodeValue(source[2 * k + 1] * 16, entry, p);
+        const int high = encodeValue<Variant>(source[2 * k] * 16, entry, p);
+        const int low = encodeValue<Variant>(source[2 * k + 1] * 16, entry, p);
         destination[k] = static_cast<uint8_t>(high << 4 | low);
     }
     stepIndex = entry->rowOffset / kEntryRow;
     predictor = clampPredictor(p + entry->difference);
 }
 
-void EncodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, AdpcmState& first,
+template <AdpcmVariant Variant>
+void encodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, AdpcmState& first,
                      const uint8_t* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count)
 {
     if (count < 2) return;
     // The two streams' chains are independent, so the processor works on one while the other
     // waits for its loads; both high codes first, then both low ones, measured fastest.
-    const EncodeEntry* entry[2] = {&kEncode.start[first.stepIndex], &kEncode.start[second.stepIndex]};
+    const EncodeTables& tables = encodeTables<Variant>();
+    const EncodeEntry* entry[2] = {&tables.start[first.stepIndex], &tables.start[second.stepIndex]};
     int32_t p[2] = {first.predictor, second.predictor};
     for (int32_t k = 0; k < count / 2; ++k) {
-        const int high0 = encodeValue(firstSource[2 * k] * 16, entry[0], p[0]);
-        const int high1 = encodeValue(secondSource[2 * k] * 16, entry[1], p[1]);
-        firstDestination[k] = static_cast<uint8_t>(high0 << 4 | encodeValue(firstSource[2 * k + 1] * 16, entry[0], p[0]));
-        secondDestination[k] = static_cast<uint8_t>(high1 << 4 | encodeValue(secondSource[2 * k + 1] * 16, entry[1], p[1]));
+        const int high0 = encodeValue<Variant>(firstSource[2 * k] * 16, entry[0], p[0]);
+        const int high1 = encodeValue<Variant>(secondSource[2 * k] * 16, entry[1], p[1]);
+        firstDestination[k] =
+            static_cast<uint8_t>(high0 << 4 | encodeValue<Variant>(firstSource[2 * k + 1] * 16, entry[0], p[0]));
+        secondDestination[k] =
+            static_cast<uint8_t>(high1 << 4 | encodeValue<Variant>(secondSource[2 * k + 1] * 16, entry[1], p[1]));
     }
     first.stepIndex = entry[0]->rowOffset / kEntryRow;
     first.predictor = clampPredictor(p[0] + entry[0]->difference);
@@ -410,23 +499,65 @@ void EncodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, Adpc
     second.predictor = clampPredictor(p[1] + entry[1]->difference);
 }
 
-// Placeholder forms until the rounded reconstruction is built: the Dialogic codec for both.
-void DecodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count, AdpcmVariant)
+} // namespace
+
+void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
+                 int32_t count)
 {
-    DecodeBlock(source, destination, state, count);
+    decodeBlock<EightBit>(kDialogicPairs.pairs, source, destination, stepIndex, predictor, count);
 }
 
-void DecodeBlock16(const uint8_t* source, int16_t* destination, AdpcmState& state, int32_t count, AdpcmVariant)
+void DecodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count, AdpcmVariant variant)
 {
-    uint8_t samples[2];
-    for (int32_t i = 0; i < count; ++i) {
-        DecodeBlock(source + i, samples, state, 1);
-        destination[2 * i] = static_cast<int16_t>((samples[0] - 128) * 256);
-        destination[2 * i + 1] = static_cast<int16_t>((samples[1] - 128) * 256);
-    }
+    decodeBlock<EightBit>(pairsFor(variant), source, destination, state.stepIndex, state.predictor, count);
 }
 
-void EncodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count, AdpcmVariant)
+void DecodeBlock16(const uint8_t* source, int16_t* destination, AdpcmState& state, int32_t count,
+                   AdpcmVariant variant)
 {
-    EncodeBlock(source, destination, state, count);
+    decodeBlock<SixteenBit>(pairsFor(variant), source, destination, state.stepIndex, state.predictor, count);
+}
+
+int EncodeSample(int32_t value, AdpcmState& state)
+{
+    return encodeSample<AdpcmVariant::Dialogic>(value, state);
+}
+
+int EncodeSample(int32_t value, AdpcmState& state, AdpcmVariant variant)
+{
+    return variant == AdpcmVariant::Rounded ? encodeSample<AdpcmVariant::Rounded>(value, state)
+                                            : encodeSample<AdpcmVariant::Dialogic>(value, state);
+}
+
+void EncodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
+                 int32_t count)
+{
+    encodeBlock<AdpcmVariant::Dialogic>(source, destination, stepIndex, predictor, count);
+}
+
+void EncodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count, AdpcmVariant variant)
+{
+    if (variant == AdpcmVariant::Rounded)
+        encodeBlock<AdpcmVariant::Rounded>(source, destination, state.stepIndex, state.predictor, count);
+    else
+        encodeBlock<AdpcmVariant::Dialogic>(source, destination, state.stepIndex, state.predictor, count);
+}
+
+void EncodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, AdpcmState& first,
+                     const uint8_t* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count)
+{
+    encodeBlockPair<AdpcmVariant::Dialogic>(firstSource, firstDestination, first, secondSource, secondDestination,
+                                            second, count);
+}
+
+void EncodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, AdpcmState& first,
+                     const uint8_t* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count,
+                     AdpcmVariant variant)
+{
+    if (variant == AdpcmVariant::Rounded)
+        encodeBlockPair<AdpcmVariant::Rounded>(firstSource, firstDestination, first, secondSource, secondDestination,
+                                               second, count);
+    else
+        encodeBlockPair<AdpcmVariant::Dialogic>(firstSource, firstDestination, first, secondSource,
+                                                secondDestination, second, count);
 }

@@ -1,4 +1,5 @@
-// Dialogic (OKI) 4-bit ADPCM with this program's 8-bit sample conventions.
+// Dialogic (OKI) 4-bit ADPCM with this program's 8-bit sample conventions, under Dialogic's own
+// reconstruction of a code or the rounded one other tools use.
 //
 // The predictor is a 12-bit value kept in 0..4095 with 2048 as silence. An 8-bit unsigned
 // sample enters the encoder multiplied by 16 and leaves the decoder as predictor / 16, so both
@@ -53,5 +54,11 @@ void DecodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state,
 // Decodes to 16-bit signed samples, the decoder's full 12 bits: (predictor - 2048) * 16.
 void DecodeBlock16(const uint8_t* source, int16_t* destination, AdpcmState& state, int32_t count,
                    AdpcmVariant variant);
+// Dialogic's encoder subtracts the step, its half and its quarter in turn; the rounded one takes
+// the code whose rebuilt difference lies nearest the one wanted. Both track their own decoder.
 void EncodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count,
                  AdpcmVariant variant);
+void EncodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, AdpcmState& first,
+                     const uint8_t* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count,
+                     AdpcmVariant variant);
+int EncodeSample(int32_t value, AdpcmState& state, AdpcmVariant variant);

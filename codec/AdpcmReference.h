@@ -13,6 +13,16 @@ void EncodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex
                  int32_t count);
 int EncodeSample(int32_t value, AdpcmState& state);
 
+// Either reconstruction; AdpcmVariant::Dialogic is the functions above.
+void DecodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count,
+                 AdpcmVariant variant);
+// 16-bit signed samples: (predictor - 2048) * 16.
+void DecodeBlock16(const uint8_t* source, int16_t* destination, AdpcmState& state, int32_t count,
+                   AdpcmVariant variant);
+void EncodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count,
+                 AdpcmVariant variant);
+int EncodeSample(int32_t value, AdpcmState& state, AdpcmVariant variant);
+
 inline void DecodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count)
 {
     DecodeBlock(source, destination, state.stepIndex, state.predictor, count);

@@ -23,12 +23,12 @@ constexpr int32_t Page = 4096; // bytes, and samples
 
 // Encodes samples first .. last (even) only for the state they leave, into scratch space: the
 // bytes belong to the segment before, which another thread is writing.
-void runIn(const uint8_t* source, int32_t first, int32_t last, AdpcmState& state)
+void runIn(const uint8_t* source, int32_t first, int32_t last, AdpcmState& state, AdpcmVariant variant)
 {
     uint8_t scratch[1024];
     for (int32_t at = first; at < last;) {
         const int32_t n = std::min<int32_t>(last - at, 2 * sizeof scratch);
-        EncodeBlock(source + at, scratch, state, n);
+        EncodeBlock(source + at, scratch, state, n, variant);
         at += n;
     }
 }
@@ -96,13 +96,13 @@ void ParallelEncoder::encodeSegments(Segment* first, AdpcmState firstState, Segm
         size_t k = 0;
         for (int32_t at = first->begin, n; at < first->end; at += n, ++k) {
             n = std::min(spacing_, first->end - at);
-            EncodeBlock(source_ + at, destination_ + at / 2, firstState, n);
+            EncodeBlock(source_ + at, destination_ + at / 2, firstState, n, plan_.variant);
             first->noted[k] = firstState;
         }
         return;
     }
     AdpcmState secondState;
-    runIn(source_, std::max(0, second->begin - ahead_), second->begin, secondState);
+    runIn(source_, std::max(0, second->begin - ahead_), second->begin, secondState, plan_.variant);
     second->start = secondState;
     // Stretch by stretch while both have samples left; the rest of the longer one goes alone.
     size_t k = 0;
@@ -111,9 +111,9 @@ void ParallelEncoder::encodeSegments(Segment* first, AdpcmState firstState, Segm
         const int32_t m = std::min(spacing_, second->end - b);
         const int32_t both = std::min(n, m);
         EncodeBlockPair(source_ + a, destination_ + a / 2, firstState, source_ + b, destination_ + b / 2, secondState,
-                        both);
-        EncodeBlock(source_ + a + both, destination_ + (a + both) / 2, firstState, n - both);
-        EncodeBlock(source_ + b + both, destination_ + (b + both) / 2, secondState, m - both);
+                        both, plan_.variant);
+        EncodeBlock(source_ + a + both, destination_ + (a + both) / 2, firstState, n - both, plan_.variant);
+        EncodeBlock(source_ + b + both, destination_ + (b + both) / 2, secondState, m - both, plan_.variant);
         if (n > 0) first->noted[k] = firstState;
         if (m > 0) second->noted[k] = secondState;
         a += n;
@@ -128,7 +128,7 @@ AdpcmState ParallelEncoder::recode(const Segment& segment, AdpcmState state)
     size_t k = 0;
     for (int32_t at = segment.begin, n; at < segment.end; at += n, ++k) {
         n = std::min(spacing_, segment.end - at);
-        EncodeBlock(source_ + at, destination_ + at / 2, state, n);
+        EncodeBlock(source_ + at, destination_ + at / 2, state, n, plan_.variant);
         if (sameState(state, segment.noted[k])) return segment.noted.back();
     }
     return state;
@@ -150,7 +150,7 @@ void ParallelEncoder::work(size_t helper)
         const size_t first = 2 * (helper + 1);
         Segment& segment = segments_[first];
         AdpcmState guess;
-        runIn(source_, std::max(0, segment.begin - ahead_), segment.begin, guess);
+        runIn(source_, std::max(0, segment.begin - ahead_), segment.begin, guess, plan_.variant);
         encodeSegments(&segment, guess, first + 1 < segments_.size() ? &segments_[first + 1] : nullptr);
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -169,7 +169,7 @@ void ParallelEncoder::encode(const uint8_t* source, uint8_t* destination, AdpcmS
     const int segments =
         static_cast<int>(std::min<int64_t>(2 * (static_cast<int64_t>(helpers_.size()) + 1), total / minimum));
     if (segments <= 1) {
-        EncodeBlock(source, destination, state, total);
+        EncodeBlock(source, destination, state, total, plan_.variant);
         return;
     }
 

@@ -7,8 +7,10 @@
 #include "InputBuffer.h"
 #include "OutputBuffer.h"
 #include "OutputFile.h"
+#include "VariantChoice.h"
 #include "WavFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -29,18 +31,57 @@ struct InputProblem {
     const std::string& file;
 };
 
+// What the conversion writes, settled before the output is made.
+struct Output {
+    int32_t rate;
+    VoxKind kind; // Adpcm or Pcm
+    bool sixteen; // 16-bit samples, else 8-bit
+    AdpcmVariant variant;
+};
+
+// A block of codes or PCM bytes as the WAV's samples; returns the bytes put in out. 16-bit
+// samples are the decoder's 12 bits, (predictor - 2048) * 16, or a PCM byte's (byte - 128) * 256.
+int toSamples(const Output& format, const uint8_t* in, int n, AdpcmState& state, uint8_t* out)
+{
+    if (format.kind == VoxKind::Pcm) {
+        if (!format.sixteen) {
+            std::copy(in, in + n, out);
+            return n;
+        }
+        // Little-endian: the low byte is 0, the high byte the sample with its sign bit flipped.
+        for (int k = 0; k < n; ++k) {
+            out[2 * k] = 0;
+            out[2 * k + 1] = static_cast<uint8_t>(in[k] ^ 0x80);
+        }
+        return 2 * n;
+    }
+    if (!format.sixteen) {
+        DecodeBlock(in, out, state, n, format.variant);
+        return 2 * n;
+    }
+    int16_t samples[2 * 1024];
+    DecodeBlock16(in, samples, state, n, format.variant);
+    for (int k = 0; k < 2 * n; ++k) {
+        const auto value = static_cast<uint16_t>(samples[k]);
+        out[2 * k] = static_cast<uint8_t>(value);
+        out[2 * k + 1] = static_cast<uint8_t>(value >> 8);
+    }
+    return 4 * n;
+}
+
 // The files are closed, and an unfinished output removed, by the time an error reaches the caller.
 void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vox, const std::string& wav,
-              int32_t rate, VoxKind kind, ErrorSite& site)
+              const Output& format, ErrorSite& site)
 {
     // This conversion's own blocks: conversions may run side by side.
     uint8_t codes[1024];
-    uint8_t samples[2048];
+    uint8_t samples[4 * sizeof codes];
     AdpcmState state;
+    const int bits = format.sixteen ? 16 : 8;
     // A regular input tells the data size before anything is written: the header is final at
     // once, and an output too large for a WAV file is refused before it exists.
     const int64_t inputSize = input.regularSize();
-    const uint64_t perByte = kind == VoxKind::Pcm ? 1 : 2;
+    const uint64_t perByte = (format.kind == VoxKind::Pcm ? 1 : 2) * (format.sixteen ? 2 : 1);
     const bool sizeKnown = inputSize >= 0;
     const uint64_t announced = sizeKnown ? perByte * static_cast<uint64_t>(inputSize) : 0;
     if (announced > MostWavData) throw InputProblem{TooLarge, wav};
@@ -50,7 +91,7 @@ void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vo
     OutputFile output = wav == StandardStream ? OutputFile::standardOutput() : OutputFile::open(wav);
     OutputBuffer buffered(output.file());
     uint8_t header[wav::HeaderSize];
-    wav::makeHeader(header, rate, sizeKnown ? std::optional<uint64_t>(announced) : std::nullopt);
+    wav::makeHeader(header, format.rate, sizeKnown ? std::optional<uint64_t>(announced) : std::nullopt, bits);
     buffered.write(header, wav::HeaderSize);
 
     constexpr int block = static_cast<int>(sizeof codes);
@@ -60,14 +101,9 @@ void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vo
         site.at(vox);
         n = reader.read(codes, block);
         site.at(wav);
-        if (kind == VoxKind::Pcm) {
-            buffered.write(codes, n);
-            total += n;
-        } else {
-            DecodeBlock(codes, samples, state, n);
-            buffered.write(samples, 2 * n);
-            total += 2 * n;
-        }
+        const int bytes = toSamples(format, codes, n, state, samples);
+        buffered.write(samples, bytes);
+        total += static_cast<uint64_t>(bytes);
         if (total > MostWavData) throw InputProblem{TooLarge, wav};
     } while (n == block);
 
@@ -75,7 +111,7 @@ void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vo
     // A size learnt only now (a pipe, or a file that changed while read) is written where the
     // output can seek; an output that cannot keeps the placeholder sizes.
     if ((!sizeKnown || total != announced) && output.file().canSeek()) {
-        wav::makeHeader(header, rate, total);
+        wav::makeHeader(header, format.rate, total, bits);
         output.file().seek(0);
         output.file().write(header, wav::HeaderSize);
     }
@@ -84,11 +120,20 @@ void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vo
     input.close();
 }
 
+// Reads on until start holds count bytes or the whole file, whichever is shorter.
+void readUpTo(ByteFile& input, std::vector<uint8_t>& start, size_t count)
+{
+    if (start.size() >= count) return;
+    const size_t had = start.size();
+    start.resize(count);
+    const int got = input.read(start.data() + had, static_cast<int>(count - had));
+    start.resize(had + static_cast<size_t>(got));
+}
+
 } // namespace
 
 Result convertVoxToWav(const std::string& vox, const std::string& wav, const VoxToWavOptions& options)
 {
-    const int32_t rate = options.rate;
     VoxKind kind = options.kind;
     ErrorSite site(vox);
     try {
@@ -105,7 +150,16 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
         }
         // Writing the output would destroy the input.
         if (ByteFile::sameFile(vox, wav)) return Result::input(SameFile, wav);
-        writeWav(input, std::move(start), vox, wav, rate, kind, site);
+        // Auto judges the start of the codes; it shares what was read with the guess, and the
+        // conversion goes on after it, so standard input works as a file does.
+        AdpcmVariant variant =
+            options.variant == VariantChoice::Rounded ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
+        if (kind == VoxKind::Adpcm && options.variant == VariantChoice::Auto) {
+            readUpTo(input, start, VariantChoiceBytes);
+            variant = ChooseVariant(start.data(), start.size());
+        }
+        const Output format{options.rate, kind, options.bits == 16, variant};
+        writeWav(input, std::move(start), vox, wav, format, site);
     } catch (const EInOutError& error) {
         return site.failure(error);
     } catch (const InputProblem& problem) {

@@ -27,12 +27,15 @@ const uint8_t Placeholder[HeaderSize] = {
 
 } // namespace
 
-void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes)
+void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes, int bits)
 {
     std::copy(std::begin(Placeholder), std::end(Placeholder), header);
-    // One byte per sample, one channel: bytes per second are the rate.
+    // One channel: a sample frame is one sample, of one byte or two.
+    const uint32_t frame = bits == 16 ? 2 : 1;
     platform::put32(header + SampleRateOffset, static_cast<uint32_t>(rate));
-    platform::put32(header + ByteRateOffset, static_cast<uint32_t>(rate));
+    platform::put32(header + ByteRateOffset, frame * static_cast<uint32_t>(rate));
+    header[BlockAlignOffset] = static_cast<uint8_t>(frame);
+    header[BitsOffset] = static_cast<uint8_t>(8 * frame);
     if (!dataBytes) return;
     // The conversion refuses data beyond what the 32-bit fields hold.
     platform::put32(header + RiffSizeOffset, static_cast<uint32_t>(*dataBytes + RiffSizeOverData));

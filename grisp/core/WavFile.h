@@ -14,18 +14,21 @@ namespace grisp {
 
 namespace wav {
 
-// The 44-byte header of an 8-bit mono PCM file: byte offsets of the fields a conversion sets.
+// The 44-byte header of an 8- or 16-bit mono PCM file: byte offsets of the fields a conversion sets.
 constexpr int RiffSizeOffset = 4;
 constexpr int SampleRateOffset = 24;
 constexpr int ByteRateOffset = 28;
+constexpr int BlockAlignOffset = 32;
+constexpr int BitsOffset = 34;
 constexpr int DataSizeOffset = 40;
 constexpr int HeaderSize = 44;
 // The RIFF size counts the header after its own field: the data size plus this.
 constexpr uint32_t RiffSizeOverData = HeaderSize - 8;
 
-// Writes a fresh header of 8-bit mono PCM at rate samples per second for dataBytes of samples;
-// without a size, the placeholder sizes that readers take as "to the end of the file".
-void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes);
+// Writes a fresh header of mono PCM, bits (8 or 16) per sample, at rate samples per second for
+// dataBytes of samples; without a size, the placeholder sizes that readers take as "to the end of
+// the file".
+void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes, int bits = 8);
 
 } // namespace wav
 

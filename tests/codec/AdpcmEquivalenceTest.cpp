@@ -194,6 +194,137 @@ TEST(AdpcmEquivalence, PairEncodesEachStreamAsIfAlone)
     }
 }
 
+// --- both reconstructions, and the 16-bit decoder -------------------------------------------
+
+const AdpcmVariant kVariants[] = {AdpcmVariant::Dialogic, AdpcmVariant::Rounded};
+
+std::string nameOf(AdpcmVariant variant)
+{
+    return variant == AdpcmVariant::Rounded ? "rounded" : "Dialogic";
+}
+
+// As expectSame, for the variant-taking forms: fast and plain take (input, output, state, block)
+// and outputSize gives the output elements of a block.
+template <typename Out, typename Fast, typename Plain, typename OutputSize>
+void expectSameCoding(Fast fast, Plain plain, OutputSize outputSize, const Bytes& input, AdpcmState start,
+                      const std::vector<size_t>& blocks, const std::string& what)
+{
+    SCOPED_TRACE(what + " from predictor " + std::to_string(start.predictor) + ", step index " +
+                 std::to_string(start.stepIndex));
+    AdpcmState a = start;
+    AdpcmState b = start;
+    size_t at = 0;
+    for (size_t n = 0; at < input.size(); ++n) {
+        const size_t block = std::min(blocks[n % blocks.size()], input.size() - at);
+        std::vector<Out> outA(outputSize(block) + 1, Out(0x5A)), outB(outputSize(block) + 1, Out(0x5A));
+        fast(input.data() + at, outA.data(), a, static_cast<int32_t>(block));
+        plain(input.data() + at, outB.data(), b, static_cast<int32_t>(block));
+        ASSERT_EQ(outA, outB) << "block at " << at << " of " << block;
+        ASSERT_EQ(a.predictor, b.predictor) << "block at " << at << " of " << block;
+        ASSERT_EQ(a.stepIndex, b.stepIndex) << "block at " << at << " of " << block;
+        at += block;
+    }
+}
+
+// Decoded to 8 and to 16 bits and encoded, each against the plain form of the same variant.
+void expectSameEveryWay(AdpcmVariant v, const Bytes& data, AdpcmState start, const std::vector<size_t>& blocks,
+                        const std::string& what)
+{
+    const std::string name = nameOf(v) + " " + what;
+    const auto twice = [](size_t n) { return 2 * n; };
+    expectSameCoding<uint8_t>(
+        [v](const uint8_t* in, uint8_t* out, AdpcmState& s, int32_t n) { DecodeBlock(in, out, s, n, v); },
+        [v](const uint8_t* in, uint8_t* out, AdpcmState& s, int32_t n) { reference::DecodeBlock(in, out, s, n, v); },
+        twice, data, start, blocks, name + " decoded");
+    expectSameCoding<int16_t>(
+        [v](const uint8_t* in, int16_t* out, AdpcmState& s, int32_t n) { DecodeBlock16(in, out, s, n, v); },
+        [v](const uint8_t* in, int16_t* out, AdpcmState& s, int32_t n) { reference::DecodeBlock16(in, out, s, n, v); },
+        twice, data, start, blocks, name + " decoded to 16 bits");
+    expectSameCoding<uint8_t>(
+        [v](const uint8_t* in, uint8_t* out, AdpcmState& s, int32_t n) { EncodeBlock(in, out, s, n, v); },
+        [v](const uint8_t* in, uint8_t* out, AdpcmState& s, int32_t n) { reference::EncodeBlock(in, out, s, n, v); },
+        [](size_t n) { return n / 2; }, data, start, blocks, name + " encoded");
+}
+
+TEST(AdpcmEquivalence, EveryByteFromEveryStateEitherWayTo8And16Bits)
+{
+    for (AdpcmVariant v : kVariants) {
+        for (int32_t index = 0; index <= 48; ++index) {
+            for (int32_t predictor : {-100000, -4097, -1, 0, 1, 15, 16, 1000, 2048, 4080, 4095, 4096, 8192, 100000}) {
+                for (int byte = 0; byte < 256; ++byte) {
+                    const uint8_t in = static_cast<uint8_t>(byte);
+                    uint8_t outA[2], outB[2];
+                    int16_t wideA[2], wideB[2];
+                    AdpcmState a{predictor, index}, b{predictor, index}, wa{predictor, index}, wb{predictor, index};
+                    DecodeBlock(&in, outA, a, 1, v);
+                    reference::DecodeBlock(&in, outB, b, 1, v);
+                    DecodeBlock16(&in, wideA, wa, 1, v);
+                    reference::DecodeBlock16(&in, wideB, wb, 1, v);
+                    ASSERT_TRUE(outA[0] == outB[0] && outA[1] == outB[1] && a.predictor == b.predictor &&
+                                a.stepIndex == b.stepIndex && wideA[0] == wideB[0] && wideA[1] == wideB[1] &&
+                                wa.predictor == a.predictor && wa.stepIndex == a.stepIndex && wb.predictor == b.predictor)
+                        << nameOf(v) << ": byte " << byte << " from predictor " << predictor << ", step index "
+                        << index;
+                }
+            }
+        }
+    }
+}
+
+// The rounded encoder's thresholds (nearest rebuilt difference) from both sides, at every step.
+TEST(AdpcmEquivalence, RoundedEncoderAtEveryDifferenceAndStep)
+{
+    for (int32_t index = 0; index <= 48; ++index) {
+        for (int32_t d = -4420; d <= 4420; ++d) {
+            const int32_t value = d >= 0 ? 4095 : 0;
+            AdpcmState a{value - d, index}, b{value - d, index};
+            const int codeA = EncodeSample(value, a, AdpcmVariant::Rounded);
+            const int codeB = reference::EncodeSample(value, b, AdpcmVariant::Rounded);
+            ASSERT_TRUE(codeA == codeB && a.predictor == b.predictor && a.stepIndex == b.stepIndex)
+                << "difference " << d << " at step index " << index;
+        }
+    }
+}
+
+TEST(AdpcmEquivalence, EitherWayInManySplitsAndStates)
+{
+    const Bytes noise = randomBytes(100000, 1);
+    const Bytes runs = extremeRuns();
+    const Bytes silence(20000, 128);
+    std::mt19937 random(6);
+    std::uniform_int_distribution<int32_t> predictor(-320, 4420);
+    std::uniform_int_distribution<int32_t> index(0, 48);
+    for (AdpcmVariant v : kVariants) {
+        for (const std::vector<size_t>& split : kSplits) {
+            const std::string where = ", first block " + std::to_string(split[0]);
+            const AdpcmState start{predictor(random), index(random)};
+            expectSameEveryWay(v, noise, AdpcmState{}, split, "random" + where);
+            expectSameEveryWay(v, runs, start, split, "extreme runs" + where);
+            expectSameEveryWay(v, silence, start, split, "silence" + where);
+        }
+    }
+}
+
+// Two streams side by side under the rounded reconstruction, each as if alone.
+TEST(AdpcmEquivalence, RoundedPairEncodesEachStreamAsIfAlone)
+{
+    const Bytes noise = randomBytes(30001, 4);
+    const Bytes runs = extremeRuns();
+    for (int32_t count : {0, 3, 30001}) {
+        const AdpcmState startA{4000, 30}, startB{-5, 3};
+        const size_t bytes = static_cast<size_t>(count) / 2 + 1;
+        Bytes pairA(bytes, 0x5A), pairB(bytes, 0x5A), aloneA(bytes, 0x5A), aloneB(bytes, 0x5A);
+        AdpcmState a = startA, b = startB, plainA = startA, plainB = startB;
+        EncodeBlockPair(noise.data(), pairA.data(), a, runs.data(), pairB.data(), b, count, AdpcmVariant::Rounded);
+        reference::EncodeBlock(noise.data(), aloneA.data(), plainA, count, AdpcmVariant::Rounded);
+        reference::EncodeBlock(runs.data(), aloneB.data(), plainB, count, AdpcmVariant::Rounded);
+        ASSERT_EQ(pairA, aloneA) << count;
+        ASSERT_EQ(pairB, aloneB) << count;
+        EXPECT_TRUE(a.predictor == plainA.predictor && a.stepIndex == plainA.stepIndex) << count;
+        EXPECT_TRUE(b.predictor == plainB.predictor && b.stepIndex == plainB.stepIndex) << count;
+    }
+}
+
 // Real speech, made at test time with a speech synthesiser and sox at telephone rate and width.
 TEST(AdpcmEquivalence, Speech)
 {

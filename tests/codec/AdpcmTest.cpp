@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,6 +55,58 @@ TEST(Adpcm, ZeroRunRampsUpAndPinsAtTheTop)
     for (size_t k = 511; k < predictorAfterByte.size(); ++k)
         ASSERT_EQ(predictorAfterByte[k], 4095) << "byte " << k;
     EXPECT_EQ(state.stepIndex, 0);
+}
+
+// Worked by hand from the step table: at step size 19, magnitude 1 is 2 + 4 = 6 for Dialogic and
+// 3 * 19 / 8 = 7 rounded; at 17, magnitude 3 is 2 + 4 + 8 = 14 and 7 * 17 / 8 = 14. The 16-bit
+// samples are (predictor - 2048) * 16, down to -32768 and up to 32752 at the limits.
+TEST(Adpcm, KnownSamplesEitherWayIn8And16Bits)
+{
+    struct Case {
+        AdpcmVariant variant;
+        AdpcmState start;
+        uint8_t byte;
+        int16_t first, second; // 16-bit samples
+        int32_t predictor;     // after the byte
+    };
+    const Case cases[] = {
+        {AdpcmVariant::Dialogic, {2048, 2}, 0x13, 96, 320, 2068},
+        {AdpcmVariant::Rounded, {2048, 2}, 0x13, 112, 336, 2069},
+        {AdpcmVariant::Dialogic, {2048, 2}, 0x9B, -96, -320, 2028},
+        {AdpcmVariant::Rounded, {2048, 2}, 0x9B, -112, -336, 2027},
+        {AdpcmVariant::Dialogic, {4090, 48}, 0x70, 32752, 32752, 4095},
+        {AdpcmVariant::Rounded, {4090, 48}, 0x70, 32752, 32752, 4095},
+        {AdpcmVariant::Rounded, {5, 48}, 0xF8, -32768, -32768, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("byte " + std::to_string(c.byte) + (c.variant == AdpcmVariant::Rounded ? " rounded" : " Dialogic"));
+        AdpcmState wide = c.start, narrow = c.start;
+        int16_t samples[2];
+        uint8_t bytes[2];
+        DecodeBlock16(&c.byte, samples, wide, 1, c.variant);
+        DecodeBlock(&c.byte, bytes, narrow, 1, c.variant);
+        EXPECT_EQ(samples[0], c.first);
+        EXPECT_EQ(samples[1], c.second);
+        EXPECT_EQ(wide.predictor, c.predictor);
+        EXPECT_EQ(narrow.predictor, c.predictor);
+        EXPECT_EQ(bytes[1], c.predictor / 16);
+    }
+}
+
+// At step size 19 the rounded differences are 2, 7, 11, 16, 21, 26, 30, 35: a difference of 13
+// is nearest 11 (magnitude 2) where Dialogic's subtraction gives 3; 28 lies midway between 26 and
+// 30 and takes the larger.
+TEST(Adpcm, RoundedEncoderTakesTheNearestDifference)
+{
+    const struct {
+        int32_t difference;
+        int rounded, dialogic;
+    } cases[] = {{13, 2, 3}, {-13, 10, 11}, {7, 1, 1}, {28, 6, 6}, {40, 7, 7}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        AdpcmState rounded{2048, 2}, dialogic{2048, 2};
+        EXPECT_EQ(EncodeSample(2048 + c.difference, rounded, AdpcmVariant::Rounded), c.rounded) << c.difference;
+        EXPECT_EQ(EncodeSample(2048 + c.difference, dialogic), c.dialogic) << c.difference;
+    }
 }
 
 struct EncodeCase {

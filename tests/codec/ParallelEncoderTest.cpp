@@ -63,7 +63,8 @@ struct Plan {
     ParallelPlan plan;
 };
 
-TEST(ParallelEncoder, GivesThePlainEncodersBytesAndState)
+// Under the given reconstruction: the plain encoder of that reconstruction is the yardstick.
+void expectPlainEncodersBytesAndState(AdpcmVariant variant)
 {
     const Input inputs[] = {
         {"random", randomBytes(300001, 1)},
@@ -85,7 +86,11 @@ TEST(ParallelEncoder, GivesThePlainEncodersBytesAndState)
     const AdpcmState starts[] = {{2048, 0}, {4000, 40}, {-300, 48}, {129, 7}};
     // Each encoder keeps its threads for all the runs it is given.
     std::vector<std::unique_ptr<ParallelEncoder>> encoders;
-    for (const Plan& plan : plans) encoders.push_back(std::make_unique<ParallelEncoder>(plan.plan));
+    for (const Plan& plan : plans) {
+        ParallelPlan p = plan.plan;
+        p.variant = variant;
+        encoders.push_back(std::make_unique<ParallelEncoder>(p));
+    }
 
     for (const Input& input : inputs) {
         for (const AdpcmState& start : starts) {
@@ -93,7 +98,7 @@ TEST(ParallelEncoder, GivesThePlainEncodersBytesAndState)
             // One byte beyond the output shows that an odd last sample writes nothing.
             Bytes expected(count / 2 + 1, 0x5A);
             AdpcmState plain = start;
-            reference::EncodeBlock(input.samples.data(), expected.data(), plain, count);
+            reference::EncodeBlock(input.samples.data(), expected.data(), plain, count, variant);
             for (size_t p = 0; p < std::size(plans); ++p) {
                 SCOPED_TRACE(std::string(input.what) + ", " + plans[p].what + " plan, from predictor " +
                              std::to_string(start.predictor) + ", step index " + std::to_string(start.stepIndex));
@@ -106,6 +111,16 @@ TEST(ParallelEncoder, GivesThePlainEncodersBytesAndState)
             }
         }
     }
+}
+
+TEST(ParallelEncoder, GivesThePlainEncodersBytesAndState)
+{
+    expectPlainEncodersBytesAndState(AdpcmVariant::Dialogic);
+}
+
+TEST(ParallelEncoder, GivesThePlainRoundedEncodersBytesAndState)
+{
+    expectPlainEncodersBytesAndState(AdpcmVariant::Rounded);
 }
 
 TEST(ParallelEncoder, ShortAndEmptyRunsTouchNothingTheyShouldNot)

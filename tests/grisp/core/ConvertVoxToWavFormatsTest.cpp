@@ -1,0 +1,302 @@
+// VOX to WAV at 16 bits and under either reconstruction: the header and samples exactly, the size
+// limit, and files made by sox decoded as sox decodes them, also with the choice left to the
+// conversion and the input on standard input.
+#include "Conversions.h"
+#include "CoreFixture.h"
+#include "VariantChoice.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace coretest;
+using grisp::Result;
+using grisp::VariantChoice;
+using grisp::VoxKind;
+using grisp::VoxToWavOptions;
+
+namespace {
+
+using Samples = std::vector<int16_t>;
+
+Samples samples16(const Bytes& data)
+{
+    Samples out(data.size() / 2);
+    for (size_t k = 0; k < out.size(); ++k)
+        out[k] = static_cast<int16_t>(static_cast<uint8_t>(data[2 * k]) | static_cast<uint8_t>(data[2 * k + 1]) << 8);
+    return out;
+}
+
+Samples decoded16(const Bytes& vox, AdpcmVariant variant)
+{
+    Samples out(2 * vox.size());
+    AdpcmState state;
+    DecodeBlock16(reinterpret_cast<const uint8_t*>(vox.data()), out.data(), state, static_cast<int32_t>(vox.size()),
+                  variant);
+    return out;
+}
+
+Bytes decoded8(const Bytes& vox, AdpcmVariant variant)
+{
+    Bytes out(2 * vox.size(), '\0');
+    AdpcmState state;
+    DecodeBlock(reinterpret_cast<const uint8_t*>(vox.data()), reinterpret_cast<uint8_t*>(out.data()), state,
+                static_cast<int32_t>(vox.size()), variant);
+    return out;
+}
+
+double mean(const Samples& s, size_t from = 0)
+{
+    double sum = 0;
+    for (size_t k = from; k < s.size(); ++k) sum += s[k];
+    return s.size() > from ? sum / static_cast<double>(s.size() - from) : 0.0;
+}
+
+double correlation(const Samples& a, const Samples& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    const Samples x(a.begin(), a.begin() + n), y(b.begin(), b.begin() + n);
+    const double mx = mean(x), my = mean(y);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (size_t k = 0; k < n; ++k) {
+        sxy += (x[k] - mx) * (y[k] - my);
+        sxx += (x[k] - mx) * (x[k] - mx);
+        syy += (y[k] - my) * (y[k] - my);
+    }
+    return sxy / std::sqrt(sxx * syy);
+}
+
+// The largest difference of level between a and b over any whole second (8000 samples).
+double largestDrift(const Samples& a, const Samples& b)
+{
+    double largest = 0;
+    for (size_t at = 0; at + 8000 <= std::min(a.size(), b.size()); at += 8000) {
+        double difference = 0;
+        for (size_t k = at; k < at + 8000; ++k) difference += a[k] - b[k];
+        largest = std::max(largest, std::abs(difference / 8000));
+    }
+    return largest;
+}
+
+// 1/256 of full scale in 16-bit units.
+constexpr double SmallOffset = 32768.0 / 256;
+
+class ConvertVoxToWavFormatsTest : public CoreTest {
+protected:
+    // Converts in to out.wav and returns what was written ("" when nothing was).
+    Bytes convert(const std::string& in, const VoxToWavOptions& options)
+    {
+        std::filesystem::remove(path("out.wav"));
+        const Result result = grisp::convertVoxToWav(in, path("out.wav"), options);
+        EXPECT_TRUE(result.ok()) << describe(result);
+        return readFile(path("out.wav")).value_or("");
+    }
+
+    // Runs a shell command in the test's folder. sox runs with -R, so its noise and dither are the
+    // same on every run.
+    bool run(const std::string& command)
+    {
+        return std::system(("cd '" + folder.folder().string() + "' && " + command + " 2>/dev/null").c_str()) == 0;
+    }
+
+    // sox's own decoding of the VOX file name, as 16-bit samples.
+    Samples soxDecoded(const std::string& name)
+    {
+        EXPECT_TRUE(run("sox -R -t vox -r 8000 -c 1 " + name + " -t raw -e signed -b 16 -L sox.raw"));
+        return samples16(readFile(path("sox.raw")).value_or(""));
+    }
+
+    // Sound to code: speech when a synthesiser is there, and a tone in noise made by sox, both as
+    // WAV files in the folder.
+    std::vector<std::string> sounds()
+    {
+        if (std::system("command -v sox >/dev/null 2>&1") != 0) return {};
+        std::vector<std::string> names;
+        if (std::system("command -v espeak-ng >/dev/null 2>&1") == 0 &&
+            run("espeak-ng -w speech.wav 'Thank you for calling. Please leave a message after the tone, and "
+                "press the hash key when you are done.'"))
+            names.push_back("speech.wav");
+        if (run("sox -R -n -r 8000 -c 1 -b 16 tone.wav synth 20 sine 300 synth 20 whitenoise mix gain -n -1"))
+            names.push_back("tone.wav");
+        return names;
+    }
+};
+
+void expectHeader16(const Bytes& wav, uint32_t rate, uint32_t dataSize)
+{
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(field32(wav, 4), dataSize + 36);
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(field32(wav, 16), 16u);
+    EXPECT_EQ(field16(wav, 20), 1u); // PCM
+    EXPECT_EQ(field16(wav, 22), 1u); // mono
+    EXPECT_EQ(field32(wav, 24), rate);
+    EXPECT_EQ(field32(wav, 28), 2 * rate);
+    EXPECT_EQ(field16(wav, 32), 2u);
+    EXPECT_EQ(field16(wav, 34), 16u);
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(field32(wav, 40), dataSize);
+    EXPECT_EQ(wav.size(), 44 + size_t(dataSize));
+}
+
+TEST_F(ConvertVoxToWavFormatsTest, SixteenBitHeaderAndSamples)
+{
+    const Bytes adpcm = pattern(2500);
+    // Every PCM byte, the ends and the middle among them.
+    Bytes pcm;
+    for (int b = 0; b < 256; ++b) pcm.push_back(static_cast<char>(b));
+    Samples pcmExpected;
+    for (int b = 0; b < 256; ++b) pcmExpected.push_back(static_cast<int16_t>((b - 128) * 256));
+    ASSERT_NE(decoded16(adpcm, AdpcmVariant::Dialogic), decoded16(adpcm, AdpcmVariant::Rounded));
+    const struct {
+        const char* what;
+        const Bytes& vox;
+        VoxToWavOptions options;
+        Samples expected;
+    } cases[] = {
+        {"ADPCM, Dialogic", adpcm, {8000, VoxKind::Adpcm, 16, VariantChoice::Dialogic},
+         decoded16(adpcm, AdpcmVariant::Dialogic)},
+        {"ADPCM, rounded", adpcm, {6000, VoxKind::Adpcm, 16, VariantChoice::Rounded},
+         decoded16(adpcm, AdpcmVariant::Rounded)},
+        {"PCM", pcm, {11025, VoxKind::Pcm, 16, VariantChoice::Rounded}, pcmExpected},
+        {"PCM, guessed", Bytes(3000, char(0x81)), {8000, VoxKind::Guess, 16, VariantChoice::Auto},
+         Samples(3000, 256)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path("in.vox"), c.vox);
+        const Bytes wav = convert(path("in.vox"), c.options);
+        expectHeader16(wav, static_cast<uint32_t>(c.options.rate), static_cast<uint32_t>(2 * c.expected.size()));
+        EXPECT_TRUE(samples16(wav.substr(44)) == c.expected);
+    }
+    // At 8 bits the rounded reconstruction is the 8-bit decoder's.
+    writeFile(path("in.vox"), adpcm);
+    EXPECT_TRUE(convert(path("in.vox"), {8000, VoxKind::Adpcm, 8, VariantChoice::Rounded}).substr(44) ==
+                decoded8(adpcm, AdpcmVariant::Rounded));
+}
+
+// Two bytes a sample: past a quarter of the 4 GiB limit in ADPCM, past half of it in PCM, the
+// output is refused before it exists (the inputs are sparse).
+TEST_F(ConvertVoxToWavFormatsTest, SixteenBitOutputTooLargeIsRefused)
+{
+    constexpr int64_t Most = 0xFFFFFFFFll - 36;
+    const struct {
+        VoxKind kind;
+        int64_t size;
+    } cases[] = {{VoxKind::Adpcm, Most / 4 + 1}, {VoxKind::Pcm, Most / 2 + 1}};
+    for (const auto& c : cases) {
+        writeFile(path("big.vox"), "");
+        ASSERT_EQ(::truncate(path("big.vox").c_str(), c.size), 0);
+        EXPECT_EQ(describe(grisp::convertVoxToWav(path("big.vox"), path("out.wav"),
+                                                  {8000, c.kind, 16, VariantChoice::Auto})),
+                  describe(Result::input("Output too large for a WAV file", path("out.wav"))));
+        EXPECT_FALSE(exists(path("out.wav")));
+    }
+}
+
+// sox's VOX files decode as sox decodes them under the rounded reconstruction, chosen or left
+// to the conversion; Dialogic's reconstruction drifts on them.
+TEST_F(ConvertVoxToWavFormatsTest, SoxFilesDecodeAsSoxDecodesThem)
+{
+    const std::vector<std::string> names = sounds();
+    if (names.empty()) GTEST_SKIP() << "sox is not installed";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(run("sox -R " + name + " -r 8000 sox.vox"));
+        const Samples theirs = soxDecoded("sox.vox");
+        ASSERT_GT(theirs.size(), 16000u);
+        for (VariantChoice choice : {VariantChoice::Rounded, VariantChoice::Auto}) {
+            const Samples ours =
+                samples16(convert(path("sox.vox"), {8000, VoxKind::Guess, 16, choice}).substr(44));
+            ASSERT_EQ(ours.size(), theirs.size());
+            EXPECT_GE(correlation(ours, theirs), 0.99);
+            EXPECT_LT(std::abs(mean(ours) - mean(theirs)), SmallOffset);
+            EXPECT_LT(std::abs(mean(ours, ours.size() - 8000) - mean(theirs, theirs.size() - 8000)), SmallOffset);
+        }
+        const Samples dialogic =
+            samples16(convert(path("sox.vox"), {8000, VoxKind::Adpcm, 16, VariantChoice::Dialogic}).substr(44));
+        EXPECT_GT(largestDrift(dialogic, theirs), SmallOffset);
+    }
+}
+
+// Our rounded codes decode in sox without drift, and follow the input; Auto takes our Dialogic
+// codes as Dialogic and our rounded ones as rounded.
+TEST_F(ConvertVoxToWavFormatsTest, RoundedCodesDecodeInSoxWithoutDrift)
+{
+    const std::vector<std::string> names = sounds();
+    if (names.empty()) GTEST_SKIP() << "sox is not installed";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(run("sox -R " + name + " -r 8000 -c 1 -b 8 -e unsigned -t raw in.u8"));
+        const Bytes input = readFile(path("in.u8")).value_or("");
+        ASSERT_GT(input.size(), 16000u);
+        Samples wide;
+        for (char c : input) wide.push_back(static_cast<int16_t>((static_cast<uint8_t>(c) - 128) * 256));
+        for (AdpcmVariant variant : {AdpcmVariant::Rounded, AdpcmVariant::Dialogic}) {
+            const bool rounded = variant == AdpcmVariant::Rounded;
+            SCOPED_TRACE(rounded ? "rounded" : "Dialogic");
+            Bytes codes(input.size() / 2, '\0');
+            AdpcmState state;
+            EncodeBlock(reinterpret_cast<const uint8_t*>(input.data()), reinterpret_cast<uint8_t*>(codes.data()),
+                        state, static_cast<int32_t>(input.size()), variant);
+            writeFile(path("ours.vox"), codes);
+            const Samples theirs = soxDecoded("ours.vox");
+            ASSERT_EQ(theirs.size(), wide.size() & ~size_t{1});
+            const double lastSecond = std::abs(mean(theirs, theirs.size() - 8000) - mean(wide, theirs.size() - 8000));
+            if (rounded) {
+                EXPECT_LT(lastSecond, SmallOffset);
+                EXPECT_GE(correlation(theirs, wide), 0.99);
+            } else {
+                EXPECT_GT(largestDrift(theirs, wide), SmallOffset); // what the rounded codes mend
+            }
+            const Bytes automatic = convert(path("ours.vox"), {8000, VoxKind::Adpcm, 16, VariantChoice::Auto});
+            EXPECT_TRUE(samples16(automatic.substr(44)) == decoded16(codes, variant));
+        }
+    }
+}
+
+// Auto reads the start of standard input once: the guess and the choice share it, and the
+// conversion goes on after it, giving what the same file gives.
+TEST_F(ConvertVoxToWavFormatsTest, AutoFromStandardInput)
+{
+    const std::vector<std::string> names = sounds();
+    if (std::find(names.begin(), names.end(), "tone.wav") == names.end()) GTEST_SKIP() << "sox is not installed";
+    ASSERT_TRUE(run("sox -R tone.wav -r 8000 sox.vox"));
+    const Bytes vox = readFile(path("sox.vox")).value_or("");
+    ASSERT_GT(vox.size(), VariantChoiceBytes); // the choice judges only the start
+    const VoxToWavOptions options{8000, VoxKind::Guess, 16, VariantChoice::Auto};
+    const Bytes fromFile = convert(path("sox.vox"), options);
+    ASSERT_TRUE(samples16(fromFile.substr(44)) == decoded16(vox, AdpcmVariant::Rounded));
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    std::filesystem::remove(path("out.wav"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[1]);
+        ::dup2(pipeEnds[0], 0);
+        ::close(pipeEnds[0]);
+        const Result result = grisp::convertVoxToWav(grisp::StandardStream, path("out.wav"), options);
+        ::_exit(result.ok() ? 0 : 1);
+    }
+    ::close(pipeEnds[0]);
+    size_t written = 0;
+    while (written < vox.size()) {
+        const ssize_t n = ::write(pipeEnds[1], vox.data() + written, vox.size() - written);
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    ::close(pipeEnds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(written, vox.size());
+    // The output can seek, so the sizes learnt at the end are in its header.
+    EXPECT_TRUE(readFile(path("out.wav")).value_or("") == fromFile);
+}
+
+} // namespace
