@@ -687,8 +687,7 @@ TEST_F(CollectionTest, StandardInputAndOutput)
     }
 }
 
-// wav2vox from standard input, to a file and to standard output. Enable once the WAV reader
-// takes a pipe as its input.
+// wav2vox from standard input, to a file and to standard output.
 TEST_F(CollectionTest, Wav2VoxReadsStandardInput)
 {
     for (const char* script : {"cat x.wav | \"$GRISP\" wav2vox - -o in.vox",
@@ -819,9 +818,8 @@ TEST_F(CommandLineTest, MissingSoundProgramIsSaid)
     EXPECT_EQ(shell("./grisp vox2wav a.vox").status, 0);
 }
 
-// What -b, -r and --variant do in the conversions, seen from the command line. Enable once the
-// conversions make 16-bit WAVs, resample and code with the rounded reconstruction.
-TEST_F(CollectionTest, DISABLED_OptionsReachTheConversions)
+// What -b, -r and --variant do in the conversions, seen from the command line.
+TEST_F(CollectionTest, OptionsReachTheConversions)
 {
     const QByteArray a = readAll(path("a.vox"));
     ASSERT_EQ(grisp({"vox2wav", "-m", "adpcm", "-b", "16", "-o", "16.wav", "a.vox"}).status, 0);
