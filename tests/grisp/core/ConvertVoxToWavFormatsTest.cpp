@@ -242,6 +242,12 @@ TEST_F(ConvertVoxToWavFormatsTest, RoundedCodesDecodeInSoxWithoutDrift)
             AdpcmState state;
             EncodeBlock(reinterpret_cast<const uint8_t*>(input.data()), reinterpret_cast<uint8_t*>(codes.data()),
                         state, static_cast<int32_t>(input.size()), variant);
+            // The conversion codes the same way, through its batches and parallel encoder.
+            writeFile(path("in.wav"), wav8(input));
+            grisp::WavToVoxOptions options;
+            options.variant = variant;
+            ASSERT_TRUE(grisp::convertWavToVox(path("in.wav"), path("converted.vox"), options).ok());
+            EXPECT_TRUE(readFile(path("converted.vox")).value_or("") == codes);
             writeFile(path("ours.vox"), codes);
             const Samples theirs = soxDecoded("ours.vox");
             ASSERT_EQ(theirs.size(), wide.size() & ~size_t{1});
