@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 using namespace soundcommands;
@@ -178,8 +179,10 @@ TEST_F(WindowSound, SelectingByClickAndByArrowKeyShowsTheGuessAndPlaysTheFile)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-// The buffer the server holds for the window's playback stream (pactl list sink-inputs), in
-// microseconds; -1 when no stream is listed.
+// What the server holds queued for the window's playback stream ("Buffer Latency" in pactl list
+// sink-inputs: what the program has written and the sink has not yet taken, plus the resampler's
+// share), in microseconds; -1 when the stream is not listed. The server's own loopback is
+// skipped.
 long long streamBufferUsec()
 {
     soundtest::useTestServer();
@@ -188,8 +191,22 @@ long long streamBufferUsec()
     // The event loop keeps running meanwhile, so the playback is fed as usual.
     if (!waitUntil([&] { return pactl.state() == QProcess::NotRunning; }, Generous)) return -1;
     const QString listing = QString::fromLocal8Bit(pactl.readAllStandardOutput());
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Buffer Latency: (\\d+) usec")).match(listing);
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    for (const QString& stream : listing.split(QStringLiteral("Sink Input #"), Qt::SkipEmptyParts)) {
+        if (stream.contains(QStringLiteral("module-loopback"))) continue;
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Buffer Latency: (\\d+) usec")).match(stream);
+        if (match.hasMatch()) return match.captured(1).toLongLong();
+    }
+    return -1;
+}
+
+// The stream's buffer as the server sets it: the fullest the queue above is seen while the current
+// playback runs. The program tops the queue up to the buffer at each request and the sink takes
+// it in chunks, so a single reading lies anywhere within about one request below it.
+long long fullestStreamBufferUsec(const TEnhWaveOut& out)
+{
+    long long fullest = -1;
+    while (out.Playing()) fullest = std::max(fullest, streamBufferUsec());
+    return fullest;
 }
 
 // Sustained use: thirty files selected one after another with the Down key, each played to its
@@ -202,7 +219,9 @@ TEST_F(WindowSound, ThirtySelectionsInARowEachSoundLikeTheFirst)
     std::vector<std::vector<uint8_t>> sounds;
     for (int i = 0; i < Files; ++i) {
         // A tone of its own per file, so each is told apart from the others.
-        const std::vector<uint8_t> samples = soundtest::tone(300 + 25 * i, 8000, 0.6);
+        // The first and the last play long enough for the server's buffer to be read many times.
+        const double seconds = i == 0 || i == Files - 1 ? 1.5 : 0.6;
+        const std::vector<uint8_t> samples = soundtest::tone(300 + 25 * i, 8000, seconds);
         sounds.push_back(decode(encode(samples)));
         writeAll(path(QStringLiteral("f%1.vox").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData()), encode(samples));
     }
@@ -226,10 +245,7 @@ TEST_F(WindowSound, ThirtySelectionsInARowEachSoundLikeTheFirst)
         }
         ASSERT_EQ(files->currentItem()->text(), QStringLiteral("f%1.vox").arg(i, 2, 10, QLatin1Char('0')));
         ASSERT_TRUE(out->Playing());
-        if (i == 0 || i == Files - 1) {
-            soundtest::waitUntil([] { return false; }, 200);
-            buffers.push_back(streamBufferUsec());
-        }
+        if (i == 0 || i == Files - 1) buffers.push_back(fullestStreamBufferUsec(*out));
         ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
     }
     ASSERT_TRUE(capture.waitForSamples(capture.samples().size() + 8000, Generous));
@@ -244,9 +260,10 @@ TEST_F(WindowSound, ThirtySelectionsInARowEachSoundLikeTheFirst)
     }
     ASSERT_EQ(buffers.size(), 2u);
     std::printf("stream buffer at the 1st selection %lld us, at the 30th %lld us\n", buffers[0], buffers[1]);
-    // The buffer's fill varies with the moment it is read; a shrunken buffer is a few ms.
+    // The same buffer at the end as at the start; the resampler's share varies by well under a
+    // millisecond (a shrinking buffer lost a quarter at each play).
     EXPECT_GT(buffers[0], 50000);
-    EXPECT_GT(buffers[1], buffers[0] / 2);
+    EXPECT_NEAR(buffers[1], buffers[0], 1000);
     EXPECT_TRUE(messages.isEmpty());
 }
 
