@@ -4,8 +4,10 @@
 #include "Dialogs.h"
 #include "DirectoryListBox.h"
 #include "EnhWave.h"
+#include "FaultSupport.h"
 #include "FileListBox.h"
 #include "FilterComboBox.h"
+#include "PulseModule.h"
 #include "SoundCommandsSupport.h"
 #include "SoundTestSupport.h"
 #include "TForm1.h"
@@ -445,6 +447,93 @@ TEST_F(WindowSound, ServerKilledDuringARecordingEndsItWithItsFileAndOneMessage)
     ASSERT_TRUE(clickEntry("a.vox"));
     click("Button2");
     EXPECT_TRUE(form->isVisible());
+}
+
+// The server dies while the window plays a file: the window keeps running and says so once.
+// Selections made with no server, and once a server is back, return at once and end.
+TEST_F(WindowSound, ServerKilledDuringPlaybackSaysSoOnceAndLaterSelectionsDoNotHang)
+{
+    auto server = std::make_unique<soundtest::PrivateServer>(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    ASSERT_TRUE(server->running());
+    const std::vector<uint8_t> longTone = soundtest::tone(300, 8000, 6.0);
+    writeAll(path("long.vox"), QByteArray(reinterpret_cast<const char*>(longTone.data()), qsizetype(longTone.size())));
+    files->Update();
+    {
+        soundtest::Capture capture(8000);
+        ASSERT_TRUE(clickEntry("long.vox"));
+        ASSERT_TRUE(capture.waitForSound(2000, Generous)) << "the file was not heard";
+        capture.stop();
+    }
+    ASSERT_TRUE(out->Playing());
+    ASSERT_TRUE(server->kill());
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }, Generous));
+    // Any second report would come within the backend's checks, a few hundred ms apart.
+    waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Sound device lost")});
+    EXPECT_FALSE(out->Playing());
+    EXPECT_TRUE(form->isVisible());
+
+    // Later selections each end by themselves and say at most once why they did not play. With
+    // no server the window's sound system still lists the dead server's sink, so a selection
+    // opens, finds the device gone and says so. Once the server is back, Qt 6.4 reconnects only
+    // if its retry (3 s after the loss, again after each failed retry) finds it answering, so a
+    // selection may play or may report the loss as before; either way it never hangs.
+    const auto selectAndWait = [&](const char* name, const char* when) {
+        messages.clear();
+        {
+            faults::Watchdog watchdog(20, when);
+            ASSERT_TRUE(clickEntry(name));
+        }
+        ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous)) << when;
+        waitUntil([] { return false; }, 1000);
+        EXPECT_LE(messages.size(), 1) << when;
+        for (const QString& message : messages)
+            EXPECT_TRUE(message == QStringLiteral("Sound device lost") || message == QStringLiteral("no audio output device"))
+                << when << ": " << message.toStdString();
+    };
+    selectAndWait("a.vox", "a selection with no server");
+    server = std::make_unique<soundtest::PrivateServer>(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    ASSERT_TRUE(server->running());
+    selectAndWait("b.vox", "a selection after the server came back");
+    selectAndWait("a.vox", "another selection after the server came back");
+    EXPECT_TRUE(form->isVisible());
+}
+
+// The default sink goes away between two selections: the second file plays on the server's
+// default then, heard as its samples on that sink's monitor, with nothing said.
+TEST_F(WindowSound, DefaultSinkThatGoesAwayBetweenSelectionsTheNextPlaysOnTheNewDefault)
+{
+    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    ASSERT_TRUE(server.running());
+    faults::PulseModule other(QStringLiteral("module-null-sink"),
+                              {QStringLiteral("sink_name=grisp_other"),
+                               QStringLiteral("sink_properties=device.description=grisp_other")});
+    ASSERT_TRUE(other.loaded());
+    ASSERT_GE(faults::waitForOutputDevice(QStringLiteral("grisp_other")), 0);
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-sink"), QStringLiteral("grisp_other")}));
+    {
+        soundtest::Capture capture(8000, QStringLiteral("grisp_other.monitor"));
+        ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
+        ASSERT_TRUE(clickEntry("a.vox"));
+        ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+        ASSERT_TRUE(capture.waitForSound(6000, Generous)) << "the first file was not heard on its sink";
+        capture.stop();
+        EXPECT_GT(bestCorrelation(capture.samples(), middle(adpcmTone, 2000)), 0.9);
+    }
+    ASSERT_TRUE(other.unload());
+    ASSERT_TRUE(waitUntil([] { return faults::waitForOutputDevice(QStringLiteral("grisp_other"), 0) < 0; }, Generous));
+
+    soundtest::Capture capture(8000, soundtest::sinkName() + QStringLiteral(".monitor"));
+    ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
+    files->setFocus();
+    QTest::keyClick(files, Qt::Key_Down);
+    ASSERT_EQ(files->currentItem()->text(), QStringLiteral("b.vox"));
+    ASSERT_TRUE(out->Playing());
+    ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+    ASSERT_TRUE(capture.waitForSound(6000, Generous)) << "the second file was not heard on the new default";
+    capture.stop();
+    EXPECT_GT(bestCorrelation(capture.samples(), middle(pcmTone, 2000)), 0.9);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u',').toStdString();
 }
 
 #endif
