@@ -7,6 +7,7 @@
 #include "FaultSupport.h"
 #include "FileListBox.h"
 #include "FilterComboBox.h"
+#include "PipeFeeder.h"
 #include "PulseModule.h"
 #include "SoundCommandsSupport.h"
 #include "SoundTestSupport.h"
@@ -533,6 +534,34 @@ TEST_F(WindowSound, DefaultSinkThatGoesAwayBetweenSelectionsTheNextPlaysOnTheNew
     ASSERT_TRUE(capture.waitForSound(6000, Generous)) << "the second file was not heard on the new default";
     capture.stop();
     EXPECT_GT(bestCorrelation(capture.samples(), middle(pcmTone, 2000)), 0.9);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u',').toStdString();
+}
+
+// "Stop Recording" on a source that delivers as a microphone does (the pipe source, made the
+// default, fed in real time): the file holds everything the source got up to 100 ms before the
+// click, as one unbroken run from the first byte.
+TEST_F(WindowSound, StopRecordingHoldsWhatTheSourceGotUpTo100msBefore)
+{
+    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    ASSERT_TRUE(server.running());
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), soundtest::pipeSourceName(1)}));
+    const QByteArray bytes = faults::pattern(8000 * 30);
+    startRecording(QStringLiteral("paced.vox"));
+    soundtest::PipeFeeder feeder(server.pipePath(1), bytes, 8000);
+    ASSERT_TRUE(feeder.opened());
+    waitUntil([] { return false; }, 2500);
+    const auto stoppedAt = soundtest::PipeFeeder::Clock::now();
+    click("Button2");
+    feeder.stop();
+    EXPECT_FALSE(grisper->Recording());
+    const QByteArray file = readAll(path("paced.vox"));
+    // Two samples to a byte: the file is the code of the first 2 * size bytes fed.
+    const qsizetype held = 2 * file.size();
+    ASSERT_LE(held, bytes.size());
+    EXPECT_EQ(file, encode(bytesOf(bytes.left(held)))) << "bytes lost or changed";
+    const qsizetype due = feeder.writtenBy(stoppedAt - std::chrono::milliseconds(100));
+    std::printf("held up to %lld ms before the stop\n", (long long)(feeder.writtenBy(stoppedAt) - held) * 1000 / 8000);
+    EXPECT_GE(held + 1, due) << "the last " << (due - held) * 1000 / 8000 << " ms before the stop are missing";
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u',').toStdString();
 }
 

@@ -1,4 +1,5 @@
 // grisp play, record and devices end to end against the private sound server.
+#include "PipeFeeder.h"
 #include "PulseModule.h"
 #include "SoundCommandsSupport.h"
 #include "SoundTestSupport.h"
@@ -446,6 +447,35 @@ TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
                                [](char a, uint8_t b) { return uint8_t(a) == b; }))
             << "bytes lost or changed";
     }
+}
+
+// A recording from a source that delivers as a microphone does (the pipe source fed in real time)
+// holds, once interrupted, everything the source got up to 100 ms before the interrupt.
+TEST_F(CommandLineSound, InterruptedRecordHoldsWhatTheSourceGotUpTo100msBefore)
+{
+    const int device = inputNumber(grisp({QStringLiteral("devices")}).out, soundtest::pipeSourceName(1));
+    ASSERT_GE(device, 0);
+    const QByteArray bytes = ::stream(8000 * 30, 29);
+    const QString file = path("paced.vox");
+    auto process = start({QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-d"),
+                          QString::number(device), file});
+    soundtest::PipeFeeder feeder(soundtest::pipePath(1), bytes, 8000);
+    ASSERT_TRUE(feeder.opened());
+    waitUntil([] { return false; }, 2500);
+    const auto stoppedAt = soundtest::PipeFeeder::Clock::now();
+    ::kill(pid_t(process->processId()), SIGINT);
+    const Outcome run = finish(*process);
+    feeder.stop();
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    // Bytes left in the pipe by earlier tests come first; ours follow, unbroken.
+    const QByteArray recorded = readAll(file);
+    const qsizetype ours = recorded.indexOf(bytes.left(16));
+    ASSERT_GE(ours, 0) << "none of the stream was recorded";
+    const QByteArray held = recorded.mid(ours);
+    EXPECT_TRUE(bytes.startsWith(held)) << "bytes lost or changed";
+    const qsizetype due = feeder.writtenBy(stoppedAt - std::chrono::milliseconds(100));
+    std::printf("held up to %lld ms before the stop\n", (long long)(feeder.writtenBy(stoppedAt) - held.size()) * 1000 / 8000);
+    EXPECT_GE(held.size(), due) << "the last " << (due - held.size()) * 1000 / 8000 << " ms before the stop are missing";
 }
 
 } // namespace
