@@ -476,8 +476,8 @@ TEST_F(WindowSound, ServerKilledDuringPlaybackSaysSoOnceAndLaterSelectionsDoNotH
 
     // Later selections each end by themselves and say at most once why they did not play. With
     // no server the window's sound system still lists the dead server's sink, so a selection
-    // opens, finds the device gone and says so. Once the server is back, Qt 6.4 reconnects only
-    // if its retry (3 s after the loss, again after each failed retry) finds it answering, so a
+    // opens, finds the device gone and says so. Once the server is back, Qt 6.4 finds it again
+    // only through its own retries after the loss, which may have given up by then, so a
     // selection may play or may report the loss as before; either way it never hangs.
     const auto selectAndWait = [&](const char* name, const char* when) {
         messages.clear();
