@@ -15,7 +15,10 @@ namespace {
 constexpr int BufferMilliseconds = 200;
 // How often the streams are fed, drained and checked.
 constexpr int TickMilliseconds = 10;
-// How often a running stream checks that its device is still listed.
+// How often a running stream on the default device checks that a device is still listed. One on
+// a numbered device checks at every tick: when its device goes, the server moves the stream to
+// another device at once, and that device's sound must not get into a recording (or the file be
+// played there) for more than a tick.
 constexpr int PresenceCheckMilliseconds = 250;
 
 } // namespace
@@ -97,7 +100,7 @@ bool QtWaveDevice::devicePresent() const
 
 bool QtWaveDevice::stillThere()
 {
-    if (sincePresenceCheck_.isValid() && sincePresenceCheck_.elapsed() < PresenceCheckMilliseconds)
+    if (mapper_ && sincePresenceCheck_.isValid() && sincePresenceCheck_.elapsed() < PresenceCheckMilliseconds)
         return true;
     sincePresenceCheck_.start();
     if (devicePresent())

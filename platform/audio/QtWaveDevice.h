@@ -56,8 +56,8 @@ protected:
 
 private:
     bool listed(const QList<QAudioDevice>& list) const;
-    // Checks now and then that the device is still listed (the change signal is not always
-    // prompt). True while it is.
+    // Checks that the device is still listed (the change signal is not always prompt, the list
+    // is): now and then on the default device, at every tick on a numbered one. True while it is.
     bool stillThere();
 
     const bool mapper_;

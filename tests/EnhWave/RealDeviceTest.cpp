@@ -122,7 +122,9 @@ TEST(RealDevice, AStreamTheServerDropsStillEndsWithEveryBlockDone)
         out.Write(sound.data() + at, 8000);
     ASSERT_TRUE(soundtest::waitUntil([&] { return dones >= 1; }, Generous));
     // The server ends the stream under the device (as when a device is unplugged).
-    const QStringList streams = pactl({"list", "short", "sink-inputs"}).split('\n', Qt::SkipEmptyParts);
+    // The server's own loopback that holds the sink's latency low is left alone.
+    QStringList streams = pactl({"list", "short", "sink-inputs"}).split('\n', Qt::SkipEmptyParts);
+    streams.removeIf([](const QString& line) { return line.contains(QStringLiteral("module-loopback")); });
     ASSERT_FALSE(streams.isEmpty());
     for (const QString& line : streams)
         pactl({"kill-sink-input", line.section('\t', 0, 0)});

@@ -4,8 +4,11 @@
 #include "Dialogs.h"
 #include "DirectoryListBox.h"
 #include "EnhWave.h"
+#include "FaultSupport.h"
 #include "FileListBox.h"
 #include "FilterComboBox.h"
+#include "PipeFeeder.h"
+#include "PulseModule.h"
 #include "SoundCommandsSupport.h"
 #include "SoundTestSupport.h"
 #include "TForm1.h"
@@ -20,6 +23,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 using namespace soundcommands;
@@ -178,8 +182,10 @@ TEST_F(WindowSound, SelectingByClickAndByArrowKeyShowsTheGuessAndPlaysTheFile)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-// The buffer the server holds for the window's playback stream (pactl list sink-inputs), in
-// microseconds; -1 when no stream is listed.
+// What the server holds queued for the window's playback stream ("Buffer Latency" in pactl list
+// sink-inputs: what the program has written and the sink has not yet taken, plus the resampler's
+// share), in microseconds; -1 when the stream is not listed. The server's own loopback is
+// skipped.
 long long streamBufferUsec()
 {
     soundtest::useTestServer();
@@ -188,8 +194,22 @@ long long streamBufferUsec()
     // The event loop keeps running meanwhile, so the playback is fed as usual.
     if (!waitUntil([&] { return pactl.state() == QProcess::NotRunning; }, Generous)) return -1;
     const QString listing = QString::fromLocal8Bit(pactl.readAllStandardOutput());
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Buffer Latency: (\\d+) usec")).match(listing);
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    for (const QString& stream : listing.split(QStringLiteral("Sink Input #"), Qt::SkipEmptyParts)) {
+        if (stream.contains(QStringLiteral("module-loopback"))) continue;
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Buffer Latency: (\\d+) usec")).match(stream);
+        if (match.hasMatch()) return match.captured(1).toLongLong();
+    }
+    return -1;
+}
+
+// The stream's buffer as the server sets it: the fullest the queue above is seen while the current
+// playback runs. The program tops the queue up to the buffer at each request and the sink takes
+// it in chunks, so a single reading lies anywhere within about one request below it.
+long long fullestStreamBufferUsec(const TEnhWaveOut& out)
+{
+    long long fullest = -1;
+    while (out.Playing()) fullest = std::max(fullest, streamBufferUsec());
+    return fullest;
 }
 
 // Sustained use: thirty files selected one after another with the Down key, each played to its
@@ -202,7 +222,9 @@ TEST_F(WindowSound, ThirtySelectionsInARowEachSoundLikeTheFirst)
     std::vector<std::vector<uint8_t>> sounds;
     for (int i = 0; i < Files; ++i) {
         // A tone of its own per file, so each is told apart from the others.
-        const std::vector<uint8_t> samples = soundtest::tone(300 + 25 * i, 8000, 0.6);
+        // The first and the last play long enough for the server's buffer to be read many times.
+        const double seconds = i == 0 || i == Files - 1 ? 1.5 : 0.6;
+        const std::vector<uint8_t> samples = soundtest::tone(300 + 25 * i, 8000, seconds);
         sounds.push_back(decode(encode(samples)));
         writeAll(path(QStringLiteral("f%1.vox").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData()), encode(samples));
     }
@@ -226,10 +248,7 @@ TEST_F(WindowSound, ThirtySelectionsInARowEachSoundLikeTheFirst)
         }
         ASSERT_EQ(files->currentItem()->text(), QStringLiteral("f%1.vox").arg(i, 2, 10, QLatin1Char('0')));
         ASSERT_TRUE(out->Playing());
-        if (i == 0 || i == Files - 1) {
-            soundtest::waitUntil([] { return false; }, 200);
-            buffers.push_back(streamBufferUsec());
-        }
+        if (i == 0 || i == Files - 1) buffers.push_back(fullestStreamBufferUsec(*out));
         ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
     }
     ASSERT_TRUE(capture.waitForSamples(capture.samples().size() + 8000, Generous));
@@ -244,9 +263,10 @@ TEST_F(WindowSound, ThirtySelectionsInARowEachSoundLikeTheFirst)
     }
     ASSERT_EQ(buffers.size(), 2u);
     std::printf("stream buffer at the 1st selection %lld us, at the 30th %lld us\n", buffers[0], buffers[1]);
-    // The buffer's fill varies with the moment it is read; a shrunken buffer is a few ms.
+    // The same buffer at the end as at the start; the resampler's share varies by well under a
+    // millisecond (a shrinking buffer lost a quarter at each play).
     EXPECT_GT(buffers[0], 50000);
-    EXPECT_GT(buffers[1], buffers[0] / 2);
+    EXPECT_NEAR(buffers[1], buffers[0], 1000);
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -428,6 +448,121 @@ TEST_F(WindowSound, ServerKilledDuringARecordingEndsItWithItsFileAndOneMessage)
     ASSERT_TRUE(clickEntry("a.vox"));
     click("Button2");
     EXPECT_TRUE(form->isVisible());
+}
+
+// The server dies while the window plays a file: the window keeps running and says so once.
+// Selections made with no server, and once a server is back, return at once and end.
+TEST_F(WindowSound, ServerKilledDuringPlaybackSaysSoOnceAndLaterSelectionsDoNotHang)
+{
+    auto server = std::make_unique<soundtest::PrivateServer>(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    ASSERT_TRUE(server->running());
+    const std::vector<uint8_t> longTone = soundtest::tone(300, 8000, 6.0);
+    writeAll(path("long.vox"), QByteArray(reinterpret_cast<const char*>(longTone.data()), qsizetype(longTone.size())));
+    files->Update();
+    {
+        soundtest::Capture capture(8000);
+        ASSERT_TRUE(clickEntry("long.vox"));
+        ASSERT_TRUE(capture.waitForSound(2000, Generous)) << "the file was not heard";
+        capture.stop();
+    }
+    ASSERT_TRUE(out->Playing());
+    ASSERT_TRUE(server->kill());
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }, Generous));
+    // Any second report would come within the backend's checks, a few hundred ms apart.
+    waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Sound device lost")});
+    EXPECT_FALSE(out->Playing());
+    EXPECT_TRUE(form->isVisible());
+
+    // Later selections each end by themselves and say at most once why they did not play. With
+    // no server the window's sound system still lists the dead server's sink, so a selection
+    // opens, finds the device gone and says so. Once the server is back, Qt 6.4 finds it again
+    // only through its own retries after the loss, which may have given up by then, so a
+    // selection may play or may report the loss as before; either way it never hangs.
+    const auto selectAndWait = [&](const char* name, const char* when) {
+        messages.clear();
+        {
+            faults::Watchdog watchdog(20, when);
+            ASSERT_TRUE(clickEntry(name));
+        }
+        ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous)) << when;
+        waitUntil([] { return false; }, 1000);
+        EXPECT_LE(messages.size(), 1) << when;
+        for (const QString& message : messages)
+            EXPECT_TRUE(message == QStringLiteral("Sound device lost") || message == QStringLiteral("no audio output device"))
+                << when << ": " << message.toStdString();
+    };
+    selectAndWait("a.vox", "a selection with no server");
+    server = std::make_unique<soundtest::PrivateServer>(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    ASSERT_TRUE(server->running());
+    selectAndWait("b.vox", "a selection after the server came back");
+    selectAndWait("a.vox", "another selection after the server came back");
+    EXPECT_TRUE(form->isVisible());
+}
+
+// The default sink goes away between two selections: the second file plays on the server's
+// default then, heard as its samples on that sink's monitor, with nothing said.
+TEST_F(WindowSound, DefaultSinkThatGoesAwayBetweenSelectionsTheNextPlaysOnTheNewDefault)
+{
+    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    ASSERT_TRUE(server.running());
+    faults::PulseModule other(QStringLiteral("module-null-sink"),
+                              {QStringLiteral("sink_name=grisp_other"),
+                               QStringLiteral("sink_properties=device.description=grisp_other")});
+    ASSERT_TRUE(other.loaded());
+    ASSERT_GE(faults::waitForOutputDevice(QStringLiteral("grisp_other")), 0);
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-sink"), QStringLiteral("grisp_other")}));
+    {
+        soundtest::Capture capture(8000, QStringLiteral("grisp_other.monitor"));
+        ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
+        ASSERT_TRUE(clickEntry("a.vox"));
+        ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+        ASSERT_TRUE(capture.waitForSound(6000, Generous)) << "the first file was not heard on its sink";
+        capture.stop();
+        EXPECT_GT(bestCorrelation(capture.samples(), middle(adpcmTone, 2000)), 0.9);
+    }
+    ASSERT_TRUE(other.unload());
+    ASSERT_TRUE(waitUntil([] { return faults::waitForOutputDevice(QStringLiteral("grisp_other"), 0) < 0; }, Generous));
+
+    soundtest::Capture capture(8000, soundtest::sinkName() + QStringLiteral(".monitor"));
+    ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
+    files->setFocus();
+    QTest::keyClick(files, Qt::Key_Down);
+    ASSERT_EQ(files->currentItem()->text(), QStringLiteral("b.vox"));
+    ASSERT_TRUE(out->Playing());
+    ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+    ASSERT_TRUE(capture.waitForSound(6000, Generous)) << "the second file was not heard on the new default";
+    capture.stop();
+    EXPECT_GT(bestCorrelation(capture.samples(), middle(pcmTone, 2000)), 0.9);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u',').toStdString();
+}
+
+// "Stop Recording" on a source that delivers as a microphone does (the pipe source, made the
+// default, fed in real time): the file holds everything the source got up to 100 ms before the
+// click, as one unbroken run from the first byte.
+TEST_F(WindowSound, StopRecordingHoldsWhatTheSourceGotUpTo100msBefore)
+{
+    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    ASSERT_TRUE(server.running());
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), soundtest::pipeSourceName(1)}));
+    const QByteArray bytes = faults::pattern(8000 * 30);
+    startRecording(QStringLiteral("paced.vox"));
+    soundtest::PipeFeeder feeder(server.pipePath(1), bytes, 8000);
+    ASSERT_TRUE(feeder.opened());
+    waitUntil([] { return false; }, 2500);
+    const auto stoppedAt = soundtest::PipeFeeder::Clock::now();
+    click("Button2");
+    feeder.stop();
+    EXPECT_FALSE(grisper->Recording());
+    const QByteArray file = readAll(path("paced.vox"));
+    // Two samples to a byte: the file is the code of the first 2 * size bytes fed.
+    const qsizetype held = 2 * file.size();
+    ASSERT_LE(held, bytes.size());
+    EXPECT_EQ(file, encode(bytesOf(bytes.left(held)))) << "bytes lost or changed";
+    const qsizetype due = feeder.writtenBy(stoppedAt - std::chrono::milliseconds(100));
+    std::printf("held up to %lld ms before the stop\n", (long long)(feeder.writtenBy(stoppedAt) - held) * 1000 / 8000);
+    EXPECT_GE(held + 1, due) << "the last " << (due - held) * 1000 / 8000 << " ms before the stop are missing";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u',').toStdString();
 }
 
 #endif

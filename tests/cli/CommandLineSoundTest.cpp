@@ -1,4 +1,5 @@
 // grisp play, record and devices end to end against the private sound server.
+#include "PipeFeeder.h"
 #include "PulseModule.h"
 #include "SoundCommandsSupport.h"
 #include "SoundTestSupport.h"
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -79,6 +81,19 @@ QByteArray stream(int size, uint32_t seed = 11)
     return bytes;
 }
 
+// A rising sweep of 8-bit samples: unlike a tone, every stretch of it is found in one place only,
+// so its last few milliseconds show whether the end was heard.
+std::vector<uint8_t> sweep(int rate, double seconds, double from = 300, double to = 1500)
+{
+    std::vector<uint8_t> samples(size_t(rate * seconds));
+    double phase = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        phase += 2 * M_PI * (from + (to - from) * double(i) / double(samples.size())) / rate;
+        samples[i] = uint8_t(std::lround(128 + 90 * std::sin(phase)));
+    }
+    return samples;
+}
+
 class CommandLineSound : public ::testing::Test {
 protected:
     QString path(const char* name) const { return temp.filePath(QString::fromUtf8(name)); }
@@ -94,9 +109,9 @@ TEST_F(CommandLineSound, PlayReturnsOnceTheWholeFileHasBeenHeard)
         std::vector<uint8_t> sound; // what the device is to play
         QByteArray file;
     };
-    const std::vector<uint8_t> pcm = soundtest::tone(500, 6000, 1.5);
+    const std::vector<uint8_t> pcm = sweep(6000, 1.5);
     const Case cases[] = {
-        {"adpcm.vox", {}, 8000, decode(encode(soundtest::tone(440, 8000, 1.5))), encode(soundtest::tone(440, 8000, 1.5))},
+        {"adpcm.vox", {}, 8000, decode(encode(sweep(8000, 1.5))), encode(sweep(8000, 1.5))},
         {"pcm.vox", {"-m", "pcm", "-r", "6000"}, 6000, pcm, QByteArray(reinterpret_cast<const char*>(pcm.data()), qsizetype(pcm.size()))},
     };
     for (const Case& c : cases) {
@@ -111,9 +126,9 @@ TEST_F(CommandLineSound, PlayReturnsOnceTheWholeFileHasBeenHeard)
         // still in flight).
         ASSERT_TRUE(capture.waitForSamples(capture.samples().size() + size_t(c.rate / 2), Generous));
         capture.stop();
-        const size_t quarter = size_t(c.rate / 4);
-        const std::vector<uint8_t> last(c.sound.end() - long(quarter) - 100, c.sound.end() - 100);
-        EXPECT_GT(bestCorrelation(capture.samples(), middle(c.sound, quarter)), 0.9);
+        // The last 25 ms, up to the final sample: a tail cut short by 5 ms or more fails.
+        const std::vector<uint8_t> last(c.sound.end() - long(c.rate / 40), c.sound.end());
+        EXPECT_GT(bestCorrelation(capture.samples(), middle(c.sound, size_t(c.rate / 4))), 0.9);
         EXPECT_GT(bestCorrelation(capture.samples(), last), 0.9) << "the end was cut off";
     }
 }
@@ -434,6 +449,35 @@ TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
                                [](char a, uint8_t b) { return uint8_t(a) == b; }))
             << "bytes lost or changed";
     }
+}
+
+// A recording from a source that delivers as a microphone does (the pipe source fed in real time)
+// holds, once interrupted, everything the source got up to 100 ms before the interrupt.
+TEST_F(CommandLineSound, InterruptedRecordHoldsWhatTheSourceGotUpTo100msBefore)
+{
+    const int device = inputNumber(grisp({QStringLiteral("devices")}).out, soundtest::pipeSourceName(1));
+    ASSERT_GE(device, 0);
+    const QByteArray bytes = ::stream(8000 * 30, 29);
+    const QString file = path("paced.vox");
+    auto process = start({QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-d"),
+                          QString::number(device), file});
+    soundtest::PipeFeeder feeder(soundtest::pipePath(1), bytes, 8000);
+    ASSERT_TRUE(feeder.opened());
+    waitUntil([] { return false; }, 2500);
+    const auto stoppedAt = soundtest::PipeFeeder::Clock::now();
+    ::kill(pid_t(process->processId()), SIGINT);
+    const Outcome run = finish(*process);
+    feeder.stop();
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    // Bytes left in the pipe by earlier tests come first; ours follow, unbroken.
+    const QByteArray recorded = readAll(file);
+    const qsizetype ours = recorded.indexOf(bytes.left(16));
+    ASSERT_GE(ours, 0) << "none of the stream was recorded";
+    const QByteArray held = recorded.mid(ours);
+    EXPECT_TRUE(bytes.startsWith(held)) << "bytes lost or changed";
+    const qsizetype due = feeder.writtenBy(stoppedAt - std::chrono::milliseconds(100));
+    std::printf("held up to %lld ms before the stop\n", (long long)(feeder.writtenBy(stoppedAt) - held.size()) * 1000 / 8000);
+    EXPECT_GE(held.size(), due) << "the last " << (due - held.size()) * 1000 / 8000 << " ms before the stop are missing";
 }
 
 } // namespace
