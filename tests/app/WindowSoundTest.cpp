@@ -13,6 +13,7 @@
 #include "SoundTestSupport.h"
 #include "TForm1.h"
 #include "TGrisper.h"
+#include "WindowFixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -32,19 +33,13 @@ using soundtest::dominantFrequency;
 using soundtest::loudSamples;
 using soundtest::waitUntil;
 
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-class WindowSound : public ::testing::Test {
+class WindowSound : public windowtest::WindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(temp.isValid());
-        dir = QDir::cleanPath(temp.path());
+        WindowFixture::SetUp();
         // An ADPCM tone and a PCM tone, each a second long, and a WAV file.
         adpcmTone = decode(encode(soundtest::tone(440, 8000, 1.0)));
         writeAll(path("a.vox"), encode(soundtest::tone(440, 8000, 1.0)));
@@ -54,31 +49,21 @@ protected:
 
         previousBeep = platform::setBeepSink([this](unsigned type) { beeps.push_back(type); });
         previousMessage = platform::setMessageSink([this](const QString& text) { messages << text; });
-        const QString previousDir = QDir::currentPath();
-        QDir::setCurrent(dir);
-        form = std::make_unique<TForm1>();
-        QDir::setCurrent(previousDir);
-        form->show();
-        QCoreApplication::processEvents();
-
-        files = form->findChild<platform::FileListBox*>(QStringLiteral("FileListBox1"));
-        filter = form->findChild<platform::FilterComboBox*>(QStringLiteral("FilterComboBox1"));
-        rate = form->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
-        label = form->findChild<QLabel*>(QStringLiteral("Label3"));
-        grisper = form->findChild<TGrisper*>(QStringLiteral("Grisper1"));
-        out = form->findChild<TEnhWaveOut*>(QStringLiteral("EnhWaveOut1"));
-        in = form->findChild<TEnhWaveIn*>(QStringLiteral("EnhWaveIn1"));
+        openWindow();
+        label = control<QLabel>("Label3");
+        out = control<TEnhWaveOut>("EnhWaveOut1");
+        in = control<TEnhWaveIn>("EnhWaveIn1");
         ASSERT_TRUE(files && filter && rate && label && grisper && out && in);
     }
 
     void TearDown() override
     {
-        form.reset();
+        WindowFixture::TearDown();
         platform::setBeepSink(previousBeep);
         platform::setMessageSink(previousMessage);
     }
 
-    QString path(const char* name) const { return dir + u'/' + QString::fromUtf8(name); }
+    using WindowFixture::path;
     QString path(const QString& name) const { return dir + u'/' + name; }
 
     bool clickEntry(const char* name)
@@ -90,13 +75,6 @@ protected:
             return true;
         }
         return false;
-    }
-
-    void click(const char* button)
-    {
-        auto* b = form->findChild<QPushButton*>(QString::fromUtf8(button));
-        ASSERT_NE(b, nullptr);
-        QTest::mouseClick(b, Qt::LeftButton);
     }
 
     // Picks an entry of a drop-down list with the keyboard.
@@ -134,20 +112,13 @@ protected:
         return player;
     }
 
-    QTemporaryDir temp;
-    QString dir;
     std::vector<uint8_t> adpcmTone, pcmTone;
     std::vector<unsigned> beeps;
     QStringList messages;
     std::vector<uint8_t> delivered;
     platform::BeepSink previousBeep;
     platform::MessageSink previousMessage;
-    std::unique_ptr<TForm1> form;
-    platform::FileListBox* files = nullptr;
-    platform::FilterComboBox* filter = nullptr;
-    QComboBox* rate = nullptr;
     QLabel* label = nullptr;
-    TGrisper* grisper = nullptr;
     TEnhWaveOut* out = nullptr;
     TEnhWaveIn* in = nullptr;
 };
@@ -383,8 +354,6 @@ TEST_F(WindowSound, EverySaveDialogStartsInTheTreesFolder)
     startRecording(QStringLiteral("one.vox"));
     click("Button2");
     EXPECT_TRUE(QFileInfo::exists(path("one.vox")));
-    auto* tree = form->findChild<platform::DirectoryListBox*>(QStringLiteral("DirectoryListBox1"));
-    ASSERT_NE(tree, nullptr);
     tree->setDirectory(path("sub"));
     startRecording(QStringLiteral("two.vox"), path("sub")); // checks where the dialog started
     click("Button2");
