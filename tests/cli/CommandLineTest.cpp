@@ -488,6 +488,18 @@ protected:
         }
     }
 
+    // Exactly these outputs were made, each from its input; they are removed again.
+    void expectMadeExactly(const QList<QPair<QString, QString>>& made)
+    {
+        QStringList expected;
+        for (const auto& [output, input] : made) {
+            expectConverted(output, input);
+            expected << output;
+        }
+        expected.sort();
+        EXPECT_EQ(joined(takeNewFiles()), joined(expected));
+    }
+
     // The files made since SetUp, removed again.
     QStringList takeNewFiles()
     {
@@ -528,13 +540,7 @@ TEST_F(CollectionTest, EachInputIsWrittenWhereTheCommandLineSays)
         const Result result = grisp(c.arguments);
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err);
-        QStringList expected;
-        for (const auto& [output, input] : c.made) {
-            expectConverted(output, input);
-            expected << output;
-        }
-        expected.sort();
-        EXPECT_EQ(joined(takeNewFiles()), joined(expected));
+        expectMadeExactly(c.made);
     }
 }
 
@@ -594,13 +600,7 @@ TEST_F(CollectionTest, AFailingFileDoesNotStopTheOthers)
             const Result result = grisp(QStringList{c.arguments[0], jobs} + c.arguments.mid(1));
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.errBytes, c.err);
-            QStringList expected;
-            for (const auto& [output, input] : c.made) {
-                expectConverted(output, input);
-                expected << output;
-            }
-            expected.sort();
-            EXPECT_EQ(joined(takeNewFiles()), joined(expected));
+            expectMadeExactly(c.made);
         }
     }
 }
