@@ -9,8 +9,8 @@
 
 namespace grisp {
 
-// The reconstruction a VOX file is decoded with; Auto picks the one under which the file's
-// predictor stays in range.
+// The reconstruction a VOX file is decoded with; Auto decodes the file's start both ways and
+// picks the one whose predictor stays in range and nearer the middle (ChooseVariant).
 enum class VariantChoice : uint8_t { Dialogic, Rounded, Auto };
 
 struct VoxToWavOptions {
