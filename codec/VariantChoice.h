@@ -1,6 +1,11 @@
-// Tells which reconstruction a VOX file's codes were made for. Decoded the other way, the error
-// of every code adds up instead of being corrected by the encoder: the level drifts away from the
-// middle, and on loud or long sound runs into the predictor's limits again and again.
+// Tells which reconstruction a VOX file's codes were made for, and measures what the codes decode
+// to for the file-kind guess.
+//
+// Both reconstructions step the step index alike; they differ only in how a code's difference is
+// rebuilt, by up to a few units. Decoded the wrong way, those differences add up instead of being
+// corrected by the encoder: the level drifts away at very low frequencies (a sixth of full scale
+// within seconds) and, on loud sound, into the predictor's limits. Decoded the right way the level
+// stays steady: sound averages out within a quarter of a second, a drift does not.
 #pragma once
 
 #include "Adpcm.h"
@@ -8,21 +13,35 @@
 #include <cstddef>
 #include <cstdint>
 
-// The bytes from the start of a file that the choice looks at.
-constexpr size_t VariantChoiceBytes = 64 * 1024;
+// The bytes of one measured window: 2048 samples, a quarter of a second at 8000 per second.
+constexpr size_t MeasureWindow = 1024;
 
-// What decoding some codes from the silent state shows.
-struct DecodingTraits {
-    int64_t clampEvents = 0; // codes after which the predictor is at 0 or 4095
-    // How far the level strays from the middle: over each block of 2048 samples, the sum of
-    // predictor - 2048, taken without its sign and added up. Sound itself averages out within a
-    // block; a drift does not.
-    int64_t wander = 0;
+// What one window decodes to under one reconstruction.
+struct WindowLevels {
+    int32_t clamps = 0; // samples at the predictor's limits 0 and 4095
+    int32_t sum = 0;    // the sum of predictor - 2048 over the window's samples
 };
 
-DecodingTraits MeasureDecoding(const uint8_t* data, size_t size, AdpcmVariant variant);
+// Decodes size bytes of codes from the silent state under variant and writes the levels of each
+// whole window after the first lead bytes (count (size - lead) / MeasureWindow) to out. The lead
+// brings the decoder's state in step when the bytes start in the middle of a file.
+void MeasureWindows(const uint8_t* data, size_t size, size_t lead, AdpcmVariant variant, WindowLevels* out);
 
-// Decodes the first VariantChoiceBytes of data (all of it if shorter) both ways and takes the
-// reconstruction with fewer clamp events. Most files never reach the limits either way, so equal
-// counts go to the one whose level wanders less; Dialogic when that is equal too.
+// A stretch of a file's codes, decoded from the silent state; its first lead bytes only bring
+// the state in step (0 for a stretch at the start of the file, whose state is real).
+struct CodeStretch {
+    const uint8_t* data;
+    size_t size;
+    size_t lead;
+};
+
+// How far the level moves from window to window under one reconstruction, over every stretch:
+// the sum of the changes of the windows' mean levels (in 1/2048 of a predictor unit).
+int64_t LevelWander(const CodeStretch* stretches, size_t count, AdpcmVariant variant);
+
+// The reconstruction under which the level wanders less over the stretches; Dialogic when both
+// wander alike (silence, or codes that decode the same either way).
+AdpcmVariant ChooseVariant(const CodeStretch* stretches, size_t count);
+
+// The same over one stretch from the start of a file.
 AdpcmVariant ChooseVariant(const uint8_t* data, size_t size);

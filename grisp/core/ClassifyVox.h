@@ -9,6 +9,7 @@
 
 #include "ByteFile.h"
 #include "Result.h"
+#include "VoxExcerpt.h"
 #include "VoxKind.h"
 
 #include <cstdint>
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace grisp {
+
+// Judges an excerpt of a file.
+VoxGuess judgeVox(const VoxExcerpt& excerpt);
 
 // Guesses an open file from its start, reading only as far as the rule looks. What was read is
 // left in start, so a conversion goes on from there without reading it again (a pipe cannot be

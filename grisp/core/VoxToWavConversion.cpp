@@ -8,6 +8,7 @@
 #include "OutputBuffer.h"
 #include "OutputFile.h"
 #include "VariantChoice.h"
+#include "VoxExcerpt.h"
 #include "WavFile.h"
 
 #include <algorithm>
@@ -120,16 +121,6 @@ void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vo
     input.close();
 }
 
-// Reads on until start holds count bytes or the whole file, whichever is shorter.
-void readUpTo(ByteFile& input, std::vector<uint8_t>& start, size_t count)
-{
-    if (start.size() >= count) return;
-    const size_t had = start.size();
-    start.resize(count);
-    const int got = input.read(start.data() + had, static_cast<int>(count - had));
-    start.resize(had + static_cast<size_t>(got));
-}
-
 } // namespace
 
 Result convertVoxToWav(const std::string& vox, const std::string& wav, const VoxToWavOptions& options)
@@ -141,23 +132,25 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
                                                : ByteFile::openExisting(vox, ByteFile::Access::ReadOnly);
         // A folder opens but cannot be read: refused before any output exists.
         if (input.isFolder()) throw ByteFile::errorFor(EISDIR, vox);
-        // The guess and the conversion read the same open file; what the guess read is kept.
-        std::vector<uint8_t> start;
+        // The guess and auto's choice look at one excerpt of the open file; the conversion goes
+        // on after its start, which is kept, so standard input works as a file does.
+        const bool choose = options.variant == VariantChoice::Auto && kind != VoxKind::Pcm;
+        VoxExcerpt excerpt;
+        if (kind == VoxKind::Guess || choose) excerpt = VoxExcerpt::read(input);
         if (kind == VoxKind::Guess) {
-            const VoxGuess guess = guessVox(input, start);
+            const VoxGuess guess = judgeVox(excerpt);
             if (guess == VoxGuess::Riff) return Result::input("Input file is not a dialogic kind VOX", vox);
             kind = guess == VoxGuess::Pcm ? VoxKind::Pcm : VoxKind::Adpcm;
         }
         // Writing the output would destroy the input.
         if (ByteFile::sameFile(vox, wav)) return Result::input(SameFile, wav);
-        // Auto judges the start of the codes; it shares what was read with the guess, and the
-        // conversion goes on after it, so standard input works as a file does.
         AdpcmVariant variant =
             options.variant == VariantChoice::Rounded ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
-        if (kind == VoxKind::Adpcm && options.variant == VariantChoice::Auto) {
-            readUpTo(input, start, VariantChoiceBytes);
-            variant = ChooseVariant(start.data(), start.size());
+        if (kind == VoxKind::Adpcm && choose) {
+            const std::vector<CodeStretch> stretches = excerpt.codeStretches();
+            variant = ChooseVariant(stretches.data(), stretches.size());
         }
+        std::vector<uint8_t> start = std::move(excerpt.start);
         const Output format{options.rate, kind, options.bits == 16, variant};
         writeWav(input, std::move(start), vox, wav, format, site);
     } catch (const EInOutError& error) {

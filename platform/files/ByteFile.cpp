@@ -145,6 +145,11 @@ bool ByteFile::canSeek() const
     return fd_ >= 0 && ::lseek(fd_, 0, SEEK_CUR) >= 0;
 }
 
+int64_t ByteFile::position() const
+{
+    return fd_ >= 0 ? static_cast<int64_t>(::lseek(fd_, 0, SEEK_CUR)) : -1;
+}
+
 int64_t ByteFile::regularSize() const
 {
     struct stat st {};

@@ -46,6 +46,8 @@ public:
     void seek(int64_t position);
     // Whether the file can be positioned (a pipe, a FIFO or a terminal cannot).
     bool canSeek() const;
+    // The position of the next read or write; -1 for a file that cannot be positioned.
+    int64_t position() const;
     // The size of a regular file; -1 for anything else (a pipe, a device, a folder).
     int64_t regularSize() const;
     // Whether the open file is a folder, which opens for reading but gives no bytes.
