@@ -1,50 +1,64 @@
 #include "VariantChoice.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
-void MeasureWindows(const uint8_t* data, size_t size, size_t lead, AdpcmVariant variant, WindowLevels* out)
+void MeasureWindows(const uint8_t* data, size_t size, size_t lead, AdpcmVariant variant, size_t window,
+                    WindowLevels* out)
 {
     // The 16-bit samples are (predictor - 2048) * 16: 0 and 4095 come out as these.
     constexpr int16_t Lowest = (0 - 2048) * 16;
     constexpr int16_t Highest = (4095 - 2048) * 16;
-    int16_t samples[2 * MeasureWindow];
+    constexpr size_t Block = 1024;
+    int16_t samples[2 * Block];
     AdpcmState state;
     lead = std::min(lead, size);
-    for (size_t at = 0; at < lead; at += MeasureWindow) {
-        const size_t n = std::min(MeasureWindow, lead - at);
+    for (size_t at = 0; at < lead; at += Block) {
+        const size_t n = std::min(Block, lead - at);
         DecodeBlock16(data + at, samples, state, static_cast<int32_t>(n), variant);
     }
-    for (size_t at = lead; at + MeasureWindow <= size; at += MeasureWindow) {
-        DecodeBlock16(data + at, samples, state, static_cast<int32_t>(MeasureWindow), variant);
+    // Windows are decoded in blocks of at most Block bytes.
+    for (size_t at = lead; at + window <= size; at += window) {
         WindowLevels levels;
-        for (const int16_t sample : samples) {
-            levels.clamps += sample == Lowest || sample == Highest;
-            levels.sum += sample / 16;
+        for (size_t part = 0; part < window; part += Block) {
+            const size_t n = std::min(Block, window - part);
+            DecodeBlock16(data + at + part, samples, state, static_cast<int32_t>(n), variant);
+            for (size_t k = 0; k < 2 * n; ++k) {
+                levels.clamps += samples[k] == Lowest || samples[k] == Highest;
+                levels.sum += samples[k] / 16;
+            }
         }
         *out++ = levels;
     }
 }
 
-int64_t LevelWander(const CodeStretch* stretches, size_t count, AdpcmVariant variant)
+double LevelSpread(const CodeStretch* stretches, size_t count, AdpcmVariant variant)
 {
-    int64_t wander = 0;
+    double spread = 0;
     std::vector<WindowLevels> levels;
     for (size_t s = 0; s < count; ++s) {
         const CodeStretch& stretch = stretches[s];
-        if (stretch.size < stretch.lead + MeasureWindow) continue;
-        levels.resize((stretch.size - stretch.lead) / MeasureWindow);
-        MeasureWindows(stretch.data, stretch.size, stretch.lead, variant, levels.data());
-        for (size_t k = 1; k < levels.size(); ++k) wander += std::abs(int64_t{levels[k].sum} - levels[k - 1].sum);
+        if (stretch.size < stretch.lead + LevelWindow) continue;
+        levels.resize((stretch.size - stretch.lead) / LevelWindow);
+        MeasureWindows(stretch.data, stretch.size, stretch.lead, variant, LevelWindow, levels.data());
+        // Exact in integers: n * sum of squares - square of the sum = n^2 * the spread.
+        int64_t sum = 0;
+        int64_t squares = 0;
+        for (const WindowLevels& w : levels) {
+            sum += w.sum;
+            squares += int64_t{w.sum} * w.sum;
+        }
+        const auto n = static_cast<int64_t>(levels.size());
+        const int64_t scaled = n * squares - sum * sum;
+        spread += static_cast<double>(scaled) / static_cast<double>(n);
     }
-    return wander;
+    return spread;
 }
 
 AdpcmVariant ChooseVariant(const CodeStretch* stretches, size_t count)
 {
-    const int64_t dialogic = LevelWander(stretches, count, AdpcmVariant::Dialogic);
-    const int64_t rounded = LevelWander(stretches, count, AdpcmVariant::Rounded);
+    const double dialogic = LevelSpread(stretches, count, AdpcmVariant::Dialogic);
+    const double rounded = LevelSpread(stretches, count, AdpcmVariant::Rounded);
     return rounded < dialogic ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
 }
 

@@ -13,8 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// The bytes of one measured window: 2048 samples, a quarter of a second at 8000 per second.
+// The bytes of one window of the file-kind guess: 2048 samples, a quarter of a second at 8000
+// samples per second.
 constexpr size_t MeasureWindow = 1024;
+// The bytes of one window of the choice of reconstruction: 1024 samples, long enough for sound
+// to average out, short enough to follow a drift.
+constexpr size_t LevelWindow = 512;
 
 // What one window decodes to under one reconstruction.
 struct WindowLevels {
@@ -23,9 +27,10 @@ struct WindowLevels {
 };
 
 // Decodes size bytes of codes from the silent state under variant and writes the levels of each
-// whole window after the first lead bytes (count (size - lead) / MeasureWindow) to out. The lead
-// brings the decoder's state in step when the bytes start in the middle of a file.
-void MeasureWindows(const uint8_t* data, size_t size, size_t lead, AdpcmVariant variant, WindowLevels* out);
+// whole window of window bytes after the first lead bytes (count (size - lead) / window) to out.
+// The lead brings the decoder's state in step when the bytes start in the middle of a file.
+void MeasureWindows(const uint8_t* data, size_t size, size_t lead, AdpcmVariant variant, size_t window,
+                    WindowLevels* out);
 
 // A stretch of a file's codes, decoded from the silent state; its first lead bytes only bring
 // the state in step (0 for a stretch at the start of the file, whose state is real).
@@ -35,12 +40,13 @@ struct CodeStretch {
     size_t lead;
 };
 
-// How far the level moves from window to window under one reconstruction, over every stretch:
-// the sum of the changes of the windows' mean levels (in 1/2048 of a predictor unit).
-int64_t LevelWander(const CodeStretch* stretches, size_t count, AdpcmVariant variant);
+// How far the level strays under one reconstruction, over every stretch: the spread (sum of
+// squared deviations from their stretch's mean) of the LevelWindow means. It does not depend on
+// the level a stretch starts from, which a stretch from the middle of a file does not know.
+double LevelSpread(const CodeStretch* stretches, size_t count, AdpcmVariant variant);
 
-// The reconstruction under which the level wanders less over the stretches; Dialogic when both
-// wander alike (silence, or codes that decode the same either way).
+// The reconstruction under which the level spreads less over the stretches; Dialogic when both
+// spread alike (silence, or codes that decode the same either way).
 AdpcmVariant ChooseVariant(const CodeStretch* stretches, size_t count);
 
 // The same over one stretch from the start of a file.

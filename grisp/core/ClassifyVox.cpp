@@ -88,7 +88,8 @@ void gather(const CodeStretch& stretch, Evidence& evidence)
     std::vector<WindowLevels> levels[2];
     for (int v = 0; v < 2; ++v) {
         levels[v].resize(windows);
-        MeasureWindows(stretch.data, stretch.size, stretch.lead, static_cast<AdpcmVariant>(v), levels[v].data());
+        MeasureWindows(stretch.data, stretch.size, stretch.lead, static_cast<AdpcmVariant>(v), Window,
+                       levels[v].data());
     }
     for (size_t k = 0; k < windows; ++k) {
         const uint8_t* window = stretch.data + stretch.lead + k * Window;
