@@ -30,14 +30,23 @@ QByteArray noise(int size, uint32_t seed)
     return bytes;
 }
 
+// Small steps up and down, as ADPCM codes quiet sound: guessed as ADPCM.
+QByteArray quietAdpcm(int size)
+{
+    static const char steps[] = {'\x08', '\x19', '\x91', '\x88', '\x08'};
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) bytes[i] = steps[i % 5];
+    return bytes;
+}
+
 // Inside the namespace: a conversion that fits, then one that fills the disk over an existing
 // WAV file. The second shows "Disk full" and leaves that file exactly as it was, with nothing
 // beside it.
 void convertOnTheSmallDisk(const QString& dir)
 {
     MessageRecorder recorder;
-    writeAll(dir + "/a.vox", noise(10000, 1));
-    writeAll(dir + "/big.vox", noise(100000, 2));
+    writeAll(dir + "/a.vox", quietAdpcm(10000));
+    writeAll(dir + "/big.vox", quietAdpcm(100000));
     const QByteArray old = testfiles::wav8(noise(20000, 3));
     writeAll(dir + "/big.wav", old);
 

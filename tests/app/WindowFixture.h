@@ -17,11 +17,12 @@
 
 namespace windowtest {
 
-// Neighbours that differ a lot: guessed as ADPCM.
+// Small steps up and down, as ADPCM codes quiet sound: guessed as ADPCM.
 inline QByteArray adpcmBytes(int size)
 {
+    static const char steps[] = {'\x08', '\x19', '\x91', '\x88', '\x08'};
     QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i) bytes[i] = char(i % 2 ? 0xF7 : 0x18);
+    for (int i = 0; i < size; ++i) bytes[i] = steps[i % 5];
     return bytes;
 }
 

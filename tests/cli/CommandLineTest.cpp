@@ -168,9 +168,7 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput)
 TEST_F(CommandLineTest, ClassifyReportsEachFileAndGoesOnPastAFailure)
 {
     writeAll(path("a.vox"), QByteArray(2048, '\x80'));
-    QByteArray noise(2048, '\0');
-    for (int i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 97 + (i >> 2) * 31);
-    writeAll(path("b.vox"), noise);
+    writeAll(path("b.vox"), QByteArray(2048, '\x08')); // ADPCM's silence
     writeAll(path("c.wav"), wav(format(1, 1, 8), QByteArray(10, '\x80')));
     const Result result = grisp({"classify", "a.vox", "missing.vox", "b.vox", "c.wav"});
     EXPECT_EQ(result.status, 1);

@@ -1,5 +1,5 @@
-// The choice of reconstruction from a file's start: codes made for one reconstruction and decoded
-// the other way drift away from the middle, and on long loud sound into the predictor's limits.
+// The choice of reconstruction: codes made for one reconstruction and decoded the other way drift
+// at very low frequencies; decoded the right way their level stays steady.
 #include "Adpcm.h"
 #include "VariantChoice.h"
 
@@ -38,41 +38,54 @@ Bytes encoded(const Bytes& samples, AdpcmVariant variant)
     return codes;
 }
 
+AdpcmVariant otherThan(AdpcmVariant v)
+{
+    return v == AdpcmVariant::Rounded ? AdpcmVariant::Dialogic : AdpcmVariant::Rounded;
+}
+
 TEST(VariantChoice, TakesTheReconstructionTheCodesWereMadeFor)
 {
     for (AdpcmVariant made : {AdpcmVariant::Dialogic, AdpcmVariant::Rounded}) {
-        const Bytes codes = encoded(voiceLike(2 * VariantChoiceBytes, 4), made);
-        const AdpcmVariant other = made == AdpcmVariant::Rounded ? AdpcmVariant::Dialogic : AdpcmVariant::Rounded;
-        EXPECT_LT(MeasureDecoding(codes.data(), codes.size(), made).clampEvents,
-                  MeasureDecoding(codes.data(), codes.size(), other).clampEvents);
+        const Bytes codes = encoded(voiceLike(160000, 4), made);
+        const CodeStretch whole{codes.data(), codes.size(), 0};
+        EXPECT_LT(LevelSpread(&whole, 1, made), LevelSpread(&whole, 1, otherThan(made)));
         EXPECT_EQ(ChooseVariant(codes.data(), codes.size()), made);
-        // A second of it reaches the limits neither way: the drift decides.
-        ASSERT_EQ(MeasureDecoding(codes.data(), 4000, made).clampEvents, 0);
-        ASSERT_EQ(MeasureDecoding(codes.data(), 4000, other).clampEvents, 0);
-        EXPECT_EQ(ChooseVariant(codes.data(), 4000), made);
+        // Half a second is enough.
+        EXPECT_EQ(ChooseVariant(codes.data(), 2000), made);
+        // So are stretches from the middle, decoded from the silent state after their lead: the
+        // level they start from is not the file's, which the spread does not depend on.
+        std::vector<CodeStretch> middle;
+        for (size_t at = 9000; at + 5120 <= codes.size(); at += 17000) middle.push_back({codes.data() + at, 5120, 1024});
+        EXPECT_EQ(ChooseVariant(middle.data(), middle.size()), made);
     }
 }
 
-TEST(VariantChoice, TieIsDialogic)
+TEST(VariantChoice, EqualEvidenceIsDialogic)
 {
     const Bytes silence = encoded(Bytes(50000, 128), AdpcmVariant::Rounded);
-    EXPECT_EQ(MeasureDecoding(silence.data(), silence.size(), AdpcmVariant::Rounded).clampEvents, 0);
     EXPECT_EQ(ChooseVariant(silence.data(), silence.size()), AdpcmVariant::Dialogic);
-    EXPECT_EQ(ChooseVariant(nullptr, 0), AdpcmVariant::Dialogic);
-    // Codes that pin the predictor at the top either way.
-    const Bytes top(5000, 0x77);
-    EXPECT_EQ(ChooseVariant(top.data(), top.size()), AdpcmVariant::Dialogic);
+    EXPECT_EQ(ChooseVariant(static_cast<const uint8_t*>(nullptr), 0), AdpcmVariant::Dialogic);
+    // Shorter than two windows: nothing to compare.
+    const Bytes codes = encoded(voiceLike(20000, 4), AdpcmVariant::Rounded);
+    EXPECT_EQ(ChooseVariant(codes.data(), 2 * LevelWindow - 1), AdpcmVariant::Dialogic);
 }
 
-// Only the first 64 KiB count: Dialogic codes there, rounded ones after them.
-TEST(VariantChoice, LooksOnlyAtTheStart)
+TEST(VariantChoice, WindowsCountClampsAndLevelsAfterTheLead)
 {
-    Bytes codes = encoded(voiceLike(2 * VariantChoiceBytes, 4), AdpcmVariant::Dialogic);
-    const Bytes tail = encoded(voiceLike(16 * VariantChoiceBytes, 9), AdpcmVariant::Rounded);
-    codes.insert(codes.end(), tail.begin(), tail.end());
-    ASSERT_GT(MeasureDecoding(codes.data(), codes.size(), AdpcmVariant::Dialogic).clampEvents,
-              MeasureDecoding(codes.data(), codes.size(), AdpcmVariant::Rounded).clampEvents);
-    EXPECT_EQ(ChooseVariant(codes.data(), codes.size()), AdpcmVariant::Dialogic);
+    // 0x77 climbs to the top at once and stays there.
+    const Bytes top(3 * MeasureWindow + 100, 0x77);
+    std::vector<WindowLevels> levels(3);
+    MeasureWindows(top.data(), top.size(), 100, AdpcmVariant::Dialogic, MeasureWindow, levels.data());
+    for (const WindowLevels& w : levels) {
+        EXPECT_EQ(w.clamps, 2 * static_cast<int>(MeasureWindow));
+        EXPECT_EQ(w.sum, 2047 * 2 * static_cast<int>(MeasureWindow));
+    }
+    // Silence: the level stays within a step of the middle and never reaches a limit.
+    const Bytes silence(2 * LevelWindow, 0x08);
+    MeasureWindows(silence.data(), silence.size(), 0, AdpcmVariant::Rounded, LevelWindow, levels.data());
+    EXPECT_EQ(levels[0].clamps, 0);
+    EXPECT_EQ(levels[1].clamps, 0);
+    EXPECT_LE(std::abs(levels[1].sum), 2 * static_cast<int>(LevelWindow) * 2);
 }
 
 } // namespace

@@ -109,7 +109,7 @@ TEST_F(Playback, SubmitsTheWholeFileInReadSizedBlocksAndClosesIt)
         {"pcm2048", noise(2048), VT_PCM, {1024, 1024, 0}, false},
         {"empty", QByteArray(), VT_ADPCM, {0}, true},
         {"guessedPcm", ramp(1500), VT_EURISTIC, {1024, 476}, false},
-        {"guessedAdpcm", noise(1030), VT_EURISTIC, {2048, 12}, true},
+        {"guessedAdpcm", QByteArray("\x08\x19\x91\x88\x08").repeated(206), VT_EURISTIC, {2048, 12}, true},
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.name);

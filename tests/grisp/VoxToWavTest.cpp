@@ -50,7 +50,7 @@ TEST_F(VoxToWavTest, GuessingModeTakesTheGuessedKind)
     grisper.VoxToWav(path("pcm.vox"), path("pcm.wav"), 8000);
     EXPECT_EQ(readAll(path("pcm.wav")).mid(44), pcm);
 
-    const QByteArray adpcm = pattern(1024);
+    const QByteArray adpcm = QByteArray("\x08\x08\x19\x91\x08\x88").repeated(200); // quiet ADPCM
     writeAll(path("adpcm.vox"), adpcm);
     grisper.VoxToWav(path("adpcm.vox"), path("adpcm.wav"), 8000);
     EXPECT_EQ(readAll(path("adpcm.wav")).mid(44), decoded(adpcm));
@@ -81,7 +81,7 @@ TEST_F(VoxToWavTest, OutputThatIsTheInputIsRefused)
 
 TEST_F(VoxToWavTest, ReadOnlyVoxIsConverted)
 {
-    const QByteArray vox = pattern(2000);
+    const QByteArray vox = QByteArray("\x08\x08\x19\x91\x08\x88").repeated(400); // quiet ADPCM
     writeAll(path("ro.vox"), vox);
     ReadOnlyFile readOnly(path("ro.vox"));
     if (!readOnly.ok()) GTEST_SKIP() << "cannot make a file read-only for this user here";

@@ -32,22 +32,43 @@ Bytes noisy(int size)
 
 using ClassifyVoxTest = CoreTest;
 
+// Bytes of a kind, repeated to size.
+Bytes repeated(const Bytes& unit, size_t size)
+{
+    Bytes out;
+    while (out.size() < size) out += unit;
+    out.resize(size);
+    return out;
+}
+
 TEST_F(ClassifyVoxTest, GuessBoundaries)
 {
+    // 0x77 read as codes climbs to the predictor's top and stays there: PCM by what it decodes to.
+    Bytes halfIdle = repeated(std::string("\x08\x77"), 1024);
+    Bytes lessThanHalfIdle = halfIdle;
+    lessThanHalfIdle[0] = '\x77';
     const struct {
         const char* what;
         Bytes content;
         VoxGuess guess;
     } cases[] = {
         {"PCM silence", Bytes(1024, char(0x80)), VoxGuess::Pcm},
-        {"ADPCM silence", Bytes(1024, char(0x08)), VoxGuess::Pcm},
+        {"PCM dither", repeated("\x80\x7f\x80\x81\x81\x80", 4096), VoxGuess::Pcm},
+        {"ADPCM silence", Bytes(1024, char(0x08)), VoxGuess::Adpcm},
+        {"ADPCM silence the other way round", Bytes(1024, char(0x88)), VoxGuess::Adpcm},
+        {"zeros: the statistic", Bytes(4096, '\0'), VoxGuess::Pcm},
+        // Half idle bytes is idle: judged by its idle bytes, ADPCM's; one less sounds, and the
+        // sound decodes to the limits.
+        {"exactly half idle", halfIdle, VoxGuess::Adpcm},
+        {"one less than half idle", lessThanHalfIdle, VoxGuess::Pcm},
+        // Windows of 0x00 and 0x80 hold no idle byte of one kind alone: the statistic decides.
         {"sum 40000", blockWithSum(40000), VoxGuess::Pcm},
         {"sum 40001", blockWithSum(40001), VoxGuess::Adpcm},
-        {"noise", noisy(1024), VoxGuess::Adpcm},
-        {"silence then noise is judged on the noise", Bytes(1024, char(0x80)) + noisy(5000), VoxGuess::Adpcm},
-        {"zeros and 0x88 are silence too", Bytes(1500, '\0') + Bytes(1500, char(0x88)) + noisy(2000), VoxGuess::Adpcm},
-        {"silence beyond 256 KiB: the first block", Bytes(262144 + 1024, char(0x88)) + noisy(2000), VoxGuess::Pcm},
-        {"silence ending just inside 256 KiB", Bytes(262143, char(0x88)) + noisy(2000), VoxGuess::Adpcm},
+        // Random bytes read as codes sit at the limits as often as PCM does.
+        {"random bytes", noisy(4096), VoxGuess::Pcm},
+        {"ADPCM of random samples", encoded(noisy(8192)), VoxGuess::Adpcm},
+        {"ADPCM of random samples after 256 KiB of silence", Bytes(262144, char(0x08)) + encoded(noisy(8192)),
+         VoxGuess::Adpcm},
         {"four bytes", "abcd", VoxGuess::Adpcm},
         {"1023 equal bytes", Bytes(1023, char(0x80)), VoxGuess::Adpcm},
         {"RIF and more", "RIFX" + Bytes(1020, char(0x80)), VoxGuess::Pcm},

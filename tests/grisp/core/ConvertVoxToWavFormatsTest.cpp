@@ -4,6 +4,7 @@
 #include "Conversions.h"
 #include "CoreFixture.h"
 #include "VariantChoice.h"
+#include "VoxExcerpt.h"
 
 #include <cmath>
 #include <algorithm>
@@ -264,15 +265,19 @@ TEST_F(ConvertVoxToWavFormatsTest, RoundedCodesDecodeInSoxWithoutDrift)
     }
 }
 
-// Auto reads the start of standard input once: the guess and the choice share it, and the
-// conversion goes on after it, giving what the same file gives.
+// Auto reads the start of standard input once: the guess and the choice share what is held of
+// it, and the conversion goes on after it, giving what the same file gives.
 TEST_F(ConvertVoxToWavFormatsTest, AutoFromStandardInput)
 {
     const std::vector<std::string> names = sounds();
     if (std::find(names.begin(), names.end(), "tone.wav") == names.end()) GTEST_SKIP() << "sox is not installed";
     ASSERT_TRUE(run("sox -R tone.wav -r 8000 sox.vox"));
-    const Bytes vox = readFile(path("sox.vox")).value_or("");
-    ASSERT_GT(vox.size(), VariantChoiceBytes); // the choice judges only the start
+    // Longer than what is held of a pipe, so the conversion goes on after the held start.
+    const Bytes once = readFile(path("sox.vox")).value_or("");
+    ASSERT_FALSE(once.empty());
+    Bytes vox = once;
+    while (vox.size() <= grisp::VoxExcerpt::PipeHold) vox += once;
+    writeFile(path("sox.vox"), vox);
     const VoxToWavOptions options{8000, VoxKind::Guess, 16, VariantChoice::Auto};
     const Bytes fromFile = convert(path("sox.vox"), options);
     ASSERT_TRUE(samples16(fromFile.substr(44)) == decoded16(vox, AdpcmVariant::Rounded));

@@ -72,7 +72,8 @@ TEST_F(ConvertVoxToWavTest, GuessingModeTakesTheGuessedKind)
     writeFile(path("pcm.vox"), pcm);
     EXPECT_EQ(convert(path("pcm.vox"), VoxKind::Guess, 8000).substr(44), pcm);
 
-    const Bytes adpcm = pattern(1024);
+    Bytes adpcm; // small steps up and down, as ADPCM codes quiet sound
+    while (adpcm.size() < 1200) adpcm += "\x08\x08\x19\x91\x08\x88";
     writeFile(path("adpcm.vox"), adpcm);
     EXPECT_EQ(convert(path("adpcm.vox"), VoxKind::Guess, 8000).substr(44), decoded(adpcm));
 }
