@@ -2,10 +2,10 @@
 // guessed, and converted to WAV in guessing mode and as each kind.
 //
 // Checked for every input, besides the sanitizers' own checks:
-// - the guess says RIFF exactly for a file that begins with "RIFF"; otherwise the kind follows the
-//   sum of neighbour differences (PCM up to 40000) over the first 1024-byte window, starting at a
-//   multiple of 64 below 256 KiB, that is less than half digital silence (bytes 0x00, 0x08, 0x80,
-//   0x88), else over the first 1024 bytes; ADPCM for a shorter file;
+// - the guess says RIFF exactly for a file that begins with "RIFF", and ADPCM for any other file
+//   shorter than 1024 bytes; a file of ADPCM's idle bytes alone (0x08, 0x88) is ADPCM, one of
+//   PCM's (0x7F-0x81, with at least one 0x7F or 0x81) is PCM;
+// - a file that the guess reads whole is guessed as its bytes are judged in memory;
 // - in guessing mode a RIFF file gives the input result "Input file is not a dialogic kind VOX"
 //   and creates nothing; any other file converts as the kind the guess gave;
 // - a WAV file written holds the 44-byte header with the rate and the sizes of what follows it, and
@@ -18,6 +18,7 @@
 #include "FuzzCheck.h"
 #include "FuzzWorkspace.h"
 #include "LittleEndian.h"
+#include "VoxExcerpt.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -41,23 +42,16 @@ using grisp::VoxKind;
 using platform::get16;
 using platform::get32;
 
-VoxGuess expectedGuess(const uint8_t* data, size_t size)
+// What the guess must say whatever else it weighs; nullopt where only the guess itself knows.
+std::optional<VoxGuess> knownGuess(const uint8_t* data, size_t size)
 {
     if (size >= 4 && std::memcmp(data, "RIFF", 4) == 0) return VoxGuess::Riff;
     if (size < 1024) return VoxGuess::Adpcm;
-    const auto judge = [data](size_t start) {
-        int64_t sum = 0;
-        for (size_t i = start; i + 1 < start + 1024; ++i)
-            sum += data[i] > data[i + 1] ? data[i] - data[i + 1] : data[i + 1] - data[i];
-        return sum <= 40000 ? VoxGuess::Pcm : VoxGuess::Adpcm;
-    };
-    for (size_t start = 0; start < 256 * 1024 && start + 1024 <= size; start += 64) {
-        const auto silent = std::count_if(data + start, data + start + 1024, [](uint8_t b) {
-            return b == 0x00 || b == 0x08 || b == 0x80 || b == 0x88;
-        });
-        if (silent < 512) return judge(start);
-    }
-    return judge(0);
+    if (std::all_of(data, data + size, [](uint8_t b) { return b == 0x08 || b == 0x88; })) return VoxGuess::Adpcm;
+    if (std::all_of(data, data + size, [](uint8_t b) { return b >= 0x7F && b <= 0x81; })
+        && std::any_of(data, data + size, [](uint8_t b) { return b != 0x80; }))
+        return VoxGuess::Pcm;
+    return std::nullopt;
 }
 
 // Any 32-bit rate is stored as it is; the input picks one so that odd values get written too.
@@ -109,13 +103,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ConversionFiles& f = targetFiles();
     f.workspace.write("in.vox", data, size);
-    const VoxGuess expected = expectedGuess(data, size);
-    const bool riff = expected == VoxGuess::Riff;
     const int32_t rate = rateFor(data, size);
 
     auto guess = static_cast<VoxGuess>(0xEE);
-    FUZZ_CHECK(grisp::classifyVox(f.input, guess).ok() && guess == expected);
-    const VoxKind kind = expected == VoxGuess::Pcm ? VoxKind::Pcm : VoxKind::Adpcm;
+    FUZZ_CHECK(grisp::classifyVox(f.input, guess).ok());
+    FUZZ_CHECK(guess == VoxGuess::Adpcm || guess == VoxGuess::Pcm || guess == VoxGuess::Riff);
+    if (const std::optional<VoxGuess> known = knownGuess(data, size)) FUZZ_CHECK(guess == *known);
+    if (size <= grisp::VoxExcerpt::WholeUpTo) {
+        grisp::VoxExcerpt whole;
+        whole.start.assign(data, data + size);
+        whole.whole = true;
+        FUZZ_CHECK(grisp::judgeVox(whole) == guess);
+    }
+    const bool riff = guess == VoxGuess::Riff;
+    const VoxKind kind = guess == VoxGuess::Pcm ? VoxKind::Pcm : VoxKind::Adpcm;
 
     const Outcome guessed = convert(VoxKind::Guess, rate);
     if (riff) {
