@@ -73,36 +73,57 @@ VoxGuess statisticGuess(const std::vector<uint8_t>& bytes)
     return neighbourSum(data + at) <= 40000 ? VoxGuess::Pcm : VoxGuess::Adpcm;
 }
 
-// What the excerpt's windows show.
-struct Evidence {
-    int64_t sounding = 0;    // windows less than half idle bytes
-    int64_t clamps[2] = {};  // samples of those windows at the predictor's limits, per reconstruction
-    int64_t adpcmIdle = 0;   // idle bytes of each kind over every window
+// What the excerpt's windows hold: which of them sound (less than half idle bytes), and the idle
+// bytes of each kind over all of them.
+struct Windows {
+    std::vector<CodeStretch> stretches;
+    std::vector<std::vector<bool>> sounding; // per stretch, per window
+    int64_t soundingCount = 0;
+    int64_t adpcmIdle = 0;
     int64_t pcmIdle = 0;
 };
 
-void gather(const CodeStretch& stretch, Evidence& evidence)
+Windows windowsOf(const VoxExcerpt& excerpt)
 {
-    if (stretch.size < stretch.lead + Window) return;
-    const size_t windows = (stretch.size - stretch.lead) / Window;
-    std::vector<WindowLevels> levels[2];
-    for (int v = 0; v < 2; ++v) {
-        levels[v].resize(windows);
-        MeasureWindows(stretch.data, stretch.size, stretch.lead, static_cast<AdpcmVariant>(v), Window,
-                       levels[v].data());
-    }
-    for (size_t k = 0; k < windows; ++k) {
-        const uint8_t* window = stretch.data + stretch.lead + k * Window;
-        int idle = 0;
-        for (size_t i = 0; i < Window; ++i) {
-            idle += isIdle(window[i]);
-            evidence.adpcmIdle += isAdpcmIdle(window[i]);
-            evidence.pcmIdle += isPcmIdle(window[i]);
+    Windows w;
+    w.stretches = excerpt.codeStretches();
+    for (const CodeStretch& stretch : w.stretches) {
+        const size_t count = stretch.size < stretch.lead + Window ? 0 : (stretch.size - stretch.lead) / Window;
+        std::vector<bool> sounding(count);
+        for (size_t k = 0; k < count; ++k) {
+            const uint8_t* window = stretch.data + stretch.lead + k * Window;
+            int idle = 0;
+            for (size_t i = 0; i < Window; ++i) {
+                idle += isIdle(window[i]);
+                w.adpcmIdle += isAdpcmIdle(window[i]);
+                w.pcmIdle += isPcmIdle(window[i]);
+            }
+            sounding[k] = idle < static_cast<int>(Window / 2);
+            w.soundingCount += sounding[k];
         }
-        if (idle >= static_cast<int>(Window / 2)) continue;
-        ++evidence.sounding;
-        for (int v = 0; v < 2; ++v) evidence.clamps[v] += levels[v][k].clamps;
+        w.sounding.push_back(std::move(sounding));
     }
+    return w;
+}
+
+// The samples of the sounding windows at the predictor's limits, decoded under variant.
+int64_t clampsIn(const Windows& w, AdpcmVariant variant)
+{
+    int64_t clamps = 0;
+    std::vector<WindowLevels> levels;
+    for (size_t s = 0; s < w.stretches.size(); ++s) {
+        const std::vector<bool>& sounding = w.sounding[s];
+        // Decoding stops after the last sounding window.
+        size_t count = sounding.size();
+        while (count > 0 && !sounding[count - 1]) --count;
+        if (count == 0) continue;
+        const CodeStretch& stretch = w.stretches[s];
+        levels.resize(count);
+        MeasureWindows(stretch.data, stretch.lead + count * Window, stretch.lead, variant, Window, levels.data());
+        for (size_t k = 0; k < count; ++k)
+            if (sounding[k]) clamps += levels[k].clamps;
+    }
+    return clamps;
 }
 
 } // namespace
@@ -114,18 +135,22 @@ VoxGuess judgeVox(const VoxExcerpt& excerpt)
     if (start.size() >= 4 && std::memcmp(start.data(), "RIFF", 4) == 0) return VoxGuess::Riff;
     if (start.size() < Window) return VoxGuess::Adpcm;
     const VoxGuess statistic = statisticGuess(start);
-    Evidence evidence;
-    for (const CodeStretch& stretch : excerpt.codeStretches()) gather(stretch, evidence);
-    const int64_t samples = evidence.sounding * 2 * static_cast<int64_t>(Window);
-    const int64_t clamps = std::min(evidence.clamps[0], evidence.clamps[1]);
-    if (evidence.sounding == 0) {
-        if (evidence.adpcmIdle > evidence.pcmIdle) return VoxGuess::Adpcm;
-        if (evidence.pcmIdle > evidence.adpcmIdle) return VoxGuess::Pcm;
+    const Windows w = windowsOf(excerpt);
+    if (w.soundingCount == 0) {
+        if (w.adpcmIdle > w.pcmIdle) return VoxGuess::Adpcm;
+        if (w.pcmIdle > w.adpcmIdle) return VoxGuess::Pcm;
         return statistic;
     }
-    // Real ADPCM sits at the limits well under 1% of the time (loud clipped speech 1.5-2.3%);
-    // PCM read as codes 8% and more.
-    if (clamps * 100 < samples * 4) return VoxGuess::Adpcm;
+    // Real ADPCM sits at the limits well under 1% of the time under the reconstruction it was
+    // made for (loud clipped speech 1.5-2.3%); PCM read as codes 8% and more under either. Codes
+    // made for the other reconstruction may drift into the limits: both are tried, Dialogic's
+    // first, which settles most ADPCM alone.
+    const int64_t samples = w.soundingCount * 2 * static_cast<int64_t>(Window);
+    const auto adpcm = [samples](int64_t clamps) { return clamps * 100 < samples * 4; };
+    const int64_t dialogic = clampsIn(w, AdpcmVariant::Dialogic);
+    if (adpcm(dialogic)) return VoxGuess::Adpcm;
+    const int64_t clamps = std::min(dialogic, clampsIn(w, AdpcmVariant::Rounded));
+    if (adpcm(clamps)) return VoxGuess::Adpcm;
     if (clamps * 100 > samples * 6) return VoxGuess::Pcm;
     return statistic;
 }

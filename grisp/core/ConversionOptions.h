@@ -9,8 +9,9 @@
 
 namespace grisp {
 
-// The reconstruction a VOX file is decoded with; Auto decodes the file's start both ways and
-// picks the one whose predictor stays in range and nearer the middle (ChooseVariant).
+// The reconstruction a VOX file is decoded with; Auto decodes the guess's excerpt of the file
+// (its start and stretches spread over the rest) both ways and picks the one whose level stays
+// steady (ChooseVariant).
 enum class VariantChoice : uint8_t { Dialogic, Rounded, Auto };
 
 struct VoxToWavOptions {

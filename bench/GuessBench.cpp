@@ -1,0 +1,112 @@
+// The cost of the file-kind guess (classifyVox, as `grisp classify` and the window call it) and of
+// --variant auto against the decoding it comes with. The files are made once in a temporary
+// folder: speech-like ADPCM and PCM of 16 KB, ADPCM of 1 MiB and 64 MiB.
+#include "Adpcm.h"
+#include "ClassifyVox.h"
+#include "Conversions.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Speech-like 8-bit sound: a drifting pitch with harmonics under a syllable envelope, some noise.
+std::vector<uint8_t> voiceLike(size_t n)
+{
+    std::vector<uint8_t> v(n);
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0.0, 1.5);
+    double phase = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / 8000.0;
+        phase += 2 * M_PI * (120.0 + 40.0 * std::sin(2 * M_PI * 0.7 * t)) / 8000.0;
+        const double envelope = std::fmax(0.0, std::sin(2 * M_PI * 3.1 * t));
+        const double voice = std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.3 * std::sin(3 * phase + 1);
+        v[i] = static_cast<uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, 128.0 + 60.0 * envelope * voice + noise(random)))));
+    }
+    return v;
+}
+
+struct Files {
+    std::string folder;
+    std::string adpcm16k, pcm16k, adpcm1m, adpcm64m, out;
+
+    Files()
+    {
+        char pattern[] = "/tmp/guess-bench.XXXXXX";
+        folder = ::mkdtemp(pattern);
+        const std::vector<uint8_t> samples = voiceLike(16 * 1024 * 2);
+        std::vector<uint8_t> codes(samples.size() / 2);
+        AdpcmState state;
+        EncodeBlock(samples.data(), codes.data(), state, static_cast<int32_t>(samples.size()));
+        adpcm16k = write("adpcm16k.vox", codes, 1);
+        pcm16k = write("pcm16k.vox", std::vector<uint8_t>(samples.begin(), samples.begin() + 16 * 1024), 1);
+        adpcm1m = write("adpcm1m.vox", codes, 64);
+        adpcm64m = write("adpcm64m.vox", codes, 64 * 64);
+        out = folder + "/out.wav";
+    }
+    ~Files() { std::filesystem::remove_all(folder); }
+
+    std::string write(const char* name, const std::vector<uint8_t>& bytes, int times)
+    {
+        const std::string path = folder + "/" + name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        for (int k = 0; k < times; ++k) std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        return path;
+    }
+};
+
+Files& files()
+{
+    static Files f;
+    return f;
+}
+
+void guess(benchmark::State& state, const std::string& path)
+{
+    for (auto _ : state) {
+        grisp::VoxGuess kind = grisp::VoxGuess::Riff;
+        if (!grisp::classifyVox(path, kind).ok()) state.SkipWithError("classify failed");
+        benchmark::DoNotOptimize(kind);
+    }
+}
+
+void convert(benchmark::State& state, const std::string& path, grisp::VariantChoice variant)
+{
+    const grisp::VoxToWavOptions options{8000, grisp::VoxKind::Adpcm, 16, variant};
+    for (auto _ : state) {
+        if (!grisp::convertVoxToWav(path, files().out, options).ok()) state.SkipWithError("conversion failed");
+    }
+}
+
+void BM_Guess16kAdpcm(benchmark::State& s) { guess(s, files().adpcm16k); }
+void BM_Guess16kPcm(benchmark::State& s) { guess(s, files().pcm16k); }
+void BM_Guess64MiB(benchmark::State& s) { guess(s, files().adpcm64m); }
+void BM_Vox2Wav16k_Dialogic(benchmark::State& s) { convert(s, files().adpcm16k, grisp::VariantChoice::Dialogic); }
+void BM_Vox2Wav16k_Auto(benchmark::State& s) { convert(s, files().adpcm16k, grisp::VariantChoice::Auto); }
+void BM_Vox2Wav1MiB_Dialogic(benchmark::State& s) { convert(s, files().adpcm1m, grisp::VariantChoice::Dialogic); }
+void BM_Vox2Wav1MiB_Auto(benchmark::State& s) { convert(s, files().adpcm1m, grisp::VariantChoice::Auto); }
+void BM_Vox2Wav64MiB_Dialogic(benchmark::State& s) { convert(s, files().adpcm64m, grisp::VariantChoice::Dialogic); }
+void BM_Vox2Wav64MiB_Auto(benchmark::State& s) { convert(s, files().adpcm64m, grisp::VariantChoice::Auto); }
+
+BENCHMARK(BM_Guess16kAdpcm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Guess16kPcm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Guess64MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Vox2Wav16k_Dialogic)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Vox2Wav16k_Auto)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Vox2Wav1MiB_Dialogic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vox2Wav1MiB_Auto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vox2Wav64MiB_Dialogic)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Vox2Wav64MiB_Auto)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();
