@@ -19,16 +19,26 @@ void MeasureWindows(const uint8_t* data, size_t size, size_t lead, AdpcmVariant 
     }
     // Windows are decoded in blocks of at most Block bytes.
     for (size_t at = lead; at + window <= size; at += window) {
-        WindowLevels levels;
+        // Local sums in plain loops, which the compiler vectorises.
+        int32_t clamps = 0;
+        int32_t sum = 0;
         for (size_t part = 0; part < window; part += Block) {
             const size_t n = std::min(Block, window - part);
             DecodeBlock16(data + at + part, samples, state, static_cast<int32_t>(n), variant);
-            for (size_t k = 0; k < 2 * n; ++k) {
-                levels.clamps += samples[k] == Lowest || samples[k] == Highest;
-                levels.sum += samples[k] / 16;
-            }
+            // Whole blocks are the rule: a loop of known length, which the compiler unrolls.
+            const auto add = [&](size_t count) {
+                for (size_t k = 0; k < count; ++k) {
+                    const int32_t sample = samples[k];
+                    clamps += (sample == Lowest) | (sample == Highest);
+                    sum += sample >> 4; // exact: the samples are multiples of 16
+                }
+            };
+            if (n == Block)
+                add(2 * Block);
+            else
+                add(2 * n);
         }
-        *out++ = levels;
+        *out++ = WindowLevels{clamps, sum};
     }
 }
 
