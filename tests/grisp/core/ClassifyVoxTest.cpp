@@ -47,11 +47,17 @@ TEST_F(ClassifyVoxTest, GuessBoundaries)
     Bytes halfIdle = repeated(std::string("\x08\x77"), 1024);
     Bytes lessThanHalfIdle = halfIdle;
     lessThanHalfIdle[0] = '\x77';
+    // Quiet windows without idle bytes of one kind alone (0x00, 0x80) leave it to the statistic,
+    // which skips a window of exactly half flat bytes: the one at 0 would sum to 38837 (PCM), the
+    // one at 64 sums to over 50000 (ADPCM).
+    const Bytes halfFlat = Bytes(512, '\0') + repeated("\x01\x4d", 512) + repeated("\x01\xf1", 64)
+        + Bytes(960, char(0x80));
     const struct {
         const char* what;
         Bytes content;
         VoxGuess guess;
     } cases[] = {
+        {"statistic past a window exactly half flat", halfFlat, VoxGuess::Adpcm},
         {"PCM silence", Bytes(1024, char(0x80)), VoxGuess::Pcm},
         {"PCM dither", repeated("\x80\x7f\x80\x81\x81\x80", 4096), VoxGuess::Pcm},
         {"ADPCM silence", Bytes(1024, char(0x08)), VoxGuess::Adpcm},
