@@ -7,7 +7,8 @@ after up to 60 s of silence, noise), each coded as ADPCM by this project's wav2v
 the rounded reconstruction), by sox and by sndfile-convert (both rounded), and as 8-bit PCM by sox
 and by sndfile-convert. Then, for every grisp binary named:
 
-- the guess (`grisp classify`): the files guessed wrong, by kind of material;
+- the guess (`grisp classify`): the files guessed wrong, by kind of material, from the files and
+  through a pipe;
 - `--variant auto` (`grisp vox2wav -b 16`): the ADPCM files on which it took the other
   reconstruction, counted over the files whose two decodings differ somewhere by at least one
   8-bit step (on the others the choice cannot be heard);
@@ -63,7 +64,7 @@ def read_wav16(path):
 def sources(work):
     """(name, kind of material, command that makes work/name.wav) for every source."""
     out = []
-    for f in (100, 200, 300, 500, 1000, 2000, 3000, 3400):
+    for f in (100, 150, 200, 250, 300, 500, 700, 1000, 1500, 2000, 2500, 3000, 3400):
         for db in (-1, -6, -20):
             out.append((f"tone-{f}hz{db}db", "tone", ("synth", 3, f, db)))
     for a, b in ((100, 3400), (3400, 100)):
@@ -73,6 +74,10 @@ def sources(work):
         for db in (0, -6, -20, -30, -40):
             out.append((f"speech{i}{db}db", "speech", ("speech", i, db)))
         out.append((f"speech{i}-clipped", "clipped speech", ("speech", i, 12)))
+    for i, db in ((0, -6), (1, -30), (2, -1)):
+        out.append((f"speech{i}-long{db}db", "long speech", ("long", i, db)))
+    for f, db in ((200, -6), (1000, -20)):
+        out.append((f"tone-long-{f}hz{db}db", "long tone", ("longtone", f, db)))
     for seconds in (5, 17, 30, 60):
         out.append((f"silence{seconds}s-speech", "leading silence", ("lead", seconds % len(TEXTS), seconds)))
     for n, seconds in ((0, 4), (3, 4), (8, 10), (2, 30)):
@@ -102,6 +107,18 @@ def make_source(work, name, recipe):
             gain = ["gain", "-n", "-3"]
         sox(raw, "-r", str(RATE), "-c", "1", "-b", "16", target, *gain, *pad)
         os.remove(raw)
+    elif what == "long":
+        i, db = recipe[1:]
+        raw = target + ".espeak.wav"
+        run(["espeak-ng", "-w", raw, TEXTS[i]])
+        # Six times over with a pause between: half a minute or more, longer than the guess's
+        # start, so the stretches from the rest of the file count.
+        sox(raw, "-r", str(RATE), "-c", "1", "-b", "16", target, "gain", "-n", str(db), "pad", "0", "1.5",
+            "repeat", "5")
+        os.remove(raw)
+    elif what == "longtone":
+        f, db = recipe[1:]
+        sox("-n", "-r", str(RATE), "-c", "1", "-b", "16", target, "synth", "30", "sine", str(f), "gain", str(db))
     elif what == "clicks":
         n, seconds = recipe[1:]
         rnd = random.Random(n * 1000 + seconds)
@@ -208,6 +225,18 @@ def main():
                 by.setdefault((f[1], f[2]), []).append(os.path.basename(f[0]))
             for (material, kind), names in sorted(by.items()):
                 print(f"    {kind} {material}: {len(names)}: {' '.join(names)}")
+            # The same files through a pipe: judged on what the guess holds of their start.
+            piped = {}
+            def through_pipe(p):
+                with open(p, "rb") as f:
+                    out = subprocess.run([grisp, "classify", "/dev/stdin"], input=f.read(),
+                                         capture_output=True).stdout.decode()
+                return p, out.rpartition(": ")[2].strip()
+            with concurrent.futures.ThreadPoolExecutor(args.j) as pool:
+                piped = dict(pool.map(through_pipe, paths))
+            pipe_wrong = [f for f in files if piped[f[0]] != f[2]]
+            print(f"  through a pipe: guess wrong on {len(pipe_wrong)} of {len(files)} files"
+                  + "".join(f"\n    {os.path.basename(f[0])}" for f in pipe_wrong))
             auto = os.path.join(work, "dec-auto")
             shutil.rmtree(auto, ignore_errors=True)
             decode_all(grisp, [f[0] for f in mattering], "auto", auto, args.j)
