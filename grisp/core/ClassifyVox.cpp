@@ -21,9 +21,9 @@ bool isFlat(uint8_t byte)
     return (byte & 0x77) == 0;
 }
 
-// The bytes a quiet stretch of either kind is made of: PCM idles at 0x7F-0x81 (0x80 and the
-// dither around it), ADPCM at 0x08 and 0x88 (the smallest steps up and down in turn); 0x00 is
-// ADPCM's smallest steps too.
+// The bytes a quiet stretch is made of: PCM idles at 0x7F-0x81 (0x80 and the dither around it),
+// ADPCM at 0x08 and 0x88 (its smallest steps up and down in turn). 0x80 is also ADPCM's smallest
+// steps down and up, and 0x00 its smallest steps up; both are idle, but say nothing of the kind.
 constexpr bool isPcmIdle(uint8_t byte)
 {
     return byte == 0x7F || byte == 0x81;
@@ -37,13 +37,14 @@ constexpr bool isIdle(uint8_t byte)
     return isPcmIdle(byte) || isAdpcmIdle(byte) || byte == 0x00 || byte == 0x80;
 }
 
-// Per byte: 1 if idle, 1 << 11 if ADPCM's idle, 1 << 22 if PCM's idle; fields of 11 bits hold
-// the counts of a whole window.
+// Per byte: 1 if idle, 1 << 16 if ADPCM's idle, 1 << 32 if PCM's idle; the 16-bit fields hold the
+// counts of a whole window.
 constexpr auto IdleTable = [] {
-    std::array<uint32_t, 256> table{};
+    std::array<uint64_t, 256> table{};
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<uint8_t>(b);
-        table[b] = (isIdle(byte) ? 1u : 0u) | (isAdpcmIdle(byte) ? 1u << 11 : 0u) | (isPcmIdle(byte) ? 1u << 22 : 0u);
+        table[b] = (isIdle(byte) ? 1u : 0u) | (isAdpcmIdle(byte) ? uint64_t{1} << 16 : 0u)
+            | (isPcmIdle(byte) ? uint64_t{1} << 32 : 0u);
     }
     return table;
 }();
@@ -104,12 +105,11 @@ Windows windowsOf(const VoxExcerpt& excerpt)
         std::vector<bool> sounding(count);
         for (size_t k = 0; k < count; ++k) {
             const uint8_t* window = stretch.data + stretch.lead + k * Window;
-            // Counted through a table: idle in the low byte, ADPCM's idle in the next, PCM's in the next.
-            uint32_t counts = 0;
+            uint64_t counts = 0;
             for (size_t i = 0; i < Window; ++i) counts += IdleTable[window[i]];
-            const int idle = static_cast<int>(counts & 0x7FF);
-            w.adpcmIdle += (counts >> 11) & 0x7FF;
-            w.pcmIdle += counts >> 22;
+            const int idle = static_cast<int>(counts & 0xFFFF);
+            w.adpcmIdle += static_cast<int64_t>((counts >> 16) & 0xFFFF);
+            w.pcmIdle += static_cast<int64_t>(counts >> 32);
             sounding[k] = idle < static_cast<int>(Window / 2);
             w.soundingCount += sounding[k];
         }

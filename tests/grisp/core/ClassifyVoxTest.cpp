@@ -61,6 +61,8 @@ TEST_F(ClassifyVoxTest, GuessBoundaries)
         {"PCM silence", Bytes(1024, char(0x80)), VoxGuess::Pcm},
         {"PCM dither", repeated("\x80\x7f\x80\x81\x81\x80", 4096), VoxGuess::Pcm},
         {"ADPCM silence", Bytes(1024, char(0x08)), VoxGuess::Adpcm},
+        {"a window of PCM's idle alone outweighs less of ADPCM's",
+         repeated("\x7f\x81", 1024) + Bytes(900, char(0x08)) + Bytes(124, char(0x80)), VoxGuess::Pcm},
         {"ADPCM silence the other way round", Bytes(1024, char(0x88)), VoxGuess::Adpcm},
         {"zeros: the statistic", Bytes(4096, '\0'), VoxGuess::Pcm},
         // Half idle bytes is idle: judged by its idle bytes, ADPCM's; one less sounds, and the
