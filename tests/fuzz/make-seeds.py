@@ -112,6 +112,13 @@ def vox_seeds():
     write('seeds/vox', 'silence-1024.vox', b'\x80' * 1024)
     write('seeds/vox', 'short-3.vox', b'RIF')
     write('seeds/vox', 'riff-header.vox', wav(fmt_chunk(1, 1, 8), frames(1, pcm(8))))
+    # What the guess weighs besides the decoding: ADPCM's and PCM's idle bytes, and a file longer
+    # than the guess holds of a regular file, whose stretches from the rest count.
+    quiet = random.Random(8)
+    write('seeds/vox', 'adpcm-quiet.vox', b'\x08\x19\x91\x88\x08' * 600)
+    write('seeds/vox', 'pcm-dither.vox', bytes(quiet.choice((0x7F, 0x80, 0x81)) for _ in range(3000)))
+    write('seeds/vox', 'adpcm-idle-then-sound-70k.vox',
+          b'\x08' * 40000 + bytes(quiet.randrange(256) for _ in range(30000)))
 
 
 def codec_seeds():
