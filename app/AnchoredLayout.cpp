@@ -32,7 +32,7 @@ void AnchoredLayout::apply(QSize size) const
         const int width = p.width() + share(e.right, dx) - share(e.left, dx);
         const int height = p.height() + share(e.bottom, dy) - share(e.top, dy);
         // Labels size themselves to their text, so a control that keeps its size is only moved.
-        if (width != p.width() || height != p.height()) entry.widget->setGeometry(left, top, width, height);
+        if (e.left != e.right || e.top != e.bottom) entry.widget->setGeometry(left, top, width, height);
         else entry.widget->move(left, top);
     }
 }
