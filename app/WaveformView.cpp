@@ -289,8 +289,8 @@ void WaveformView::setPlayHead(qint64 sample)
     const int after = playHeadX();
     if (before == after) return;
     // Only the strips of the old and the new head are drawn again.
-    if (before >= 0) update(before - 1, 0, 3, height());
-    if (after >= 0) update(after - 1, 0, 3, height());
+    if (before >= 0) update(before - 1, 0, 4, height());
+    if (after >= 0) update(after - 1, 0, 4, height());
 }
 
 int WaveformView::playHeadX() const
@@ -387,8 +387,8 @@ void WaveformView::paintEvent(QPaintEvent* event)
         painter.drawLine(plot.left() + c, yOf(column.high), plot.left() + c, yOf(column.low));
     }
     if (const int head = playHeadX(); head >= 0) {
-        painter.setPen(HeadColour);
-        painter.drawLine(head, rect().top() + 1, head, rect().bottom() - 1);
+        // Two pixels wide, so it shows over a dense waveform.
+        painter.fillRect(QRect(head, rect().top() + 1, 2, rect().height() - 2), HeadColour);
     }
 }
 
