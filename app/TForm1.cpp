@@ -344,7 +344,8 @@ void TForm1::listRead()
     if (!ui->FileListBox1->FileName().isEmpty()) return;
     ui->Label3->setText(QStringLiteral("Euristic guess:"));
     selectedName_.clear();
-    showWaveform();
+    // A recording's waveform stays until the next selection; a file's goes with its selection.
+    if (!waveform_->file().isEmpty()) waveform_->clearFile();
 }
 
 void TForm1::recordingProgressed(qint64 samplesRecorded)

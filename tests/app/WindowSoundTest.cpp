@@ -372,6 +372,11 @@ TEST_F(WindowSound, RecordingIsListedAtOnceAndDecodesToTheToneRecorded)
 {
     startRecording(QStringLiteral("rec.vox"));
     auto player = feedTone(600, 8000);
+    // The waveform grows with every buffer, and the meter shows the tone's level.
+    auto* waveform = control<WaveformView>("waveformView");
+    EXPECT_TRUE(waveform->recording());
+    EXPECT_EQ(waveform->recordedSamples(), qint64(delivered.size()));
+    EXPECT_GT(waveform->level(), 40);
     click("Button2");
     stopPlaying(player);
     EXPECT_FALSE(grisper->Recording());
