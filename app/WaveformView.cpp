@@ -281,6 +281,21 @@ qint64 WaveformView::sampleAt(int x) const
     return std::min(qint64(column) * samples_ / plot.width(), samples_ - 1);
 }
 
+std::vector<int> WaveformView::tickPositions() const
+{
+    std::vector<int> ticks;
+    const QRect plot = plotRect();
+    if (!computed_ || samples_ <= 0 || rate_ <= 0 || plot.width() <= 0) return ticks;
+    static constexpr int Steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600};
+    qint64 step = 0;
+    for (int seconds : Steps) {
+        step = qint64(seconds) * rate_;
+        if (step * plot.width() >= 8 * samples_) break;
+    }
+    for (qint64 at = step; at < samples_; at += step) ticks.push_back(plot.left() + int(at * plot.width() / samples_));
+    return ticks;
+}
+
 void WaveformView::setPlayHead(qint64 sample)
 {
     if (sample == playHead_) return;
@@ -386,6 +401,8 @@ void WaveformView::paintEvent(QPaintEvent* event)
         painter.setPen(column.clipped ? ClipColour : WaveColour);
         painter.drawLine(plot.left() + c, yOf(column.high), plot.left() + c, yOf(column.low));
     }
+    painter.setPen(palette().color(QPalette::Mid));
+    for (int x : tickPositions()) painter.drawLine(x, plot.bottom() - 3, x, plot.bottom());
     if (const int head = playHeadX(); head >= 0) {
         // Two pixels wide, so it shows over a dense waveform.
         painter.fillRect(QRect(head, rect().top() + 1, 2, rect().height() - 2), HeadColour);

@@ -58,6 +58,10 @@ public:
     // The first sample of the column at x, clamped into the file.
     qint64 sampleAt(int x) const;
 
+    // The x of each time mark under the file's drawing: whole seconds at the file's rate, the
+    // step (1 s, 2 s, 5 s ... 1 h) the smallest that keeps the marks 8 pixels apart.
+    std::vector<int> tickPositions() const;
+
     // The play head at a sample of the file shown; a negative sample hides it.
     void setPlayHead(qint64 sample);
     qint64 playHead() const { return playHead_; }

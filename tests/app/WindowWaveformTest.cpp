@@ -157,6 +157,14 @@ TEST_F(WindowWaveform, ColumnsHoldTheLowestAndHighestSampleAsTheFilePlaysAndMark
     EXPECT_EQ(int(columns[100].high), 250);
     for (int col = 0; col < Columns; ++col) EXPECT_EQ(columns[size_t(col)].clipped, col >= 200 && col < 210) << col;
 
+    // Time marks each second at the Frequency: 17280 samples are 2.16 s at 8000, 2.88 s at 6000.
+    const int m = WaveformView::Margin;
+    EXPECT_EQ(waveform->tickPositions(), (std::vector<int>{m + 125, m + 250}));
+    pickEntry(control<QComboBox>("ComboBox2"), 0); // 6000
+    ASSERT_TRUE(waitComputed());
+    EXPECT_EQ(waveform->tickPositions(), (std::vector<int>{m + 93, m + 187}));
+    EXPECT_EQ(int(waveform->columns()[100].high), 250) << "the samples drawn are the same";
+
     // A window grown wider computes a column per pixel again.
     form->resize(form->size() + QSize(130, 0));
     ASSERT_TRUE(waitComputed());
@@ -168,6 +176,31 @@ TEST_F(WindowWaveform, ColumnsHoldTheLowestAndHighestSampleAsTheFilePlaysAndMark
     EXPECT_EQ(waveform->file(), QString());
     EXPECT_FALSE(waveform->computed());
     EXPECT_TRUE(waveform->columns().empty());
+}
+
+// Sustained use: thirty files run through with the arrow key, faster than the waveform is computed;
+// the view ends on the last one, drawn right, and never on a file left behind.
+TEST_F(WindowWaveform, ArrowKeyThroughThirtyFilesEndsOnTheLastOnesWaveform)
+{
+    for (int i = 0; i < 30; ++i) {
+        std::vector<uint8_t> samples(size_t(4000 + 100 * i), uint8_t(128 + i)); // a level of its own
+        writeAll(path(QStringLiteral("f%1.vox").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData()), bytesOf(samples));
+    }
+    files->Update();
+    pickEntry(control<QComboBox>("ComboBox1"), 1); // Pcm
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("adpcm.vox")));
+    files->setFocus();
+    for (int i = 0; i < 30; ++i) QTest::keyClick(files, Qt::Key_Down);
+    ASSERT_EQ(files->FileName(), path("f29.vox"));
+    ASSERT_TRUE(waitComputed());
+    EXPECT_EQ(waveform->file(), path("f29.vox"));
+    EXPECT_EQ(waveform->sampleCount(), 4000 + 2900);
+    for (const WaveColumn& column : waveform->columns()) {
+        EXPECT_EQ(int(column.low), 128 + 29);
+        EXPECT_EQ(int(column.high), 128 + 29);
+    }
+    QTest::qWait(100); // no late outcome of an earlier file replaces it
+    EXPECT_EQ(waveform->sampleCount(), 4000 + 2900);
 }
 
 TEST_F(WindowWaveform, PlayHeadFollowsTheDoneReports)
