@@ -402,7 +402,7 @@ void WaveformView::paintEvent(QPaintEvent* event)
         painter.drawLine(plot.left() + c, yOf(column.high), plot.left() + c, yOf(column.low));
     }
     painter.setPen(palette().color(QPalette::Mid));
-    for (int x : tickPositions()) painter.drawLine(x, plot.bottom() - 3, x, plot.bottom());
+    for (int x : tickPositions()) painter.drawLine(x, plot.bottom() + 1, x, rect().bottom() - 1); // under the drawing
     if (const int head = playHeadX(); head >= 0) {
         // Two pixels wide, so it shows over a dense waveform.
         painter.fillRect(QRect(head, rect().top() + 1, 2, rect().height() - 2), HeadColour);
