@@ -52,18 +52,21 @@ void include(WaveColumn& column, const WaveColumn& part)
 // Column c of width holds the samples from c * n / width up to the next column's first (at least
 // one sample while there are samples left), so every sample is in a column and a short file
 // still spans the whole width.
-template <class Item, class Add>
-std::vector<WaveColumn> columnsOf(const std::vector<Item>& items, qint64 n, int width, Add add)
+std::vector<WaveColumn> columnsOf(const std::vector<uint8_t>& samples, qint64 n, int width)
 {
     std::vector<WaveColumn> columns(static_cast<size_t>(std::max(0, width)));
     if (n <= 0) return columns;
     for (int c = 0; c < width; ++c) {
         const qint64 from = qint64(c) * n / width;
         const qint64 to = std::max(qint64(c + 1) * n / width, from + 1);
-        for (qint64 i = from; i < std::min(to, n); ++i) add(columns[size_t(c)], items[size_t(i)]);
+        for (qint64 i = from; i < std::min(to, n); ++i) include(columns[size_t(c)], samples[size_t(i)]);
     }
     return columns;
 }
+
+// Files of more samples than this are not kept in memory (64 Mi samples: over two hours at 8000
+// per second); their columns are summed as they are decoded.
+std::atomic<qint64> keptSamplesLimit{qint64(64) << 20};
 
 } // namespace
 
@@ -131,32 +134,57 @@ private:
 
     std::optional<Outcome> compute(const Job& job)
     {
-        if (job.path != cachedPath_ || job.kind != cachedKind_ || !unchanged(job.path)) {
-            cachedPath_.clear();
-            samples_.clear();
-            if (!decode(job)) return std::nullopt;
-            cachedPath_ = job.path;
-            cachedKind_ = job.kind;
-        }
-        if (stale(job.generation)) return std::nullopt;
         Outcome outcome;
         outcome.generation = job.generation;
+        if (job.path == cachedPath_ && job.kind == cachedKind_ && unchanged(job.path)) {
+            outcome.samples = qint64(samples_.size());
+            outcome.columns = columnsOf(samples_, outcome.samples, job.width);
+            return outcome;
+        }
+        cachedPath_.clear();
+        samples_.clear();
+        samples_.shrink_to_fit();
+        cachedSize_ = fileSize(job.path);
+        cachedTime_ = modified(job.path);
+        const qint64 expected = cachedSize_ < 0 ? -1 : job.kind == VT_ADPCM ? 2 * cachedSize_ : cachedSize_;
+        if (expected >= 0 && expected > keptSamplesLimit.load()) {
+            // Too long to keep: summed into the columns as it is decoded, again for a new width.
+            std::vector<WaveColumn> columns(size_t(std::max(0, job.width)));
+            int column = 0;
+            qint64 count = 0, columnEnd = job.width > 0 ? expected / job.width : 0;
+            const bool whole = decode(job, [&](const uint8_t* samples, int n) {
+                for (int i = 0; i < n; ++i, ++count) {
+                    while (count >= columnEnd && column + 1 < job.width)
+                        columnEnd = qint64(++column + 1) * expected / job.width;
+                    if (job.width > 0) include(columns[size_t(column)], samples[i]);
+                }
+            });
+            if (!whole) return std::nullopt;
+            outcome.samples = count;
+            outcome.columns = std::move(columns);
+            return outcome;
+        }
+        if (expected > 0) samples_.reserve(size_t(expected));
+        if (!decode(job, [this](const uint8_t* samples, int n) { samples_.insert(samples_.end(), samples, samples + n); })) {
+            samples_.clear();
+            return std::nullopt;
+        }
+        cachedPath_ = job.path;
+        cachedKind_ = job.kind;
+        if (stale(job.generation)) return std::nullopt;
         outcome.samples = qint64(samples_.size());
-        outcome.columns = columnsOf(samples_, outcome.samples, job.width,
-                                    [](WaveColumn& column, uint8_t sample) { include(column, sample); });
+        outcome.columns = columnsOf(samples_, outcome.samples, job.width);
         return outcome;
     }
 
-    // The samples the device is given for the file: ADPCM decoded from the file's start in
-    // Play's blocks, PCM as it stands. A file that cannot be read draws as empty.
-    bool decode(const Job& job)
+    // Hands take the samples the device is given for the file, block by block: ADPCM decoded from
+    // the file's start in Play's blocks, PCM as it stands. A file that cannot be read gives no
+    // samples (and draws as empty). False when a newer request came first.
+    template <class Take>
+    bool decode(const Job& job, Take take)
     {
         try {
             ByteFile file = ByteFile::openExisting(job.path, ByteFile::Access::ReadOnly);
-            const qint64 size = file.regularSize();
-            cachedSize_ = size;
-            cachedTime_ = modified(job.path);
-            if (size > 0) samples_.reserve(size_t(job.kind == VT_ADPCM ? 2 * size : size));
             grisp::InputBuffer input(file);
             constexpr int BlockSize = 1024;
             uint8_t block[BlockSize];
@@ -168,15 +196,21 @@ private:
                 n = input.read(block, BlockSize);
                 if (job.kind == VT_ADPCM) {
                     DecodeBlock(block, decoded, state, n);
-                    samples_.insert(samples_.end(), decoded, decoded + 2 * n);
+                    take(decoded, 2 * n);
                 } else {
-                    samples_.insert(samples_.end(), block, block + n);
+                    take(block, n);
                 }
             } while (n == BlockSize);
         } catch (const std::exception&) {
-            samples_.clear();
         }
         return true;
+    }
+
+    static qint64 fileSize(const std::string& path)
+    {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+        return qint64(info.st_size);
     }
 
     static qint64 modified(const std::string& path)
@@ -216,6 +250,11 @@ WaveformView::WaveformView(QWidget* parent) : QWidget(parent), worker_(std::make
 }
 
 WaveformView::~WaveformView() = default;
+
+void WaveformView::setKeptSamplesLimit(qint64 samples)
+{
+    keptSamplesLimit.store(samples);
+}
 
 void WaveformView::setActive(bool active)
 {

@@ -38,6 +38,10 @@ public:
     explicit WaveformView(QWidget* parent = nullptr);
     ~WaveformView() override;
 
+    // Files of more samples than this are not kept by the worker: their columns are summed as
+    // they are decoded (again for each new width). Tests lower it to check both ways agree.
+    static void setKeptSamplesLimit(qint64 samples);
+
     // A view switched off draws and computes nothing (GRISP_WAVEFORM=off or the setting).
     void setActive(bool active);
     bool active() const { return active_; }

@@ -105,6 +105,41 @@ protected:
         return all;
     }
 
+    // Each file in each mode: every column holds the lowest and highest of its samples as they
+    // play, and is marked clipped exactly when one of them is at 0 or 255.
+    void expectColumnsAsPlayed()
+    {
+        struct Case {
+            const char* file;
+            int modeIndex; // Adpcm, Pcm, Euristic
+            std::vector<uint8_t> samples;
+        } cases[] = {
+            {"pcm.vox", 1, pcm},
+            {"pcm.vox", 2, pcm}, // guessed as PCM: a smooth tone
+            {"adpcm.vox", 0, decoded(adpcmLong)},
+            {"pcm.vox", 0, decoded(pcm)}, // the PCM bytes taken as ADPCM codes, as Play would
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.modeIndex));
+            pickEntry(control<QComboBox>("ComboBox1"), c.modeIndex);
+            ASSERT_TRUE(clickEntry(files, QString::fromUtf8(c.file)));
+            ASSERT_TRUE(waitComputed());
+            const qint64 n = qint64(c.samples.size());
+            ASSERT_EQ(waveform->sampleCount(), n);
+            ASSERT_EQ(int(waveform->columns().size()), Columns);
+            for (int col = 0; col < Columns; ++col) {
+                const auto from = c.samples.begin() + qint64(col) * n / Columns;
+                const auto to = c.samples.begin() + qint64(col + 1) * n / Columns;
+                const auto [low, high] = std::minmax_element(from, to);
+                const bool clipped = std::any_of(from, to, [](uint8_t s) { return s == 0 || s == 255; });
+                const WaveColumn& shown = waveform->columns()[size_t(col)];
+                ASSERT_EQ(int(shown.low), int(*low)) << "column " << col;
+                ASSERT_EQ(int(shown.high), int(*high)) << "column " << col;
+                ASSERT_EQ(shown.clipped, clipped) << "column " << col;
+            }
+        }
+    }
+
     platform::ScriptedWaveBackend wave;
     platform::ScopedWaveBackend use{wave};
     MessageRecorder recorder;
@@ -118,36 +153,14 @@ protected:
 
 TEST_F(WindowWaveform, ColumnsHoldTheLowestAndHighestSampleAsTheFilePlaysAndMarkClipping)
 {
-    // The same file is drawn as it plays in each mode; a WAV file is not drawn while guessing.
-    struct Case {
-        const char* file;
-        int modeIndex; // Adpcm, Pcm, Euristic
-        std::vector<uint8_t> samples;
-    } cases[] = {
-        {"pcm.vox", 1, pcm},
-        {"pcm.vox", 2, pcm}, // guessed as PCM: a smooth tone
-        {"adpcm.vox", 0, decoded(adpcmLong)},
-        {"pcm.vox", 0, decoded(pcm)}, // the PCM bytes taken as ADPCM codes, as Play would
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.modeIndex));
-        pickEntry(control<QComboBox>("ComboBox1"), c.modeIndex);
-        ASSERT_TRUE(clickEntry(files, QString::fromUtf8(c.file)));
-        ASSERT_TRUE(waitComputed());
-        const qint64 n = qint64(c.samples.size());
-        ASSERT_EQ(waveform->sampleCount(), n);
-        ASSERT_EQ(int(waveform->columns().size()), Columns);
-        for (int col = 0; col < Columns; ++col) {
-            const auto from = c.samples.begin() + qint64(col) * n / Columns;
-            const auto to = c.samples.begin() + qint64(col + 1) * n / Columns;
-            const auto [low, high] = std::minmax_element(from, to);
-            const bool clipped = std::any_of(from, to, [](uint8_t s) { return s == 0 || s == 255; });
-            const WaveColumn& shown = waveform->columns()[size_t(col)];
-            ASSERT_EQ(int(shown.low), int(*low)) << "column " << col;
-            ASSERT_EQ(int(shown.high), int(*high)) << "column " << col;
-            ASSERT_EQ(shown.clipped, clipped) << "column " << col;
-        }
+    // The same file is drawn as it plays in each mode, whether the worker keeps the decoded
+    // samples (the default for files up to two hours) or sums them into the columns as it goes.
+    for (const qint64 kept : {qint64(64) << 20, qint64(0)}) {
+        WaveformView::setKeptSamplesLimit(kept);
+        expectColumnsAsPlayed();
     }
+    WaveformView::setKeptSamplesLimit(qint64(64) << 20);
+
     // The PCM file read as PCM: the burst's peaks in column 100, clipping in 200 to 209 only.
     pickEntry(control<QComboBox>("ComboBox1"), 1); // a mode change draws the file again
     ASSERT_TRUE(waitComputed());
