@@ -42,3 +42,16 @@ void RememberedPlaces::setFrequency(const QString& text) { setValue("frequency",
 
 std::optional<QString> RememberedPlaces::filterMask() const { return text("filter"); }
 void RememberedPlaces::setFilterMask(const QString& mask) { setValue("filter", mask); }
+
+std::optional<QByteArray> RememberedPlaces::windowGeometry() const
+{
+    const QVariant value = store().value(QStringLiteral("geometry"));
+    if (!value.isValid()) return std::nullopt;
+    return value.toByteArray();
+}
+void RememberedPlaces::setWindowGeometry(const QByteArray& geometry) { setValue("geometry", geometry); }
+
+bool RememberedPlaces::waveformShown() const
+{
+    return store().value(QStringLiteral("waveform"), true).toBool();
+}

@@ -10,6 +10,7 @@
 #include "SaveDialog.h"
 #include "StatusStrip.h"
 #include "TGrisper.h"
+#include "WaveformView.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -22,7 +23,10 @@
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QShowEvent>
+#include <cmath>
 #include <exception>
+#include <numbers>
+#include <vector>
 
 namespace {
 
@@ -83,27 +87,38 @@ TForm1::TForm1(QWidget* parent)
     setFont(windowFont());
     ui->setupUi(this);
     move(324, 167);
+    // The filter box shows the entry of the mask the list starts with ("vox files").
+    if (const int entry = ui->FilterComboBox1->findData(ui->FileListBox1->Mask()); entry >= 0)
+        ui->FilterComboBox1->setCurrentIndex(entry);
 
-    // The status strip sits under the form's controls: the window grows by its height only.
+    // The waveform and then the status strip sit under the form's controls, which keep their
+    // places: the window grows by their heights.
     const QSize formSize = size();
+    waveform_ = new WaveformView(this);
+    waveform_->setGeometry(0, formSize.height(), formSize.width(), WaveformView::Height);
+    const QString waveformSwitch = qEnvironmentVariable("GRISP_WAVEFORM").toLower();
+    waveform_->setActive(places_.waveformShown() && waveformSwitch != u"off" && waveformSwitch != u"0");
     status_ = new StatusStrip(this);
-    status_->setGeometry(0, formSize.height(), formSize.width(), StatusStrip::Height);
-    const QSize defaultSize(formSize.width(), formSize.height() + StatusStrip::Height);
+    status_->setGeometry(0, formSize.height() + WaveformView::Height, formSize.width(), StatusStrip::Height);
+    const QSize defaultSize(formSize.width(), formSize.height() + WaveformView::Height + StatusStrip::Height);
     resize(defaultSize);
     setMinimumSize(defaultSize);
-    // The lists grow with the window; what is below them keeps its distance from the bottom,
-    // and the right-hand column its distance from the right edge.
+    // The two lists share the new width; they and the waveform share the new height. The
+    // controls between them move with the lists' bottom, the right-hand column also with the
+    // right edge, and the strip stays at the bottom.
     anchors_ = AnchoredLayout(defaultSize);
-    using A = AnchoredLayout;
-    anchors_.add(ui->FileListBox1, A::GrowWidth | A::GrowHeight);
-    anchors_.add(ui->DirectoryListBox1, A::Right | A::GrowHeight);
-    anchors_.add(ui->DriveComboBox1, A::Right | A::Bottom);
+    using E = AnchoredLayout::Edges;
+    anchors_.add(ui->FileListBox1, E{0, 0, 0.5, 0.5});
+    anchors_.add(ui->DirectoryListBox1, E{0.5, 0, 1, 0.5});
+    anchors_.add(ui->DriveComboBox1, E{0.5, 0.5, 1, 0.5});
     for (QWidget* w : std::initializer_list<QWidget*>{ui->Label1, ui->Label2, ui->ComboBox1, ui->ComboBox2})
-        anchors_.add(w, A::Right | A::Bottom);
+        anchors_.add(w, E{1, 0.5, 1, 0.5});
     for (QWidget* w : std::initializer_list<QWidget*>{ui->FilterComboBox1, ui->Button1, ui->Button2, ui->Button3,
                                                       ui->Button4, ui->Label3})
-        anchors_.add(w, A::Bottom);
-    anchors_.add(status_, A::GrowWidth | A::Bottom);
+        anchors_.add(w, E{0, 0.5, 0, 0.5});
+    anchors_.add(waveform_, E{0, 0.5, 1, 1});
+    anchors_.add(status_, E{0, 1, 1, 1});
+    if (const std::optional<QByteArray> geometry = places_.windowGeometry()) restoreGeometry(*geometry);
     setAcceptDrops(true);
 
     // Non-visual components, in creation order, then their links.
@@ -115,6 +130,8 @@ TForm1::TForm1(QWidget* parent)
     EnhWaveIn1->setObjectName(QStringLiteral("EnhWaveIn1"));
     SaveDialog1 = new platform::SaveDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    BeepOut = new TEnhWaveOut(this);
+    BeepOut->setObjectName(QStringLiteral("BeepOut"));
     Grisper1->setWaveOut(EnhWaveOut1);
     Grisper1->setWaveIn(EnhWaveIn1);
 
@@ -143,6 +160,12 @@ TForm1::TForm1(QWidget* parent)
     connect(Grisper1, &TGrisper::playbackFinished, this, &TForm1::playbackEnded);
     connect(Grisper1, &TGrisper::recordingProgress, this, &TForm1::recordingProgressed);
     connect(Grisper1, &TGrisper::recordingFinished, this, &TForm1::recordingEnded);
+    connect(Grisper1, &TGrisper::recordedBlock, waveform_, &WaveformView::addRecorded);
+    connect(waveform_, &WaveformView::seekRequested, this, [this](qint64 sample) {
+        runGuarded([this, sample] { playFromSample(sample); });
+        followState();
+    });
+    connect(ui->FileListBox1, &platform::FileListBox::listRead, this, &TForm1::listRead);
     connect(Grisper1, &TGrisper::deviceLost, this, [this] {
         if (!EnhWaveOut1->Playing()) playbackEnded();
         followState();
@@ -163,6 +186,8 @@ TForm1::~TForm1()
     // The components go after the controls and may still report (a device closing); nothing
     // here listens any more.
     disconnect(Grisper1, nullptr, this, nullptr);
+    disconnect(Grisper1, nullptr, waveform_, nullptr);
+    places_.setWindowGeometry(saveGeometry());
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -185,6 +210,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     runGuarded([this] {
         if (Grisper1->Recording()) Grisper1->StopRecording();
     });
+    places_.setWindowGeometry(saveGeometry());
     QWidget::closeEvent(event);
 }
 
@@ -249,12 +275,77 @@ void TForm1::playbackProgressed(qint64 samplesPlayed)
     if (playingName_.isEmpty() || !EnhWaveOut1->Playing()) return;
     status_->showPlaying(QFileInfo(playingName_).fileName(), samplesPlayed, playingTotal_,
                          EnhWaveOut1->samples());
+    if (playingName_ == waveform_->file()) waveform_->setPlayHead(samplesPlayed);
 }
 
 void TForm1::playbackEnded()
 {
     playingName_.clear();
     status_->clearPlaying();
+    waveform_->setPlayHead(-1);
+}
+
+void TForm1::beep()
+{
+    // 120 ms of 880 Hz at the stream's rate, faded in and out over 10 ms so it does not click.
+    const int rate = BeepOut->samples();
+    const int count = rate * 120 / 1000;
+    const double fade = rate * 0.010;
+    std::vector<uint8_t> tone(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double envelope = std::min(1.0, std::min(i, count - 1 - i) / fade);
+        const double wave = std::sin(2 * std::numbers::pi * 880.0 * i / rate);
+        tone[static_cast<size_t>(i)] = static_cast<uint8_t>(std::lround(128 + 64 * envelope * wave));
+    }
+    if (!BeepOut->Active()) BeepOut->Open();
+    if (BeepOut->Playing()) BeepOut->Reset();
+    BeepOut->Write(tone.data(), count);
+}
+
+bool TForm1::playedKind(playmodes& kind) const
+{
+    if (Grisper1->VoxType() != VT_EURISTIC) {
+        kind = Grisper1->VoxType();
+        return true;
+    }
+    if (selectedIsRiff_) return false; // a WAV file is not played while guessing
+    kind = selectedGuess_;
+    return true;
+}
+
+void TForm1::showWaveform()
+{
+    if (Grisper1->Recording()) return; // the view shows the recording until it ends
+    playmodes kind = VT_ADPCM;
+    if (selectedName_.isEmpty() || !playedKind(kind)) {
+        waveform_->clearFile();
+        return;
+    }
+    waveform_->showFile(selectedName_, kind, ui->ComboBox2->currentText().toInt());
+}
+
+void TForm1::playFromSample(qint64 sample)
+{
+    const QString name = waveform_->file();
+    if (name.isEmpty()) return;
+    playbackEnded();
+    if (!Grisper1->PlayFrom(name, sample)) {
+        MessageBeep(0);
+        return;
+    }
+    playingName_ = name;
+    playingTotal_ = waveform_->sampleCount();
+    status_->showPlaying(QFileInfo(name).fileName(), sample, playingTotal_, EnhWaveOut1->samples());
+    waveform_->setPlayHead(sample);
+}
+
+void TForm1::listRead()
+{
+    if (!ui->FileListBox1->FileName().isEmpty()) return;
+    ui->Label3->setText(QStringLiteral("Euristic guess:"));
+    selectedName_.clear();
+    // A recording's waveform stays until the next selection; a file's goes with its selection.
+    if (!waveform_->file().isEmpty()) waveform_->clearFile();
 }
 
 void TForm1::recordingProgressed(qint64 samplesRecorded)
@@ -265,8 +356,12 @@ void TForm1::recordingProgressed(qint64 samplesRecorded)
 
 void TForm1::recordingEnded()
 {
+    const QString name = QFileInfo(recordingName_).fileName();
     recordingName_.clear();
     status_->clearRecording();
+    waveform_->endRecording();
+    // As after a conversion; a recording that got nothing has said so in a message.
+    if (!name.isEmpty() && Grisper1->samplesRecorded() > 0) status_->showMessage(QStringLiteral("Wrote ") + name);
     ui->FileListBox1->Update(); // a recording ended by any means is listed
     followState();
 }
@@ -312,10 +407,15 @@ void TForm1::FileListBox1Click()
 {
     const QString name = ui->FileListBox1->FileName();
     playmodes kind = VT_ADPCM;
-    if (!Grisper1->Classify(name, kind)) ui->Label3->setText(QStringLiteral("Euristic guess: RIFF file"));
+    const bool vox = Grisper1->Classify(name, kind);
+    if (!vox) ui->Label3->setText(QStringLiteral("Euristic guess: RIFF file"));
     else if (kind == VT_PCM) ui->Label3->setText(QStringLiteral("Euristic guess: PCM encoded file"));
     else ui->Label3->setText(QStringLiteral("Euristic guess: ADPCM encoded file"));
+    selectedName_ = name;
+    selectedGuess_ = kind;
+    selectedIsRiff_ = !vox;
     playbackEnded(); // whatever played is cut off, even if this file does not play
+    showWaveform();  // computed in the background while the file is queued
     if (!Grisper1->Play(name)) {
         MessageBeep(0);
         return;
@@ -323,6 +423,7 @@ void TForm1::FileListBox1Click()
     playingName_ = name;
     playingTotal_ = samplesIn(name, Grisper1->VoxType() == VT_EURISTIC ? kind : Grisper1->VoxType());
     status_->showPlaying(QFileInfo(name).fileName(), 0, playingTotal_, EnhWaveOut1->samples());
+    waveform_->setPlayHead(0);
 }
 
 void TForm1::Button1Click()
@@ -333,6 +434,7 @@ void TForm1::Button1Click()
     Grisper1->StartRecording(SaveDialog1->FileName(), false);
     if (!Grisper1->Recording()) return;
     recordingName_ = SaveDialog1->FileName();
+    waveform_->startRecording(EnhWaveIn1->samples());
     status_->showRecording(QFileInfo(recordingName_).fileName(), 0, EnhWaveIn1->samples());
     ui->FileListBox1->Update(); // its file is made at the start
 }
@@ -369,6 +471,7 @@ void TForm1::ComboBox1Change()
     default: return;
     }
     places_.setPlayMode(ui->ComboBox1->currentIndex());
+    showWaveform(); // drawn as the file now plays
 }
 
 void TForm1::ComboBox2Change()
@@ -382,4 +485,5 @@ void TForm1::ComboBox2Change()
     EnhWaveOut1->setSamples(rate);
     EnhWaveIn1->setSamples(rate);
     places_.setFrequency(ui->ComboBox2->currentText());
+    showWaveform();
 }

@@ -5,19 +5,24 @@
 // the selected file and the selectors' values. An I/O error thrown by a handler abandons it and
 // its text is shown in a message box (see HandlerGuard.h).
 //
-// Below the form's controls a status strip shows what plays or records; Escape or its stop
-// button stops playback. The folder, play mode, rate and filter are remembered between runs, a
-// file named on the command line or dropped on the window is opened, and the window can grow.
+// Below the form's controls a waveform view draws the selected file with a play head (a click
+// plays from there) and, while recording, what has been recorded; under it a status strip shows
+// what plays or records; Escape or its stop button stops playback. The folder, play mode, rate,
+// filter and the window's size and place are remembered between runs, a file named on the
+// command line or dropped on the window is opened, and the window can grow. The file list
+// follows its folder as other programs change it.
 #pragma once
 
 #include "AnchoredLayout.h"
 #include "RememberedPlaces.h"
+#include "playmodes.h"
 
 #include <QWidget>
 #include <QtGlobal>
 #include <memory>
 
 class StatusStrip;
+class WaveformView;
 
 class TEnhWaveIn;
 class TEnhWaveOut;
@@ -42,6 +47,9 @@ public:
     void openPath(const QString& path);
     // Stops playback at once; a recording goes on.
     void stopPlayback();
+    // The window's default beep: a short tone through the sound server (its own wave-out
+    // component, so the playback's accounting is untouched). The program's beep sink.
+    void beep();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,16 +90,31 @@ private:
     void recordingProgressed(qint64 samplesRecorded);
     void recordingEnded();
 
+    // The waveform view: shows the selected file as it plays, or nothing.
+    void showWaveform();
+    // A click in the waveform: plays the file shown from that sample.
+    void playFromSample(qint64 sample);
+    // The list was read again: with nothing selected the guess and the waveform are cleared.
+    void listRead();
+    // The kind the selected file plays as: the Playmode, or the guess; false for a file that
+    // does not play (a RIFF file when guessing).
+    bool playedKind(playmodes& kind) const;
+
     std::unique_ptr<Ui::Form1> ui; // the visible controls, made from Form1.ui
     TEnhWaveOut* EnhWaveOut1;
     TGrisper* Grisper1;
     TEnhWaveIn* EnhWaveIn1;
     platform::SaveDialog* SaveDialog1;
+    TEnhWaveOut* BeepOut; // the beep's own stream, opened at the first beep
 
+    WaveformView* waveform_;
     StatusStrip* status_;
     AnchoredLayout anchors_;
     RememberedPlaces places_;
     QString playingName_;   // the file of the playback shown in the strip
     qint64 playingTotal_ = 0;
     QString recordingName_;
+    QString selectedName_;       // the file of the last selection, shown in the waveform
+    playmodes selectedGuess_ = VT_ADPCM;
+    bool selectedIsRiff_ = false;
 };

@@ -1,5 +1,6 @@
 // grisp-demo: the window program.
 #include "Application.h"
+#include "Dialogs.h"
 #include "SoundExit.h"
 #include "TForm1.h"
 #include "WindowDialogs.h"
@@ -54,10 +55,12 @@ int main(int argc, char** argv)
     int status = 0;
     {
         TForm1 Form1;
+        platform::setBeepSink([&Form1](unsigned) { Form1.beep(); });
         Form1.show();
         // grisp-demo FILE or FOLDER (the desktop entry passes %f); Qt's own options are gone.
         if (argc > 1) Form1.openPath(QFile::decodeName(argv[1]));
         status = application.exec();
+        platform::setBeepSink([](unsigned) {});
     } // the window and its components are gone: devices closed, any recording ended
     return platform::leaveAfterSound(status);
 }

@@ -107,6 +107,11 @@ bool TGrisper::Play(const QString& name)
     return playback_.play(waveOut_, name, voxType_).submitted;
 }
 
+bool TGrisper::PlayFrom(const QString& name, qint64 firstSample)
+{
+    return playback_.play(waveOut_, name, voxType_, firstSample).submitted;
+}
+
 Result TGrisper::playFile(const QString& name)
 {
     try {
@@ -142,5 +147,7 @@ void TGrisper::StopRecording()
 
 void TGrisper::RecorderData(QObject*, const uint8_t* data, int32_t size)
 {
+    const bool wasRecording = recording_.recording();
     recording_.data(data, size);
+    if (wasRecording && size > 0) emit recordedBlock(data, size);
 }

@@ -44,6 +44,11 @@ public:
     // False without WaveOut, for a missing file, or for a RIFF file when guessing; read errors
     // throw EInOutError. Nothing is shown.
     bool Play(const QString& name);
+    // Play from sample firstSample of the file on: the file is decoded from its start, as Play
+    // does, and the samples before firstSample are not queued, so what sounds is exactly what
+    // Play gives from there. playbackProgress then counts from firstSample. An offset past the
+    // end queues one empty block.
+    bool PlayFrom(const QString& name, qint64 firstSample);
     // Play, with the reason when it fails: no WaveOut, "no audio output device" (which comes
     // first), a missing file as an I/O result, "Input file is not a dialogic kind VOX", or the
     // I/O error of reading.
@@ -78,6 +83,8 @@ signals:
     void recordingProgress(qint64 samplesRecorded);
     // The recording's file has been closed: stopped, a write error, or its device closing.
     void recordingFinished();
+    // One buffer of 8-bit samples the recording got, as it is appended to the file.
+    void recordedBlock(const uint8_t* samples, int32_t size);
     // A device went away or closed without being asked ("Sound device lost" has been shown).
     void deviceLost();
 

@@ -9,13 +9,15 @@
 #include "InputBuffer.h"
 #include "UnitState.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
 namespace grisp {
 
 
-VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType)
+VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType,
+                                       qint64 firstSample)
 {
     if (!waveOut) return {Result::input("Must assign WaveOut property"), false};
     // The device is readied and silenced before the file is looked at, so a missing file
@@ -25,9 +27,10 @@ VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name
     // Whatever was still queued comes back done now (or, after a close, late): none of it counts.
     abandoned_ += int(pending_.size());
     pending_.clear();
-    played_ = 0;
+    firstSample = std::max<qint64>(0, firstSample);
+    played_ = firstSample;
 
-    const Result queued = queueFile(*waveOut, name, voxType);
+    const Result queued = queueFile(*waveOut, name, voxType, firstSample);
     if (!waveOut->Active()) return {Result::input(noDeviceText(true, waveOut->device())), queued.ok()};
     // An open device that took none of the blocks has gone away under the stream; it says so
     // with its close, which deviceLost() follows.
@@ -43,7 +46,7 @@ void VoxPlayback::deviceLost()
     if (listener_.deviceLost) listener_.deviceLost();
 }
 
-Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType)
+Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType, qint64 firstSample)
 {
     const std::string path = fileNameBytes(name);
     struct stat info {};
@@ -65,16 +68,27 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
     AdpcmState state;
     UnitState& unit = unitState();
     constexpr int blockSize = static_cast<int>(sizeof unit.BlockBuffer);
+    qint64 skip = firstSample; // samples still to pass over before the first one queued
     int n;
     do {
         n = input.read(unit.BlockBuffer, blockSize);
+        const uint8_t* samples = unit.BlockBuffer;
+        int32_t length = n;
         if (kind == VT_ADPCM) {
             DecodeBlock(unit.BlockBuffer, unit.SampleBuffer, state, n);
-            write(waveOut, unit.SampleBuffer, 2 * n);
-        } else {
-            write(waveOut, unit.BlockBuffer, n);
+            samples = unit.SampleBuffer;
+            length = 2 * n;
         }
-    } while (n == blockSize); // the last block goes out even when empty
+        const bool last = n != blockSize;
+        if (skip >= length && !last) {
+            skip -= length;
+            continue;
+        }
+        // The last block goes out even when empty (or wholly passed over), so the end is reported.
+        const int32_t from = static_cast<int32_t>(std::min<qint64>(skip, length));
+        skip = 0;
+        write(waveOut, samples + from, length - from);
+    } while (n == blockSize);
     file.close();
     return Result::success();
 }

@@ -40,7 +40,10 @@ public:
     // taken as voxType (or as the guess reads it on the same open file). Fails without a device component, for a missing file or
     // a folder, for a RIFF file in guessing mode, and (first of all) when no device could be
     // opened. Read errors throw EInOutError after closing the file.
-    Outcome play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType);
+    // With firstSample > 0 the file is still decoded from its start (so each sample is what a
+    // play from the start gives there) but only the samples from firstSample on are queued, and
+    // the progress reports count from firstSample: they are positions in the file.
+    Outcome play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType, qint64 firstSample = 0);
     // The device reported a block done (waveOut's OnDone).
     void blockDone(const TEnhWaveOut& waveOut);
     // The device went away by itself and the component closed it: what it held is dropped, and
@@ -48,7 +51,7 @@ public:
     void deviceLost();
 
 private:
-    Result queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType);
+    Result queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType, qint64 firstSample);
     void write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length);
 
     Listener listener_;

@@ -3,6 +3,8 @@
 #include "FixedRowDelegate.h"
 
 #include <QDir>
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
@@ -14,7 +16,16 @@ FileListBox::FileListBox(QWidget* parent)
     , directory_(QDir::currentPath())
     , fileMask_(mask_)
     , rows_(new FixedRowDelegate(this))
+    , watcher_(new QFileSystemWatcher(this))
+    , settle_(new QTimer(this))
 {
+    // A program writing a file changes the directory several times (create, rename); the list
+    // is read once they have settled, well within a second of the first.
+    settle_->setSingleShot(true);
+    settle_->setInterval(150);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, settle_, qOverload<>(&QTimer::start));
+    connect(settle_, &QTimer::timeout, this, &FileListBox::Update);
+    watch();
     rows_->setRowHeight(13);
     setItemDelegate(rows_);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -27,6 +38,7 @@ void FileListBox::setDirectory(const QString& directory)
     const QString cleaned = QDir::cleanPath(QDir(directory).absolutePath());
     if (cleaned == directory_) return;
     directory_ = cleaned;
+    watch();
     fill(QString());
 }
 
@@ -78,8 +90,16 @@ bool FileListBox::selectName(const QString& name)
     return true;
 }
 
+void FileListBox::watch()
+{
+    if (const QStringList watched = watcher_->directories(); !watched.isEmpty()) watcher_->removePaths(watched);
+    settle_->stop();
+    if (QFileInfo(directory_).isDir()) watcher_->addPath(directory_);
+}
+
 void FileListBox::fill(const QString& keepSelected)
 {
+    settle_->stop(); // this read already holds what the watcher saw
     QStringList names;
     const QFileInfoList entries = QDir(directory_).entryInfoList(QDir::Files, QDir::NoSort);
     for (const QFileInfo& entry : entries) {
@@ -92,13 +112,16 @@ void FileListBox::fill(const QString& keepSelected)
         return folded != 0 ? folded < 0 : a < b;
     });
 
-    const QSignalBlocker quiet(this);
-    clear();
-    addItems(names);
-    for (int i = 0; i < count(); ++i) item(i)->setToolTip(names[i]);
-    const int keep = keepSelected.isEmpty() ? -1 : int(names.indexOf(keepSelected));
-    if (keep >= 0) setCurrentRow(keep);
+    {
+        const QSignalBlocker quiet(this);
+        clear();
+        addItems(names);
+        for (int i = 0; i < count(); ++i) item(i)->setToolTip(names[i]);
+        const int keep = keepSelected.isEmpty() ? -1 : int(names.indexOf(keepSelected));
+        if (keep >= 0) setCurrentRow(keep);
+    }
     viewport()->update();
+    emit listRead();
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event)

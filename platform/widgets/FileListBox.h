@@ -1,7 +1,10 @@
 // The file list: the files of one directory that match a mask, sorted by name.
 //
 // It reads the directory synchronously (QDir), so the list is complete as soon as Directory or
-// Mask is set, and re-reads it only when asked (Update). Hidden files and folders are not listed.
+// Mask is set. It follows its directory: a file added, removed or renamed by another program is
+// listed or dropped a moment later (a file-system watcher, the changes of a short while read in
+// one go), keeping the selection; Update re-reads it at once. Hidden files and folders are not
+// listed.
 // userSelectionChanged() is emitted when the user picks an entry with the mouse (also the one
 // already selected) or moves the selection with the keyboard, never when the program changes
 // the list. Each entry shows its whole name as a tooltip, since a narrow list cuts long names.
@@ -10,6 +13,9 @@
 #include "FileMask.h"
 
 #include <QListWidget>
+
+class QFileSystemWatcher;
+class QTimer;
 #include <QString>
 
 namespace platform {
@@ -44,6 +50,9 @@ public:
 
 signals:
     void userSelectionChanged();
+    // The list was read again (a new directory or mask, Update, or a change in the directory);
+    // the selection may have gone with its file.
+    void listRead();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -53,11 +62,14 @@ protected:
 private:
     int selectedRow() const;
     void fill(const QString& keepSelected);
+    void watch();
 
     QString directory_;
     QString mask_ = QStringLiteral("*.*");
     FileMask fileMask_;
     FixedRowDelegate* rows_;
+    QFileSystemWatcher* watcher_;
+    QTimer* settle_; // gathers a burst of changes into one re-read
 };
 
 } // namespace platform

@@ -43,7 +43,8 @@ TEST_F(MainWindow, StartsInTheCurrentFolderAtTheComponentsDefaults)
     EXPECT_EQ(tree->Directory(), dir);
     EXPECT_EQ(files->Directory(), dir);
     EXPECT_EQ(itemTexts(files), (QStringList{"A.VOX", "b.vox"}));
-    EXPECT_EQ(filter->currentText(), QStringLiteral("All files (*.*)"));
+    // The filter box shows the entry of the list's mask, not the first entry.
+    EXPECT_EQ(filter->currentText(), QStringLiteral("vox files"));
     EXPECT_EQ(files->Mask(), QStringLiteral("*.vox"));
     EXPECT_TRUE(recorder.messages.isEmpty());
 }
@@ -87,9 +88,11 @@ TEST_F(MainWindow, ControlsSitAtTheirPlacesInTabOrder)
     }
     EXPECT_EQ(chain, tabOrder);
 
-    // The form's 286 x 343 with the status strip under it; it may grow, never shrink.
-    EXPECT_EQ(form->size(), QSize(286, 343 + 22));
-    EXPECT_EQ(form->findChild<QWidget*>(QStringLiteral("statusStrip"))->geometry(), QRect(0, 343, 286, 22));
+    // The form's 286 x 343 with the waveform and the status strip under it; it may grow, never
+    // shrink.
+    EXPECT_EQ(form->size(), QSize(286, 343 + 80 + 22));
+    EXPECT_EQ(form->findChild<QWidget*>(QStringLiteral("waveformView"))->geometry(), QRect(0, 343, 286, 80));
+    EXPECT_EQ(form->findChild<QWidget*>(QStringLiteral("statusStrip"))->geometry(), QRect(0, 423, 286, 22));
     EXPECT_EQ(form->minimumSize(), form->size());
     EXPECT_GT(form->maximumHeight(), form->height());
     EXPECT_GT(form->maximumWidth(), form->width());

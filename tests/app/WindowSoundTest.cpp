@@ -13,6 +13,7 @@
 #include "SoundTestSupport.h"
 #include "TForm1.h"
 #include "TGrisper.h"
+#include "WaveformView.h"
 #include "WindowFixture.h"
 
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace soundcommands;
@@ -301,15 +303,86 @@ TEST_F(WindowSound, WavFileWhenGuessingGivesTheRiffLabelAndABeep)
     EXPECT_FALSE(out->Playing());
 }
 
+// The beep the program installs is a short tone through the server (the X bell is silent on
+// most desktops).
+TEST_F(WindowSound, BeepForAWavWhenGuessingIsHeardThroughTheServer)
+{
+    platform::setBeepSink([this](unsigned) { form->beep(); }); // as grisp-demo installs it
+    soundtest::Capture capture(8000);
+    ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
+    pick(filter, 2); // "wav"
+    ASSERT_TRUE(clickEntry("c.wav"));
+    EXPECT_FALSE(out->Playing());
+    ASSERT_TRUE(capture.waitForSound(500, Generous));
+    QTest::qWait(300);
+    capture.stop();
+    std::vector<uint8_t> loud;
+    for (uint8_t v : capture.samples())
+        if (loud.size() < 800 && (!loud.empty() || std::abs(int(v) - 128) > 20)) loud.push_back(v);
+    EXPECT_NEAR(dominantFrequency(loud, 8000), 880, 10);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// A click in the waveform: what is heard is the file from the sample under the pointer, as a
+// play from the start gives it there, and nothing of what comes before.
+TEST_F(WindowSound, ClickInTheWaveformIsHeardFromThatSample)
+{
+    // A sweep, so every stretch of the file sounds unlike every other.
+    std::vector<uint8_t> sweep(24000);
+    double phase = 0;
+    for (size_t i = 0; i < sweep.size(); ++i) {
+        phase += 2 * M_PI * (200.0 + 800.0 * double(i) / double(sweep.size())) / 8000;
+        sweep[i] = uint8_t(std::lround(128 + 90 * std::sin(phase)));
+    }
+    writeAll(path("sweep.vox"), encode(sweep));
+    const std::vector<uint8_t> played = decode(encode(sweep));
+    pick(mode, 0); // Adpcm
+    ASSERT_TRUE(waitUntil([&] { return !files->findItems(QStringLiteral("sweep.vox"), Qt::MatchExactly).isEmpty(); }, Generous));
+    ASSERT_TRUE(clickEntry("sweep.vox"));
+    auto* waveform = control<WaveformView>("waveformView");
+    ASSERT_TRUE(waitUntil([&] { return waveform->computed(); }, Generous));
+    form->stopPlayback();
+
+    soundtest::Capture capture(8000);
+    ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
+    // Column 162 of 270 starts at sample 162 * 24000 / 270 = 14400.
+    constexpr int From = 14400;
+    QTest::mouseClick(waveform, Qt::LeftButton, {}, QPoint(WaveformView::Margin + 162, 40));
+    EXPECT_TRUE(out->Playing());
+    EXPECT_EQ(waveform->playHead(), From);
+    ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+    ASSERT_TRUE(capture.waitForSound(8000, Generous));
+    QTest::qWait(200);
+    capture.stop();
+    const std::vector<uint8_t>& heard = capture.samples();
+    const auto stretch = [&](int from, int length) {
+        return std::vector<uint8_t>(played.begin() + from, played.begin() + from + length);
+    };
+    size_t at = 0;
+    EXPECT_GT(bestCorrelation(heard, stretch(From, 1600), &at), 0.9);
+    EXPECT_GT(bestCorrelation(heard, stretch(From + 6000, 1600)), 0.9) << "and on to the end";
+    EXPECT_LT(bestCorrelation(heard, stretch(From - 2000, 1600)), 0.6) << "nothing before it";
+    // Silence up to the click's first sample: the samples just before it were not played.
+    ASSERT_GE(at, 400u);
+    EXPECT_LT(loudSamples({heard.begin() + long(at) - 400, heard.begin() + long(at) - 16}, 12), 1u);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(WindowSound, RecordingIsListedAtOnceAndDecodesToTheToneRecorded)
 {
     startRecording(QStringLiteral("rec.vox"));
     auto player = feedTone(600, 8000);
+    // The waveform grows with every buffer, and the meter shows the tone's level.
+    auto* waveform = control<WaveformView>("waveformView");
+    EXPECT_TRUE(waveform->recording());
+    EXPECT_EQ(waveform->recordedSamples(), qint64(delivered.size()));
+    EXPECT_GT(waveform->level(), 40);
     click("Button2");
     stopPlaying(player);
     EXPECT_FALSE(grisper->Recording());
     EXPECT_FALSE(in->Active());
     EXPECT_TRUE(files->findItems(QStringLiteral("rec.vox"), Qt::MatchExactly).size() == 1);
+    EXPECT_EQ(control<QLabel>("statusText")->text(), QStringLiteral("Wrote rec.vox"));
 
     const QByteArray file = readAll(path("rec.vox"));
     // Every delivered byte is in the file, two samples to a byte.

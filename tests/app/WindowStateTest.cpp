@@ -5,6 +5,7 @@
 #include "EnhWave.h"
 #include "SoundCommandsSupport.h"
 #include "WaveAudioScripted.h"
+#include "WaveformView.h"
 #include "WindowFixture.h"
 
 #include <QComboBox>
@@ -194,13 +195,21 @@ TEST_F(WindowState, EscapeAndTheStopButtonSilencePlaybackAndLeaveARecordingRunni
         pump();
     }
     EXPECT_EQ(strip->text(), QStringLiteral("rec.vox  0:01"));
+    // The waveform grows with what is recorded, and its meter shows the last buffer's peak.
+    auto* waveform = control<WaveformView>("waveformView");
+    EXPECT_TRUE(waveform->recording());
+    EXPECT_EQ(waveform->recordedSamples(), 4 * 2048);
+    EXPECT_EQ(waveform->level(), 31); // pcmBytes climbs to 128 + 31
 
     click("Button2");
     pump();
     EXPECT_FALSE(grisper->Recording());
     EXPECT_FALSE(stopRecording->isEnabled());
     EXPECT_FALSE(mark->isVisible());
-    EXPECT_EQ(strip->text(), QString());
+    EXPECT_FALSE(waveform->recording());
+    EXPECT_EQ(waveform->level(), 0);
+    // As after a conversion, the strip names the file written.
+    EXPECT_EQ(strip->text(), QStringLiteral("Wrote rec.vox"));
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(u',').toStdString();
 }
 
@@ -346,23 +355,25 @@ TEST_F(WindowState, ADroppedFileOpensItsFolderAndIsSelected)
     EXPECT_FALSE(refused.isAccepted());
 }
 
-TEST_F(WindowState, ListsGrowWithTheWindowAndTheControlsBelowKeepTheirDistanceFromTheBottom)
+TEST_F(WindowState, ListsAndWaveformShareTheGrowthAndTheControlsBetweenThemMoveAlong)
 {
     const QSize normal = form->size();
     form->resize(normal + QSize(100, 80));
     pump();
+    // The lists share the 100 new pixels of width; the lists and the waveform the 80 of height.
     const struct {
         const char* name;
         QRect rect;
     } places[] = {
-        {"FileListBox1", {8, 4, 217, 273}}, {"DirectoryListBox1", {232, 4, 145, 273}},
-        {"FilterComboBox1", {8, 284, 121, 21}}, {"DriveComboBox1", {232, 284, 149, 19}},
-        {"Button1", {12, 308, 89, 25}},     {"Button4", {16, 368, 75, 25}},
-        {"ComboBox2", {304, 368, 77, 21}},  {"statusStrip", {0, 423, 386, 22}},
+        {"FileListBox1", {8, 4, 167, 233}},     {"DirectoryListBox1", {182, 4, 195, 233}},
+        {"FilterComboBox1", {8, 244, 121, 21}}, {"DriveComboBox1", {182, 244, 199, 19}},
+        {"Button1", {12, 268, 89, 25}},         {"Button4", {16, 328, 75, 25}},
+        {"ComboBox2", {304, 328, 77, 21}},      {"waveformView", {0, 383, 386, 120}},
+        {"statusStrip", {0, 503, 386, 22}},
     };
     for (const auto& p : places)
         EXPECT_EQ(form->findChild<QWidget*>(QString::fromUtf8(p.name))->geometry(), p.rect) << p.name;
-    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Label3"))->pos(), QPoint(64, 404));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Label3"))->pos(), QPoint(64, 364));
 
     form->resize(normal);
     pump();
@@ -376,6 +387,12 @@ TEST_F(WindowState, ListsGrowWithTheWindowAndTheControlsBelowKeepTheirDistanceFr
     const int row = rowOf(files, longName);
     ASSERT_GE(row, 0);
     EXPECT_EQ(files->item(row)->toolTip(), longName);
+
+    // An odd growth leaves no gap between the lists.
+    form->resize(normal + QSize(101, 81));
+    pump();
+    EXPECT_EQ(files->geometry().right() + 1 + 7, tree->geometry().left());
+    EXPECT_EQ(tree->geometry().right(), normal.width() + 101 - 10);
 }
 
 } // namespace
