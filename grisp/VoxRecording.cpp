@@ -33,6 +33,7 @@ Result VoxRecording::start(TEnhWaveIn* waveIn, const QString& name, bool raw, TE
     // The device's buffers are queued from the event loop, so nothing arrives before this.
     file_ = ByteFile::create(path);
     unitState().RecordState = AdpcmState{};
+    pending_ = -1;
     unitState().StoreRawPcm = raw;
     stopRequested_ = false;
     limitReached_ = false;
@@ -65,7 +66,7 @@ void VoxRecording::stopDevice(TEnhWaveIn& waveIn)
 void VoxRecording::data(const uint8_t* bytes, int32_t size)
 {
     if (!recording() || size <= 0 || limitReached_) return; // a closed file is never written to
-    int32_t even = size & ~int32_t{1};
+    int32_t even = size;
     if (limit_ > 0 && recorded_ + even >= limit_) {
         even = int32_t(limit_ - recorded_);
         limitReached_ = true;
@@ -116,7 +117,18 @@ void VoxRecording::append(const uint8_t* bytes, int32_t size)
         file_.write(bytes, size);
         return;
     }
-    // Two samples make one ADPCM byte; a buffer larger than the unit's block is coded in parts.
+    // Two samples make one ADPCM byte: a sample left over from the last buffer is coded with
+    // the first of this one, and an odd last sample waits for the next buffer (or the end).
+    if (pending_ >= 0 && size > 0) {
+        const uint8_t pair[2] = {static_cast<uint8_t>(pending_), bytes[0]};
+        EncodeBlock(pair, unit.BlockBuffer, unit.RecordState, 2);
+        pending_ = -1;
+        file_.write(unit.BlockBuffer, 1);
+        ++bytes;
+        --size;
+    }
+    if (size & 1) pending_ = bytes[--size];
+    // A buffer larger than the unit's block is coded in parts.
     constexpr int32_t chunk = 2 * static_cast<int32_t>(sizeof unit.BlockBuffer);
     for (int32_t done = 0; done < size; done += chunk) {
         const int32_t n = std::min(chunk, size - done);
@@ -128,6 +140,18 @@ void VoxRecording::append(const uint8_t* bytes, int32_t size)
 void VoxRecording::closeFile()
 {
     if (!file_.isOpen()) return;
+    if (pending_ >= 0) {
+        // An odd last sample: its code, and the code the encoder gives it once more.
+        const uint8_t pair[2] = {static_cast<uint8_t>(pending_), static_cast<uint8_t>(pending_)};
+        pending_ = -1;
+        UnitState& unit = unitState();
+        EncodeBlock(pair, unit.BlockBuffer, unit.RecordState, 2);
+        try {
+            file_.write(unit.BlockBuffer, 1);
+        } catch (const EInOutError& error) {
+            ShowMessage(QString::fromLocal8Bit(error.what())); // the file keeps what was written
+        }
+    }
     ByteFile file = std::move(file_);
     // The file counts as closed even when the close reports an error.
     try {
