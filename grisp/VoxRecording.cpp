@@ -66,13 +66,16 @@ void VoxRecording::stopDevice(TEnhWaveIn& waveIn)
 void VoxRecording::data(const uint8_t* bytes, int32_t size)
 {
     if (!recording() || size <= 0 || limitReached_) return; // a closed file is never written to
-    int32_t even = size;
+    int32_t even = size & ~int32_t{1};
+    // An ADPCM recording takes an odd last sample too: it is coded if no buffer follows.
+    int32_t taken = size;
     if (limit_ > 0 && recorded_ + even >= limit_) {
         even = int32_t(limit_ - recorded_);
+        taken = even;
         limitReached_ = true;
     }
     try {
-        append(bytes, even);
+        append(bytes, unitState().StoreRawPcm ? even : taken);
     } catch (const EInOutError& error) {
         // The file keeps what was written. The device may be stopped from inside its own data
         // notification; the buffers it still hands back find the file closed.
@@ -117,17 +120,10 @@ void VoxRecording::append(const uint8_t* bytes, int32_t size)
         file_.write(bytes, size);
         return;
     }
-    // Two samples make one ADPCM byte: a sample left over from the last buffer is coded with
-    // the first of this one, and an odd last sample waits for the next buffer (or the end).
-    if (pending_ >= 0 && size > 0) {
-        const uint8_t pair[2] = {static_cast<uint8_t>(pending_), bytes[0]};
-        EncodeBlock(pair, unit.BlockBuffer, unit.RecordState, 2);
-        pending_ = -1;
-        file_.write(unit.BlockBuffer, 1);
-        ++bytes;
-        --size;
-    }
-    if (size & 1) pending_ = bytes[--size];
+    // Two samples make one ADPCM byte. An odd last sample is coded only if it ends the recording
+    // (closeFile); the next buffer, if one comes, drops it as every buffer's odd byte is dropped.
+    pending_ = size & 1 ? bytes[size - 1] : -1;
+    size &= ~int32_t{1};
     // A buffer larger than the unit's block is coded in parts.
     constexpr int32_t chunk = 2 * static_cast<int32_t>(sizeof unit.BlockBuffer);
     for (int32_t done = 0; done < size; done += chunk) {
@@ -148,6 +144,7 @@ void VoxRecording::closeFile()
         EncodeBlock(pair, unit.BlockBuffer, unit.RecordState, 2);
         try {
             file_.write(unit.BlockBuffer, 1);
+            ++recorded_;
         } catch (const EInOutError& error) {
             ShowMessage(QString::fromLocal8Bit(error.what())); // the file keeps what was written
         }
