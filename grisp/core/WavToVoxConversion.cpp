@@ -43,29 +43,30 @@ class WavSampleSource {
 public:
     WavSampleSource(WavReader& reader, const std::string& wav, int bits, Resampler* resampler)
         : reader_(reader), wav_(wav), bits_(bits), converter_(reader.format(), bits), resampler_(resampler),
-          data_(std::make_unique_for_overwrite<uint8_t[]>(Block)),
-          samples_(std::make_unique_for_overwrite<uint16_t[]>(resampler ? Resampler::Room : Block))
+          data_(std::make_unique_for_overwrite<uint8_t[]>(Block))
     {
         if (resampler_) mixed_ = std::make_unique_for_overwrite<float[]>(Block);
     }
 
-    // Reads the next block and hands its samples to put(const uint16_t*, int), in pieces of at
-    // most Block; false when the data have ended (and all they gave has been handed on).
-    template <class Put>
-    bool next(Put&& put)
+    // Reads the next block and hands its samples to the sink, which gives room for them
+    // (uint16_t* room(int count), count at most Block) and takes them (added(int count)); false
+    // when the data have ended (and all they gave has been handed on).
+    template <class Sink>
+    bool next(Sink& sink)
     {
         if (ended_) return false;
         const int n = onFile(wav_, [&] { return reader_.read(data_.get(), Block); });
         dataBytes_ += n;
         ended_ = n < Block;
         if (!resampler_) {
-            const int count = converter_.convert(data_.get(), n, samples_.get());
-            if (count > 0) put(samples_.get(), count);
+            // A block of n bytes gives at most n samples.
+            if (n > 0) sink.added(converter_.convert(data_.get(), n, sink.room(n)));
             return true;
         }
         const auto quantised = [&](const float* values, size_t count) {
-            for (size_t i = 0; i < count; ++i) samples_[i] = SampleConverter::quantise(values[i], bits_);
-            put(samples_.get(), static_cast<int>(count));
+            uint16_t* const room = sink.room(static_cast<int>(count));
+            for (size_t i = 0; i < count; ++i) room[i] = SampleConverter::quantise(values[i], bits_);
+            sink.added(static_cast<int>(count));
         };
         const int frames = converter_.mix(data_.get(), n, mixed_.get());
         resampler_->push(mixed_.get(), static_cast<size_t>(frames), quantised);
@@ -76,7 +77,8 @@ public:
     // Data bytes read so far.
     int64_t dataBytes() const { return dataBytes_; }
 
-    static constexpr int Block = 16 * 1024;
+    // Large enough that a block is one read of the file; less than BatchEncoder's batch.
+    static constexpr int Block = 32 * 1024;
 
 private:
     WavReader& reader_;
@@ -86,7 +88,6 @@ private:
     Resampler* resampler_;
     std::unique_ptr<uint8_t[]> data_;
     std::unique_ptr<float[]> mixed_;
-    std::unique_ptr<uint16_t[]> samples_;
     int64_t dataBytes_ = 0;
     bool ended_ = false;
 };
@@ -96,16 +97,16 @@ private:
 class RawSink {
 public:
     static constexpr int Bits = 8;
-    RawSink(OutputBuffer& output, const std::string& vox) : output_(output), vox_(vox) {}
-    void put(const uint16_t* samples, int count)
+    RawSink(OutputBuffer& output, const std::string& vox)
+        : output_(output), vox_(vox), samples_(std::make_unique_for_overwrite<uint16_t[]>(WavSampleSource::Block)),
+          bytes_(std::make_unique_for_overwrite<uint8_t[]>(WavSampleSource::Block))
     {
-        uint8_t bytes[WavSampleSource::Block];
-        for (int done = 0; done < count;) {
-            const int n = std::min(count - done, static_cast<int>(sizeof bytes));
-            std::copy(samples + done, samples + done + n, bytes);
-            onFile(vox_, [&] { output_.write(bytes, n); });
-            done += n;
-        }
+    }
+    uint16_t* room(int) { return samples_.get(); }
+    void added(int count)
+    {
+        std::copy(samples_.get(), samples_.get() + count, bytes_.get());
+        onFile(vox_, [&] { output_.write(bytes_.get(), count); });
         written_ += count;
     }
     void finish() {}
@@ -114,6 +115,8 @@ public:
 private:
     OutputBuffer& output_;
     const std::string& vox_;
+    std::unique_ptr<uint16_t[]> samples_;
+    std::unique_ptr<uint8_t[]> bytes_;
     int64_t written_ = 0;
 };
 
@@ -124,13 +127,12 @@ public:
         : vox_(vox), encoder_(output, state_, plan(options))
     {
     }
-    void put(const uint16_t* samples, int count)
+    // The samples go straight into the encoder's batch.
+    uint16_t* room(int count)
     {
-        // room() takes fewer than 64 Ki samples at a time, and no piece is longer.
-        uint16_t* const room = onFile(vox_, [&] { return encoder_.room(count); });
-        std::copy(samples, samples + count, room);
-        encoder_.added(count);
+        return onFile(vox_, [&] { return encoder_.room(count); });
     }
+    void added(int count) { encoder_.added(count); }
     void finish()
     {
         onFile(vox_, [&] { encoder_.finish(); });
@@ -155,7 +157,7 @@ private:
 template <class Sink>
 void pump(WavSampleSource& source, Sink& sink)
 {
-    while (source.next([&](const uint16_t* samples, int count) { sink.put(samples, count); })) {
+    while (source.next(sink)) {
     }
     sink.finish();
 }
