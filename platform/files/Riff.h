@@ -123,6 +123,7 @@ private:
     bool seekable_ = true;
     RiffForm form_;
     int chunks_ = 0;           // chunks the walk has visited
+    int64_t judgeFrom_ = 0;    // where the chunk whose pad byte is being judged ends
 };
 
 } // namespace platform
