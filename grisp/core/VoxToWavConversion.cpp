@@ -3,13 +3,13 @@
 #include "ByteFile.h"
 #include "ClassifyVox.h"
 #include "ConversionTexts.h"
-#include "ErrorSite.h"
+#include "FileError.h"
 #include "InputBuffer.h"
 #include "OutputBuffer.h"
 #include "OutputFile.h"
 #include "VariantChoice.h"
 #include "VoxExcerpt.h"
-#include "WavFile.h"
+#include "WavContainer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,7 +72,7 @@ int toSamples(const Output& format, const uint8_t* in, int n, AdpcmState& state,
 
 // The files are closed, and an unfinished output removed, by the time an error reaches the caller.
 void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vox, const std::string& wav,
-              const Output& format, ErrorSite& site)
+              const Output& format)
 {
     // This conversion's own blocks: conversions may run side by side.
     uint8_t codes[1024];
@@ -88,37 +88,36 @@ void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vo
     if (announced > MostWavData) throw InputProblem{TooLarge, wav};
 
     InputBuffer reader(input, std::move(start));
-    site.at(wav);
-    OutputFile output = wav == StandardStream ? OutputFile::standardOutput() : OutputFile::open(wav);
+    OutputFile output =
+        onFile(wav, [&] { return wav == StandardStream ? OutputFile::standardOutput() : OutputFile::open(wav); });
     OutputBuffer buffered(output.file());
     uint8_t header[wav::HeaderSize];
     wav::makeHeader(header, format.rate, sizeKnown ? std::optional<uint64_t>(announced) : std::nullopt, bits);
-    buffered.write(header, wav::HeaderSize);
+    onFile(wav, [&] { buffered.write(header, wav::HeaderSize); });
 
     constexpr int block = static_cast<int>(sizeof codes);
     uint64_t total = 0;
     int n;
     do {
-        site.at(vox);
-        n = reader.read(codes, block);
-        site.at(wav);
+        n = onFile(vox, [&] { return reader.read(codes, block); });
         const int bytes = toSamples(format, codes, n, state, samples);
-        buffered.write(samples, bytes);
+        onFile(wav, [&] { buffered.write(samples, bytes); });
         total += static_cast<uint64_t>(bytes);
         if (total > MostWavData) throw InputProblem{TooLarge, wav};
     } while (n == block);
 
-    buffered.flush();
-    // A size learnt only now (a pipe, or a file that changed while read) is written where the
-    // output can seek; an output that cannot keeps the placeholder sizes.
-    if ((!sizeKnown || total != announced) && output.file().canSeek()) {
-        wav::makeHeader(header, format.rate, total, bits);
-        output.file().seek(0);
-        output.file().write(header, wav::HeaderSize);
-    }
-    output.commit();
-    site.at(vox);
-    input.close();
+    onFile(wav, [&] {
+        buffered.flush();
+        // A size learnt only now (a pipe, or a file that changed while read) is written where the
+        // output can seek; an output that cannot keeps the placeholder sizes.
+        if ((!sizeKnown || total != announced) && output.file().canSeek()) {
+            wav::makeHeader(header, format.rate, total, bits);
+            output.file().seek(0);
+            output.file().write(header, wav::HeaderSize);
+        }
+        output.commit();
+    });
+    onFile(vox, [&] { input.close(); });
 }
 
 } // namespace
@@ -126,10 +125,12 @@ void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vo
 Result convertVoxToWav(const std::string& vox, const std::string& wav, const VoxToWavOptions& options)
 {
     VoxKind kind = options.kind;
-    ErrorSite site(vox);
     try {
-        ByteFile input = vox == StandardStream ? ByteFile::standardInput()
-                                               : ByteFile::openExisting(vox, ByteFile::Access::ReadOnly);
+        // Everything before the output is opened reads the VOX file: its errors are about it.
+        ByteFile input = onFile(vox, [&] {
+            return vox == StandardStream ? ByteFile::standardInput()
+                                         : ByteFile::openExisting(vox, ByteFile::Access::ReadOnly);
+        });
         // A folder opens but cannot be read: refused before any output exists.
         if (input.isFolder()) throw ByteFile::errorFor(EISDIR, vox);
         // The guess and auto's choice look at one excerpt of the open file; the conversion goes
@@ -152,9 +153,11 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
         }
         std::vector<uint8_t> start = std::move(excerpt.start);
         const Output format{options.rate, kind, options.bits == 16, variant};
-        writeWav(input, std::move(start), vox, wav, format, site);
+        writeWav(input, std::move(start), vox, wav, format);
+    } catch (const FileError& error) {
+        return error.result();
     } catch (const EInOutError& error) {
-        return site.failure(error);
+        return FileError(error, vox).result();
     } catch (const InputProblem& problem) {
         return Result::input(problem.text, problem.file);
     }

@@ -385,8 +385,8 @@ TEST_F(WindowSound, RecordingIsListedAtOnceAndDecodesToTheToneRecorded)
     EXPECT_EQ(control<QLabel>("statusText")->text(), QStringLiteral("Wrote rec.vox"));
 
     const QByteArray file = readAll(path("rec.vox"));
-    // Every delivered byte is in the file, two samples to a byte.
-    EXPECT_EQ(file.size(), qsizetype(delivered.size() / 2));
+    // Every delivered byte is in the file, two samples to a byte (an odd last one has a byte too).
+    EXPECT_EQ(file.size(), qsizetype((delivered.size() + 1) / 2));
     EXPECT_EQ(file, encode(delivered));
     const std::vector<uint8_t> heard = decode(file);
     std::vector<uint8_t> loud;
