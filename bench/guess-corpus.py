@@ -10,8 +10,8 @@ and by sndfile-convert. Then, for every grisp binary named:
 - the guess (`grisp classify`): the files guessed wrong, by kind of material, from the files and
   through a pipe;
 - `--variant auto` (`grisp vox2wav -b 16`): the ADPCM files on which it took the other
-  reconstruction, counted over the files whose two decodings differ somewhere by at least one
-  8-bit step (on the others the choice cannot be heard);
+  reconstruction, counted over the files whose two decodings differ by more than a steady offset
+  below one 8-bit step (on the others the choice cannot be heard);
 - with two binaries, the files on which their guesses differ, and how often they differ on random
   bytes (files of no true kind).
 
@@ -181,8 +181,19 @@ def decode_all(grisp, paths, variant, folder, jobs):
 
 
 def audible_difference(a, b):
-    """Whether two 16-bit decodings differ somewhere by one 8-bit step (256) or more."""
-    return any(abs(x - y) >= 256 for x, y in zip(a, b))
+    """Whether two 16-bit decodings differ by more than a steady offset below one 8-bit step (256).
+
+    A steady offset is a difference that, after the first quarter second (where the decoders
+    settle), stays within half a step of its own mean, and that mean is below a step: such files
+    sound the same either way, so the choice is not put to the test on them.
+    """
+    diff = [x - y for x, y in zip(a, b)]
+    if not any(abs(d) >= 256 for d in diff):
+        return False
+    rest = diff[RATE // 4:] or diff
+    mean = sum(rest) / len(rest)
+    steady = abs(mean) < 256 and all(abs(d - mean) <= 128 for d in rest)
+    return not steady
 
 
 def main():

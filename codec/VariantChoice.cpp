@@ -42,25 +42,45 @@ void MeasureWindows(const uint8_t* data, size_t size, size_t lead, AdpcmVariant 
     }
 }
 
+namespace {
+
+// The level is followed in short parts, each the sum of PartBytes * 2 samples ...
+constexpr size_t PartBytes = 32;
+// ... and weighed over LevelParts of them with a triangle, every LevelStep parts. A plain mean
+// over a window lets a low tone through by the part of a period it cuts off (a 100 Hz tone
+// moves a 1024-sample mean by a sixth of its amplitude), enough to hide a slow drift; the
+// triangle lets a tone through far less, and a drift passes either way.
+constexpr size_t LevelParts = 2 * LevelWindow / PartBytes;
+constexpr size_t LevelStep = LevelParts / 2;
+
+} // namespace
+
 double LevelSpread(const CodeStretch* stretches, size_t count, AdpcmVariant variant)
 {
     double spread = 0;
-    std::vector<WindowLevels> levels;
+    std::vector<WindowLevels> parts;
+    std::vector<double> levels;
     for (size_t s = 0; s < count; ++s) {
         const CodeStretch& stretch = stretches[s];
-        if (stretch.size < stretch.lead + LevelWindow) continue;
-        levels.resize((stretch.size - stretch.lead) / LevelWindow);
-        MeasureWindows(stretch.data, stretch.size, stretch.lead, variant, LevelWindow, levels.data());
-        // Exact in integers: n * sum of squares - square of the sum = n^2 * the spread.
-        int64_t sum = 0;
-        int64_t squares = 0;
-        for (const WindowLevels& w : levels) {
-            sum += w.sum;
-            squares += int64_t{w.sum} * w.sum;
+        if (stretch.size < stretch.lead + 2 * LevelWindow) continue;
+        parts.resize((stretch.size - stretch.lead) / PartBytes);
+        MeasureWindows(stretch.data, stretch.size, stretch.lead, variant, PartBytes, parts.data());
+        levels.clear();
+        for (size_t at = 0; at + LevelParts <= parts.size(); at += LevelStep) {
+            int64_t level = 0;
+            for (size_t k = 0; k < LevelParts; ++k) {
+                const auto weight = static_cast<int64_t>(std::min(k + 1, LevelParts - k));
+                level += weight * parts[at + k].sum;
+            }
+            levels.push_back(static_cast<double>(level));
         }
-        const auto n = static_cast<int64_t>(levels.size());
-        const int64_t scaled = n * squares - sum * sum;
-        spread += static_cast<double>(scaled) / static_cast<double>(n);
+        double sum = 0;
+        double squares = 0;
+        for (const double level : levels) {
+            sum += level;
+            squares += level * level;
+        }
+        spread += squares - sum * sum / static_cast<double>(levels.size());
     }
     return spread;
 }

@@ -137,6 +137,27 @@ protected:
         return out;
     }
 
+    // Whether two decodings differ by more than a steady offset below one 8-bit step (256): after
+    // the first quarter second, where the decoders settle, a steady offset stays within half a step
+    // of its own mean, and that mean is below a step. Files that differ only so sound alike.
+    static bool differAudibly(const Samples16& a, const Samples16& b)
+    {
+        std::vector<int32_t> diff(a.size());
+        bool stepApart = false;
+        for (size_t k = 0; k < a.size(); ++k) {
+            diff[k] = a[k] - b[k];
+            stepApart = stepApart || std::abs(diff[k]) >= 256;
+        }
+        if (!stepApart) return false;
+        const size_t settled = diff.size() > 2000 ? 2000 : 0;
+        double mean = 0;
+        for (size_t k = settled; k < diff.size(); ++k) mean += diff[k];
+        mean /= static_cast<double>(diff.size() - settled);
+        bool steady = std::abs(mean) < 256;
+        for (size_t k = settled; k < diff.size() && steady; ++k) steady = std::abs(diff[k] - mean) <= 128;
+        return !steady;
+    }
+
     std::vector<std::string> names;
 };
 
@@ -157,14 +178,12 @@ TEST_F(GuessMaterialTest, EveryKindOfMaterialIsGuessedRightAndAutoTakesItsRecons
             ASSERT_TRUE(grisp::classifyVox(path(vox), guess).ok());
             EXPECT_EQ(guess, coding.kind);
             if (coding.kind != VoxGuess::Adpcm) continue;
-            // Auto matters where the two decodings differ somewhere by an 8-bit step or more.
+            // Auto matters where the two decodings differ by more than a steady offset below one
+            // 8-bit step.
             const Samples16 made = decoded16(bytes, coding.variant);
             const AdpcmVariant other =
                 coding.variant == AdpcmVariant::Dialogic ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
-            const Samples16 wrong = decoded16(bytes, other);
-            bool differs = false;
-            for (size_t k = 0; k < made.size() && !differs; ++k) differs = std::abs(made[k] - wrong[k]) >= 256;
-            if (!differs) continue;
+            if (!differAudibly(made, decoded16(bytes, other))) continue;
             ++mattering;
             ASSERT_TRUE(grisp::convertVoxToWav(path(vox), path("auto.wav"),
                                                {8000, grisp::VoxKind::Adpcm, 16, grisp::VariantChoice::Auto})
