@@ -12,11 +12,13 @@
 // Both loops are bound by their loop-carried chains (predictor and step index), so the tables are
 // laid out to keep those chains short; the comments at each table say how.
 #include "Adpcm.h"
+#include "AdpcmStretch.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 // The vector decoder needs SSE2 (every x86-64 has it); elsewhere, or when built with
 // ADPCM_PORTABLE_ONLY (as one of the tests does), the plain C++ loops below take its place.
@@ -560,4 +562,195 @@ void EncodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, Adpc
     else
         encodeBlockPair<AdpcmVariant::Dialogic>(firstSource, firstDestination, first, secondSource,
                                                 secondDestination, second, count);
+}
+
+// --- stretches (see AdpcmStretch.h) --------------------------------------------------------
+//
+// The step index from 0 and from 48 run in two 16-bit lanes as row offsets, under the same
+// add-and-clamp per byte as the decoder's; they are compared every kSettleCheck bytes. Past the
+// point where they have met, three lanes follow the predictor from 0, from 4095 and as a plain
+// sum (whose bounds never bite; it wraps in 16 bits, which loses nothing: while the composition
+// is not a constant its shift lies within -4095..4095).
+//
+// For p in 0..4095 the composition clamp(p + shift, lo, hi) equals
+// clamp(p + shift, f(0), f(4095)), so the lanes from 0 and from 4095 give its range directly.
+
+namespace {
+
+constexpr int32_t kSettleCheck = 64;
+constexpr int32_t kPassBytes = 512; // bytes decoded at a time where only the state is wanted
+
+struct alignas(8) RowPair {
+    int16_t value[4]; // lanes 0 and 1 alike, 2 and 3 zero
+};
+
+struct RowPairs {
+    RowPair add[256];
+    RowPair lowest[256];
+    RowPair highest[256];
+};
+
+constexpr RowPairs makeRowPairs()
+{
+    RowPairs t{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const int32_t a1 = IndexTable[(byte >> 4) & 7];
+        const int32_t a2 = IndexTable[byte & 7];
+        for (int k = 0; k < 2; ++k) {
+            t.add[byte].value[k] = static_cast<int16_t>(256 * (a1 + a2));
+            t.lowest[byte].value[k] = static_cast<int16_t>(256 * (a2 > 0 ? a2 : 0));
+            t.highest[byte].value[k] = static_cast<int16_t>(256 * (a2 < 0 ? 48 + a2 : 48));
+        }
+    }
+    return t;
+}
+
+constexpr RowPairs kRowPairs = makeRowPairs();
+
+#if defined(ADPCM_SSE2)
+
+// What a byte does to the three predictor lanes (from 0, from 4095, the plain sum) from a given
+// step index, indexed like the byte pairs. Built at the first use, so a process that decodes no
+// long stream never touches its 400 KiB.
+struct alignas(32) PredictorStep {
+    int16_t add[4];
+    int16_t highest[4];
+    int16_t lowest[4];
+    int16_t pad[4];
+};
+
+std::unique_ptr<PredictorStep[]> makePredictorSteps(AdpcmVariant variant)
+{
+    const BytePair* pairs = pairsFor(variant);
+    auto steps = std::make_unique<PredictorStep[]>(kSteps * 256);
+    for (int at = 0; at < kSteps * 256; ++at) {
+        const BytePair& pair = pairs[at];
+        PredictorStep& step = steps[at];
+        for (int k = 0; k < 4; ++k) {
+            step.add[k] = k < 3 ? pair.sum : int16_t{0};
+            step.highest[k] = k < 2 ? pair.highest : int16_t{32767};
+            step.lowest[k] = k < 2 ? pair.lowest : int16_t{-32768};
+            step.pad[k] = 0;
+        }
+    }
+    return steps;
+}
+
+const PredictorStep* predictorSteps(AdpcmVariant variant)
+{
+    if (variant == AdpcmVariant::Rounded) {
+        static const std::unique_ptr<PredictorStep[]> rounded = makePredictorSteps(AdpcmVariant::Rounded);
+        return rounded.get();
+    }
+    static const std::unique_ptr<PredictorStep[]> dialogic = makePredictorSteps(AdpcmVariant::Dialogic);
+    return dialogic.get();
+}
+
+__m128i load64(const void* p)
+{
+    return _mm_loadl_epi64(static_cast<const __m128i*>(p));
+}
+
+__m128i nextRows(__m128i rows, uint8_t byte)
+{
+    return _mm_max_epi16(_mm_min_epi16(_mm_add_epi16(rows, load64(&kRowPairs.add[byte])),
+                                       load64(&kRowPairs.highest[byte])),
+                         load64(&kRowPairs.lowest[byte]));
+}
+
+AdpcmStretch summarize(const uint8_t* source, int32_t count, AdpcmVariant variant)
+{
+    AdpcmStretch out;
+    __m128i rows = _mm_setr_epi16(0, 48 * 256, 0, 0, 0, 0, 0, 0);
+    int32_t at = 0;
+    bool settled = false;
+    while (at < count && !settled) {
+        const int32_t end = std::min(count, at + kSettleCheck);
+        for (; at < end; ++at) rows = nextRows(rows, source[at]);
+        settled = _mm_extract_epi16(rows, 0) == _mm_extract_epi16(rows, 1);
+    }
+    out.settledAt = at;
+    if (!settled) return out;
+
+    const PredictorStep* steps = predictorSteps(variant);
+    __m128i lanes = _mm_setr_epi16(0, 4095, 0, 0, 0, 0, 0, 0);
+    for (; at < count; ++at) {
+        const uint8_t byte = source[at];
+        const PredictorStep& step = steps[static_cast<size_t>(_mm_extract_epi16(rows, 0)) + byte];
+        lanes = _mm_max_epi16(_mm_min_epi16(_mm_add_epi16(lanes, load64(step.add)), load64(step.highest)),
+                              load64(step.lowest));
+        rows = nextRows(rows, byte);
+    }
+    out.stepIndex = _mm_extract_epi16(rows, 0) / 256;
+    out.lowest = static_cast<int16_t>(_mm_extract_epi16(lanes, 0));
+    out.highest = static_cast<int16_t>(_mm_extract_epi16(lanes, 1));
+    out.shift = static_cast<int16_t>(_mm_extract_epi16(lanes, 2));
+    return out;
+}
+
+#else
+
+AdpcmStretch summarize(const uint8_t* source, int32_t count, AdpcmVariant variant)
+{
+    AdpcmStretch out;
+    uint32_t fromBottom = 0;
+    uint32_t fromTop = 48 * 256;
+    int32_t at = 0;
+    bool settled = false;
+    while (at < count && !settled) {
+        const int32_t end = std::min(count, at + kSettleCheck);
+        for (; at < end; ++at) {
+            fromBottom = kDecode.nextRow[fromBottom + source[at]];
+            fromTop = kDecode.nextRow[fromTop + source[at]];
+        }
+        settled = fromBottom == fromTop;
+    }
+    out.settledAt = at;
+    if (!settled) return out;
+
+    const BytePair* pairs = pairsFor(variant);
+    uint32_t row = fromBottom;
+    int32_t bottom = 0;
+    int32_t top = 4095;
+    uint16_t sum = 0;
+    for (; at < count; ++at) {
+        const size_t entry = row + source[at];
+        const BytePair& pair = pairs[entry];
+        bottom = clampPredictor(bottom + pair.sum, pair.lowest, pair.highest);
+        top = clampPredictor(top + pair.sum, pair.lowest, pair.highest);
+        sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(pair.sum));
+        row = kDecode.nextRow[entry];
+    }
+    out.stepIndex = static_cast<int32_t>(row / 256);
+    out.lowest = bottom;
+    out.highest = top;
+    out.shift = static_cast<int16_t>(sum);
+    return out;
+}
+
+#endif
+
+} // namespace
+
+AdpcmStretch SummarizeCodes(const uint8_t* source, int32_t count, AdpcmVariant variant)
+{
+    return summarize(source, std::max(count, 0), variant);
+}
+
+AdpcmState AfterStretch(const uint8_t* source, int32_t count, const AdpcmStretch& summary, AdpcmState state,
+                        AdpcmVariant variant)
+{
+    uint8_t scratch[2 * kPassBytes];
+    const int32_t before = std::min(summary.settledAt, count);
+    for (int32_t at = 0; at < before;) {
+        const int32_t n = std::min(before - at, kPassBytes);
+        DecodeBlock(source + at, scratch, state, n, variant);
+        at += n;
+    }
+    if (before >= count) return state;
+    state.stepIndex = summary.stepIndex;
+    state.predictor = summary.lowest == summary.highest
+                          ? summary.lowest
+                          : clampPredictor(state.predictor + summary.shift, summary.lowest, summary.highest);
+    return state;
 }
