@@ -6,6 +6,9 @@
 #if defined(__linux__)
 #include <sched.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -18,9 +21,20 @@ unsigned usableProcessors()
     return std::thread::hardware_concurrency();
 }
 
-// Time to summarize a byte against the time to decode it, measured with bench/codec_bench on a
-// Zen 3; it only sets how the run is cut.
-constexpr double SummaryCost = 0.6;
+// A thread waiting for a segment's starting state waits less than a summary takes: it spins
+// rather than sleeping, since a sleeping thread may be woken only milliseconds later on a busy
+// machine.
+void relax()
+{
+#if defined(__SSE2__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// About 20 microseconds.
+constexpr int SpinsBeforeSleeping = 1000;
 
 } // namespace
 
@@ -47,11 +61,12 @@ ParallelDecoder::~ParallelDecoder()
 void ParallelDecoder::startHelpers()
 {
     helpersStarted_ = true;
-    for (int k = 0; k < plan_.threads; ++k) {
+    // The thread that waits for a run takes part in it, so one fewer is started.
+    for (int k = 1; k < plan_.threads; ++k) {
         try {
             helpers_.emplace_back(&ParallelDecoder::work, this, helpers_.size());
         } catch (const std::system_error&) {
-            break; // no more threads to be had: the runs are cut into fewer segments
+            break; // no more threads to be had: the caller decodes with the ones there are
         }
     }
 }
@@ -67,42 +82,123 @@ void ParallelDecoder::decodeSegment(const Segment& segment, AdpcmState& state) c
                     count, plan_.variant);
 }
 
-// Segment j's part of a run: summarize segment j - 1, wait for its start, publish this one's,
-// decode.
-void ParallelDecoder::run(size_t j)
+namespace {
+
+// Extends a chain of known starting values as far as ready(k) allows, with step(k) working out
+// value k from value k - 1. One thread at a time does it; a thread that finds another at it
+// leaves, and the one at it looks again after letting go, so a summary finished meanwhile is never
+// left unused.
+template <typename Ready, typename Step>
+void extend(std::atomic<bool>& taken, std::atomic<int>& chain, int end, Ready ready, Step step)
 {
-    Segment& segment = segments_[j];
-    if (j > 0) {
-        const Segment& before = segments_[j - 1];
-        const uint8_t* codes = source_ + before.begin;
-        const int32_t count = before.end - before.begin;
-        const AdpcmStretch summary = SummarizeCodes(codes, count, plan_.variant);
-        for (int known = published_.load(std::memory_order_acquire); known < static_cast<int>(j);
-             known = published_.load(std::memory_order_acquire))
-            published_.wait(known, std::memory_order_acquire);
-        segment.start = AfterStretch(codes, count, summary, before.start, plan_.variant);
-        published_.store(static_cast<int>(j) + 1, std::memory_order_release);
-        published_.notify_all();
+    for (;;) {
+        if (taken.exchange(true, std::memory_order_acquire)) return;
+        int known = chain.load(std::memory_order_relaxed);
+        const int had = known;
+        while (known < end && ready(known)) {
+            step(known);
+            chain.store(++known, std::memory_order_release);
+        }
+        taken.store(false, std::memory_order_seq_cst);
+        if (known != had) chain.notify_all();
+        if (known >= end || !ready(known)) return;
     }
-    AdpcmState state = segment.start;
-    decodeSegment(segment, state);
-    segment.after = state;
 }
 
-void ParallelDecoder::work(size_t helper)
+} // namespace
+
+void ParallelDecoder::advanceSteps()
+{
+    extend(
+        stepsTaken_, steps_, segmentsOfRun_, [&](int k) { return stepped_[k - 1].load(std::memory_order_acquire); },
+        [&](int k) {
+            const Segment& before = segments_[k - 1];
+            segments_[k].startIndex =
+                StepIndexAfter(before.halves[1], StepIndexAfter(before.halves[0], before.startIndex));
+        });
+}
+
+void ParallelDecoder::advanceChain()
+{
+    extend(
+        chainTaken_, chain_, segmentsOfRun_, [&](int k) { return summarized_[k - 1].load(std::memory_order_acquire); },
+        [&](int k) {
+            const Segment& before = segments_[k - 1];
+            const uint8_t* codes = source_ + before.begin;
+            const int32_t half = (before.end - before.begin) / 2;
+            const AdpcmState middle = AfterStretch(codes, half, before.halves[0], before.start, plan_.variant);
+            segments_[k].start =
+                AfterStretch(codes + half, before.end - before.begin - half, before.halves[1], middle, plan_.variant);
+        });
+}
+
+// Waits until the chain has passed the given segment, helping it on. A short spin, then sleep:
+// the thread that holds the summary wanted may have been put aside by the system, and spinning
+// on would only keep it waiting longer.
+template <typename Advance>
+void ParallelDecoder::waitFor(std::atomic<int>& chain, int beyond, Advance advance)
+{
+    for (int spins = 0; chain.load(std::memory_order_acquire) <= beyond; ++spins) {
+        advance();
+        const int known = chain.load(std::memory_order_acquire);
+        if (known > beyond) break;
+        if (spins < SpinsBeforeSleeping)
+            relax();
+        else
+            chain.wait(known, std::memory_order_acquire);
+    }
+}
+
+// Summarizes segment i as two halves side by side, which is faster than one stretch.
+void ParallelDecoder::summarize(int i)
+{
+    Segment& segment = segments_[i];
+    const uint8_t* codes = source_ + segment.begin;
+    const int32_t half = (segment.end - segment.begin) / 2;
+    const int32_t rest = segment.end - segment.begin - half;
+    SummarizeSteps(codes, half, segment.halves[0]);
+    SummarizeSteps(codes + half, rest, segment.halves[1]);
+    stepped_[i].store(true, std::memory_order_release);
+    advanceSteps();
+    int32_t firstIndex = 0;
+    int32_t secondIndex = 0;
+    if (segment.halves[0].settledAt > half || segment.halves[1].settledAt > rest) {
+        waitFor(steps_, i, [&] { advanceSteps(); });
+        firstIndex = segment.startIndex;
+        secondIndex = StepIndexAfter(segment.halves[0], firstIndex);
+    }
+    SummarizeLevels(codes, half, firstIndex, segment.halves[0], codes + half, rest, secondIndex, segment.halves[1],
+                    plan_.variant);
+    summarized_[i].store(true, std::memory_order_release);
+    advanceChain();
+}
+
+// Takes work from the run's list until none is left.
+void ParallelDecoder::takePart()
+{
+    const int n = segmentsOfRun_;
+    for (int i; (i = nextSummary_.fetch_add(1, std::memory_order_relaxed)) < n - 1;) summarize(i);
+    for (int j; (j = nextDecode_.fetch_add(1, std::memory_order_relaxed)) < n;) {
+        waitFor(chain_, j, [&] { advanceChain(); });
+        Segment& segment = segments_[j];
+        AdpcmState state = segment.start;
+        decodeSegment(segment, state);
+        segment.after = state;
+    }
+}
+
+void ParallelDecoder::work(size_t)
 {
     uint64_t seen = 0;
     for (;;) {
-        bool mine;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             started_.wait(lock, [&] { return stopping_ || run_ != seen; });
             if (stopping_) return;
             seen = run_;
-            mine = helper < static_cast<size_t>(segmentsOfRun_);
+            ++busy_;
         }
-        if (!mine) continue;
-        run(helper);
+        takePart();
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             --busy_;
@@ -114,23 +210,20 @@ void ParallelDecoder::work(size_t helper)
 void ParallelDecoder::post(const uint8_t* source, void* destination, bool sixteen, AdpcmState state, int32_t count)
 {
     count = std::max(count, 0);
+    const int32_t minimum = std::max<int32_t>(plan_.minimumSegment, 1);
+    if (plan_.threads > 1 && count >= 2 * int64_t{minimum} && !helpersStarted_) startHelpers();
+    const int segments = static_cast<int>(
+        std::clamp<int64_t>(count / minimum, 1, static_cast<int64_t>(helpers_.size()) + 1));
+    // A helper woken for the last run only now may still be looking at its (empty) list: the run
+    // is laid out once none is.
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&] { return busy_ == 0; });
     source_ = source;
     destination_ = destination;
     sixteen_ = sixteen;
-    const int32_t minimum = std::max<int32_t>(plan_.minimumSegment, 1);
-    if (plan_.threads <= 1 || count < minimum) {
+    if (segments <= 1) {
         // Not worth waking a thread for: decoded here and now.
-        Segment whole;
-        whole.end = count;
-        decodeSegment(whole, state);
-        inlineState_ = state;
-        ranInline_ = true;
-        return;
-    }
-    if (!helpersStarted_) startHelpers();
-    const int segments = static_cast<int>(
-        std::clamp<int64_t>(count / minimum, 1, static_cast<int64_t>(std::max<size_t>(helpers_.size(), 1))));
-    if (helpers_.empty()) {
+        lock.unlock();
         Segment whole;
         whole.end = count;
         decodeSegment(whole, state);
@@ -139,31 +232,35 @@ void ParallelDecoder::post(const uint8_t* source, void* destination, bool sixtee
         return;
     }
 
-    // Lengths T, T - c T, T - c (T - c T), ...: each thread summarizes the segment before its own
-    // in the time the first thread spends on the first segment's extra length.
-    std::vector<double> weight(static_cast<size_t>(segments));
-    double total = 0;
-    for (int j = 0; j < segments; ++j) {
-        weight[j] = j == 0 ? 1.0 : 1.0 - SummaryCost * weight[j - 1];
-        total += weight[j];
-    }
     segments_.resize(static_cast<size_t>(segments));
-    double sum = 0;
+    if (summarizedSize_ < static_cast<size_t>(segments)) {
+        stepped_ = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(segments));
+        summarized_ = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(segments));
+        summarizedSize_ = static_cast<size_t>(segments);
+    }
+    // Each of the first segments - 1 threads summarizes a segment and then decodes one; the last
+    // decodes the first segment from the start. With two threads the first segment is twice as
+    // long, as the other thread summarizes it in half the time it takes to decode; with more, the
+    // first summary would then hold up the chain, and all are alike.
+    const int64_t firstShare = segments == 2 ? 2 : 1;
+    const int64_t shares = segments - 1 + firstShare;
     for (int j = 0; j < segments; ++j) {
         Segment& segment = segments_[static_cast<size_t>(j)];
-        segment.begin = j == 0 ? 0 : segments_[j - 1].end;
-        sum += weight[j];
-        segment.end = j + 1 == segments ? count : static_cast<int32_t>(static_cast<double>(count) * sum / total);
+        segment.begin = j == 0 ? 0 : static_cast<int32_t>(int64_t{count} * (j - 1 + firstShare) / shares);
+        segment.end = static_cast<int32_t>(int64_t{count} * (j + firstShare) / shares);
+        stepped_[j].store(false, std::memory_order_relaxed);
+        summarized_[j].store(false, std::memory_order_relaxed);
     }
     segments_[0].start = state;
+    segments_[0].startIndex = state.stepIndex;
+    segmentsOfRun_ = segments;
+    nextSummary_.store(0, std::memory_order_relaxed);
+    nextDecode_.store(0, std::memory_order_relaxed);
+    steps_.store(1, std::memory_order_relaxed);
+    chain_.store(1, std::memory_order_relaxed);
     ranInline_ = false;
-    published_.store(1, std::memory_order_relaxed);
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        segmentsOfRun_ = segments;
-        busy_ = segments;
-        ++run_;
-    }
+    ++run_; // the mutex publishes the run to the helpers
+    lock.unlock();
     started_.notify_all();
 }
 
@@ -180,9 +277,16 @@ void ParallelDecoder::start16(const uint8_t* source, int16_t* destination, Adpcm
 AdpcmState ParallelDecoder::finish()
 {
     if (ranInline_) return inlineState_;
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [&] { return busy_ == 0; });
-    return segments_[static_cast<size_t>(segmentsOfRun_) - 1].after;
+    takePart();
+    {
+        // Every piece of work is taken; the helpers still at one finish it. A helper that wakes
+        // only now finds the list empty and leaves at once.
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [&] { return busy_ == 0; });
+    }
+    ranInline_ = true; // a second finish returns the same state
+    inlineState_ = segments_[static_cast<size_t>(segmentsOfRun_) - 1].after;
+    return inlineState_;
 }
 
 void ParallelDecoder::decode(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,6 +55,20 @@ Bytes unsettled(size_t bytes)
     return v;
 }
 
+// Noise of one moderate level, coded: the step index wanders in the middle of its range and never
+// settles, as on the benchmarks' pink noise.
+Bytes steadyCodes(size_t bytes)
+{
+    Bytes samples(2 * bytes);
+    std::mt19937 random(9);
+    std::normal_distribution<double> noise(128.0, 12.0);
+    for (uint8_t& s : samples) s = static_cast<uint8_t>(std::clamp(std::lround(noise(random)), 0L, 255L));
+    Bytes codes(bytes);
+    AdpcmState state;
+    EncodeBlock(samples.data(), codes.data(), state, static_cast<int32_t>(samples.size()));
+    return codes;
+}
+
 // Long runs of the largest codes pin the predictor at 4095 and at 0, with noise between.
 Bytes clamping(size_t bytes)
 {
@@ -76,7 +92,8 @@ std::vector<Input> inputs(size_t bytes)
             {"speech", speechCodes(bytes)},
             {"unsettled", unsettled(bytes)},
             {"clamping", clamping(bytes)},
-            {"silence", Bytes(bytes, 0x00)}};
+            {"silence", Bytes(bytes, 0x00)},
+            {"steady", steadyCodes(bytes)}};
 }
 
 std::vector<AdpcmState> startingStates()
@@ -96,23 +113,35 @@ std::string name(AdpcmVariant variant)
     return variant == AdpcmVariant::Rounded ? "rounded" : "dialogic";
 }
 
+// Both ways of finding the predictor's composition: from the settling point, and along the true
+// start's step indices (given to the second of the pair even when the stretch settled, where it is
+// ignored, and to a stretch that never settled, where it is used).
 TEST(AdpcmStretch, GivesTheStateThatDecodingGivesFromEveryStart)
 {
     for (const AdpcmVariant variant : kVariants) {
         for (const Input& input : inputs(3000)) {
             for (const int32_t count : {0, 1, 63, 64, 65, 200, 3000}) {
-                const AdpcmStretch summary = SummarizeCodes(input.codes.data(), count, variant);
+                AdpcmStretch steps;
+                SummarizeSteps(input.codes.data(), count, steps);
                 for (const AdpcmState& start : startingStates()) {
                     AdpcmState decoded = start;
                     Bytes samples(2 * static_cast<size_t>(count) + 2);
                     reference::DecodeBlock(input.codes.data(), samples.data(), decoded, count, variant);
-                    const AdpcmState joined = AfterStretch(input.codes.data(), count, summary, start, variant);
-                    ASSERT_EQ(joined.predictor, decoded.predictor)
-                        << name(variant) << " " << input.what << " " << count << " bytes from " << start.predictor
-                        << "/" << start.stepIndex;
-                    ASSERT_EQ(joined.stepIndex, decoded.stepIndex)
-                        << name(variant) << " " << input.what << " " << count << " bytes from " << start.predictor
-                        << "/" << start.stepIndex;
+                    ASSERT_EQ(StepIndexAfter(steps, start.stepIndex), decoded.stepIndex)
+                        << name(variant) << " " << input.what << " " << count << " bytes from step index "
+                        << start.stepIndex;
+                    AdpcmStretch first = steps;
+                    AdpcmStretch second = steps;
+                    second.settledAt = count + 1; // as if it never settled
+                    SummarizeLevels(input.codes.data(), count, start.stepIndex, first, input.codes.data(), count,
+                                    start.stepIndex, second, variant);
+                    for (const AdpcmStretch& summary : {first, second}) {
+                        const AdpcmState joined = AfterStretch(input.codes.data(), count, summary, start, variant);
+                        ASSERT_EQ(joined.predictor, decoded.predictor)
+                            << name(variant) << " " << input.what << " " << count << " bytes from " << start.predictor
+                            << "/" << start.stepIndex << ", levels from " << summary.levelsFrom;
+                        ASSERT_EQ(joined.stepIndex, decoded.stepIndex);
+                    }
                 }
             }
         }
@@ -121,9 +150,14 @@ TEST(AdpcmStretch, GivesTheStateThatDecodingGivesFromEveryStart)
 
 TEST(AdpcmStretch, SettlesEarlyOnSoundAndNeverOnTheBouncingPattern)
 {
-    EXPECT_LE(SummarizeCodes(randomBytes(4096, 1).data(), 4096, AdpcmVariant::Dialogic).settledAt, 128);
-    EXPECT_LE(SummarizeCodes(Bytes(4096, 0).data(), 4096, AdpcmVariant::Dialogic).settledAt, 64);
-    EXPECT_EQ(SummarizeCodes(unsettled(4096).data(), 4096, AdpcmVariant::Dialogic).settledAt, 4096);
+    const auto settledAt = [](const Bytes& codes) {
+        AdpcmStretch summary;
+        SummarizeSteps(codes.data(), static_cast<int32_t>(codes.size()), summary);
+        return summary.settledAt;
+    };
+    EXPECT_LE(settledAt(randomBytes(4096, 1)), 128);
+    EXPECT_LE(settledAt(Bytes(4096, 0)), 64);
+    EXPECT_GT(settledAt(unsettled(4096)), 4096);
 }
 
 struct Plan {
