@@ -25,8 +25,9 @@ void ConsoleMessages::report(const std::string& file, const std::string& text)
 std::string ConsoleMessages::lines(const grisp::Result& result)
 {
     if (result.text().empty()) return result ? std::string() : "grisp: failed\n";
-    if (result.file().empty()) return "grisp: " + result.text() + "\n";
-    return "grisp: " + result.file() + ": " + result.text() + "\n";
+    const std::string text = result.detail().empty() ? result.text() : result.text() + " (" + result.detail() + ")";
+    if (result.file().empty()) return "grisp: " + text + "\n";
+    return "grisp: " + result.file() + ": " + text + "\n";
 }
 
 int ConsoleMessages::status(const grisp::Result& result)

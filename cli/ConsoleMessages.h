@@ -18,7 +18,7 @@ public:
     // Writes lines made by lines() as they are.
     static void write(const std::string& lines);
     // The lines a result of the core prints: none for a plain success, else its text naming its
-    // file; a warning of a successful result has its line too.
+    // file, with its detail in parentheses; a warning of a successful result has its line too.
     static std::string lines(const grisp::Result& result);
     // A command's exit status for a result of the core: 0, or 1; its lines are written.
     static int status(const grisp::Result& result);

@@ -461,25 +461,35 @@ int encodeSample(int32_t value, AdpcmState& state)
     return code;
 }
 
-template <AdpcmVariant Variant>
-void encodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
+// The 12-bit value a sample enters the encoder as: an 8-bit sample times 16, or a 12-bit sample
+// as it is (the callers keep it in 0..4095). Either way no clamp is needed in the loop.
+inline int32_t twelveBits(uint8_t sample)
+{
+    return sample * 16;
+}
+inline int32_t twelveBits(uint16_t sample)
+{
+    return sample;
+}
+
+template <AdpcmVariant Variant, typename Sample>
+void encodeBlock(const Sample* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
 {
     if (count < 2) return;
     const EncodeEntry* entry = &encodeTables<Variant>().start[stepIndex];
     int32_t p = predictor;
-    // An 8-bit sample times 16 is already inside 0..4095, so no clamp is needed here.
     for (int32_t k = 0; k < count / 2; ++k) {
-        const int high = encodeValue<Variant>(source[2 * k] * 16, entry, p);
-        const int low = encodeValue<Variant>(source[2 * k + 1] * 16, entry, p);
+        const int high = encodeValue<Variant>(twelveBits(source[2 * k]), entry, p);
+        const int low = encodeValue<Variant>(twelveBits(source[2 * k + 1]), entry, p);
         destination[k] = static_cast<uint8_t>(high << 4 | low);
     }
     stepIndex = entry->rowOffset / kEntryRow;
     predictor = clampPredictor(p + entry->difference);
 }
 
-template <AdpcmVariant Variant>
-void encodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, AdpcmState& first,
-                     const uint8_t* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count)
+template <AdpcmVariant Variant, typename Sample>
+void encodeBlockPair(const Sample* firstSource, uint8_t* firstDestination, AdpcmState& first,
+                     const Sample* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count)
 {
     if (count < 2) return;
     // The two streams' chains are independent, so the processor works on one while the other
@@ -488,17 +498,39 @@ void encodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, Adpc
     const EncodeEntry* entry[2] = {&tables.start[first.stepIndex], &tables.start[second.stepIndex]};
     int32_t p[2] = {first.predictor, second.predictor};
     for (int32_t k = 0; k < count / 2; ++k) {
-        const int high0 = encodeValue<Variant>(firstSource[2 * k] * 16, entry[0], p[0]);
-        const int high1 = encodeValue<Variant>(secondSource[2 * k] * 16, entry[1], p[1]);
-        firstDestination[k] =
-            static_cast<uint8_t>(high0 << 4 | encodeValue<Variant>(firstSource[2 * k + 1] * 16, entry[0], p[0]));
-        secondDestination[k] =
-            static_cast<uint8_t>(high1 << 4 | encodeValue<Variant>(secondSource[2 * k + 1] * 16, entry[1], p[1]));
+        const int high0 = encodeValue<Variant>(twelveBits(firstSource[2 * k]), entry[0], p[0]);
+        const int high1 = encodeValue<Variant>(twelveBits(secondSource[2 * k]), entry[1], p[1]);
+        firstDestination[k] = static_cast<uint8_t>(
+            high0 << 4 | encodeValue<Variant>(twelveBits(firstSource[2 * k + 1]), entry[0], p[0]));
+        secondDestination[k] = static_cast<uint8_t>(
+            high1 << 4 | encodeValue<Variant>(twelveBits(secondSource[2 * k + 1]), entry[1], p[1]));
     }
     first.stepIndex = entry[0]->rowOffset / kEntryRow;
     first.predictor = clampPredictor(p[0] + entry[0]->difference);
     second.stepIndex = entry[1]->rowOffset / kEntryRow;
     second.predictor = clampPredictor(p[1] + entry[1]->difference);
+}
+
+template <typename Sample>
+void encodeBlockAs(const Sample* source, uint8_t* destination, AdpcmState& state, int32_t count, AdpcmVariant variant)
+{
+    if (variant == AdpcmVariant::Rounded)
+        encodeBlock<AdpcmVariant::Rounded>(source, destination, state.stepIndex, state.predictor, count);
+    else
+        encodeBlock<AdpcmVariant::Dialogic>(source, destination, state.stepIndex, state.predictor, count);
+}
+
+template <typename Sample>
+void encodeBlockPairAs(const Sample* firstSource, uint8_t* firstDestination, AdpcmState& first,
+                       const Sample* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count,
+                       AdpcmVariant variant)
+{
+    if (variant == AdpcmVariant::Rounded)
+        encodeBlockPair<AdpcmVariant::Rounded>(firstSource, firstDestination, first, secondSource, secondDestination,
+                                               second, count);
+    else
+        encodeBlockPair<AdpcmVariant::Dialogic>(firstSource, firstDestination, first, secondSource,
+                                                secondDestination, second, count);
 }
 
 } // namespace
@@ -539,10 +571,13 @@ void EncodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex
 
 void EncodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count, AdpcmVariant variant)
 {
-    if (variant == AdpcmVariant::Rounded)
-        encodeBlock<AdpcmVariant::Rounded>(source, destination, state.stepIndex, state.predictor, count);
-    else
-        encodeBlock<AdpcmVariant::Dialogic>(source, destination, state.stepIndex, state.predictor, count);
+    encodeBlockAs(source, destination, state, count, variant);
+}
+
+void EncodeBlock12(const uint16_t* source, uint8_t* destination, AdpcmState& state, int32_t count,
+                   AdpcmVariant variant)
+{
+    encodeBlockAs(source, destination, state, count, variant);
 }
 
 void EncodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, AdpcmState& first,
@@ -556,12 +591,14 @@ void EncodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, Adpc
                      const uint8_t* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count,
                      AdpcmVariant variant)
 {
-    if (variant == AdpcmVariant::Rounded)
-        encodeBlockPair<AdpcmVariant::Rounded>(firstSource, firstDestination, first, secondSource, secondDestination,
-                                               second, count);
-    else
-        encodeBlockPair<AdpcmVariant::Dialogic>(firstSource, firstDestination, first, secondSource,
-                                                secondDestination, second, count);
+    encodeBlockPairAs(firstSource, firstDestination, first, secondSource, secondDestination, second, count, variant);
+}
+
+void EncodeBlockPair12(const uint16_t* firstSource, uint8_t* firstDestination, AdpcmState& first,
+                       const uint16_t* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count,
+                       AdpcmVariant variant)
+{
+    encodeBlockPairAs(firstSource, firstDestination, first, secondSource, secondDestination, second, count, variant);
 }
 
 // --- stretches (see AdpcmStretch.h) --------------------------------------------------------

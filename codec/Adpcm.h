@@ -62,3 +62,12 @@ void EncodeBlockPair(const uint8_t* firstSource, uint8_t* firstDestination, Adpc
                      const uint8_t* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count,
                      AdpcmVariant variant);
 int EncodeSample(int32_t value, AdpcmState& state, AdpcmVariant variant);
+
+// The encoder fed the predictor's full resolution: 12-bit samples in 0..4095 (2048 = silence),
+// count of them into count / 2 bytes; an odd last sample is ignored, as in EncodeBlock. An 8-bit
+// sample s gives the same codes here as 16 * s does.
+void EncodeBlock12(const uint16_t* source, uint8_t* destination, AdpcmState& state, int32_t count,
+                   AdpcmVariant variant);
+void EncodeBlockPair12(const uint16_t* firstSource, uint8_t* firstDestination, AdpcmState& first,
+                       const uint16_t* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count,
+                       AdpcmVariant variant);

@@ -21,18 +21,6 @@ int32_t even(int32_t n)
 
 constexpr int32_t Page = 4096; // bytes, and samples
 
-// Encodes samples first .. last (even) only for the state they leave, into scratch space: the
-// bytes belong to the segment before, which another thread is writing.
-void runIn(const uint8_t* source, int32_t first, int32_t last, AdpcmState& state, AdpcmVariant variant)
-{
-    uint8_t scratch[1024];
-    for (int32_t at = first; at < last;) {
-        const int32_t n = std::min<int32_t>(last - at, 2 * sizeof scratch);
-        EncodeBlock(source + at, scratch, state, n, variant);
-        at += n;
-    }
-}
-
 // The processors this process may run on: fewer than the machine has when it is confined to some
 // (taskset, a container's CPU set), and more threads than that would only take turns.
 unsigned usableProcessors()
@@ -63,6 +51,26 @@ ParallelEncoder::ParallelEncoder(const ParallelPlan& plan)
       spacing_(plan.checkpointSpacing > 0 ? even(std::min(plan.checkpointSpacing, INT32_MAX - 1) + 1) : INT32_MAX - 1),
       ahead_(even(std::clamp(plan.runIn, 0, INT32_MAX - 1) + 1))
 {
+}
+
+void ParallelEncoder::block(int32_t at, int32_t count, AdpcmState& state, uint8_t* destination) const
+{
+    if (wide_)
+        EncodeBlock12(wide_ + at, destination, state, count, plan_.variant);
+    else
+        EncodeBlock(narrow_ + at, destination, state, count, plan_.variant);
+}
+
+// Encodes samples first .. last (even) only for the state they leave, into scratch space: the
+// bytes belong to the segment before, which another thread is writing.
+void ParallelEncoder::runIn(int32_t first, int32_t last, AdpcmState& state) const
+{
+    uint8_t scratch[1024];
+    for (int32_t at = first; at < last;) {
+        const int32_t n = std::min<int32_t>(last - at, 2 * sizeof scratch);
+        block(at, n, state, scratch);
+        at += n;
+    }
 }
 
 void ParallelEncoder::startHelpers()
@@ -96,13 +104,13 @@ void ParallelEncoder::encodeSegments(Segment* first, AdpcmState firstState, Segm
         size_t k = 0;
         for (int32_t at = first->begin, n; at < first->end; at += n, ++k) {
             n = std::min(spacing_, first->end - at);
-            EncodeBlock(source_ + at, destination_ + at / 2, firstState, n, plan_.variant);
+            block(at, n, firstState, destination_ + at / 2);
             first->noted[k] = firstState;
         }
         return;
     }
     AdpcmState secondState;
-    runIn(source_, std::max(0, second->begin - ahead_), second->begin, secondState, plan_.variant);
+    runIn(std::max(0, second->begin - ahead_), second->begin, secondState);
     second->start = secondState;
     // Stretch by stretch while both have samples left; the rest of the longer one goes alone.
     size_t k = 0;
@@ -110,10 +118,14 @@ void ParallelEncoder::encodeSegments(Segment* first, AdpcmState firstState, Segm
         const int32_t n = std::min(spacing_, first->end - a);
         const int32_t m = std::min(spacing_, second->end - b);
         const int32_t both = std::min(n, m);
-        EncodeBlockPair(source_ + a, destination_ + a / 2, firstState, source_ + b, destination_ + b / 2, secondState,
-                        both, plan_.variant);
-        EncodeBlock(source_ + a + both, destination_ + (a + both) / 2, firstState, n - both, plan_.variant);
-        EncodeBlock(source_ + b + both, destination_ + (b + both) / 2, secondState, m - both, plan_.variant);
+        if (wide_)
+            EncodeBlockPair12(wide_ + a, destination_ + a / 2, firstState, wide_ + b, destination_ + b / 2,
+                              secondState, both, plan_.variant);
+        else
+            EncodeBlockPair(narrow_ + a, destination_ + a / 2, firstState, narrow_ + b, destination_ + b / 2,
+                            secondState, both, plan_.variant);
+        block(a + both, n - both, firstState, destination_ + (a + both) / 2);
+        block(b + both, m - both, secondState, destination_ + (b + both) / 2);
         if (n > 0) first->noted[k] = firstState;
         if (m > 0) second->noted[k] = secondState;
         a += n;
@@ -128,7 +140,7 @@ AdpcmState ParallelEncoder::recode(const Segment& segment, AdpcmState state)
     size_t k = 0;
     for (int32_t at = segment.begin, n; at < segment.end; at += n, ++k) {
         n = std::min(spacing_, segment.end - at);
-        EncodeBlock(source_ + at, destination_ + at / 2, state, n, plan_.variant);
+        block(at, n, state, destination_ + at / 2);
         if (sameState(state, segment.noted[k])) return segment.noted.back();
     }
     return state;
@@ -150,7 +162,7 @@ void ParallelEncoder::work(size_t helper)
         const size_t first = 2 * (helper + 1);
         Segment& segment = segments_[first];
         AdpcmState guess;
-        runIn(source_, std::max(0, segment.begin - ahead_), segment.begin, guess, plan_.variant);
+        runIn(std::max(0, segment.begin - ahead_), segment.begin, guess);
         encodeSegments(&segment, guess, first + 1 < segments_.size() ? &segments_[first + 1] : nullptr);
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -162,6 +174,17 @@ void ParallelEncoder::work(size_t helper)
 
 void ParallelEncoder::encode(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count)
 {
+    run(source, nullptr, destination, state, count);
+}
+
+void ParallelEncoder::encode12(const uint16_t* source, uint8_t* destination, AdpcmState& state, int32_t count)
+{
+    run(nullptr, source, destination, state, count);
+}
+
+void ParallelEncoder::run(const uint8_t* narrow, const uint16_t* wide, uint8_t* destination, AdpcmState& state,
+                          int32_t count)
+{
     const int32_t total = even(std::max(count, 0));
     const int32_t minimum = std::max<int32_t>(plan_.minimumSegment, 2);
     // The helpers start with the first run long enough for them, so short files cost no threads.
@@ -169,7 +192,10 @@ void ParallelEncoder::encode(const uint8_t* source, uint8_t* destination, AdpcmS
     const int segments =
         static_cast<int>(std::min<int64_t>(2 * (static_cast<int64_t>(helpers_.size()) + 1), total / minimum));
     if (segments <= 1) {
-        EncodeBlock(source, destination, state, total, plan_.variant);
+        if (wide)
+            EncodeBlock12(wide, destination, state, total, plan_.variant);
+        else
+            EncodeBlock(narrow, destination, state, total, plan_.variant);
         return;
     }
 
@@ -193,7 +219,8 @@ void ParallelEncoder::encode(const uint8_t* source, uint8_t* destination, AdpcmS
     const int helping = (segments - 1) / 2; // helpers with a segment of this run
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        source_ = source;
+        narrow_ = narrow;
+        wide_ = wide;
         destination_ = destination;
         segmentsOfRun_ = segments;
         busy_ = helping;

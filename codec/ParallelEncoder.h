@@ -48,6 +48,8 @@ public:
 
     // As EncodeBlock: count samples into count / 2 bytes, an odd last sample left uncoded.
     void encode(const uint8_t* source, uint8_t* destination, AdpcmState& state, int32_t count);
+    // The same for 12-bit samples (0..4095), with exactly the bytes and state EncodeBlock12 gives.
+    void encode12(const uint16_t* source, uint8_t* destination, AdpcmState& state, int32_t count);
 
 private:
     struct Segment {
@@ -59,6 +61,10 @@ private:
         std::vector<AdpcmState> noted;
     };
 
+    void run(const uint8_t* narrow, const uint16_t* wide, uint8_t* destination, AdpcmState& state, int32_t count);
+    // Codes count samples from sample at of the run's source.
+    void block(int32_t at, int32_t count, AdpcmState& state, uint8_t* destination) const;
+    void runIn(int32_t first, int32_t last, AdpcmState& state) const;
     void startHelpers();
     void work(size_t helper);
     void encodeSegments(Segment* first, AdpcmState firstState, Segment* second);
@@ -68,7 +74,8 @@ private:
     int32_t spacing_;      // samples between noted states, even
     int32_t ahead_;        // samples of run-in, even
     std::vector<Segment> segments_;
-    const uint8_t* source_ = nullptr;
+    const uint8_t* narrow_ = nullptr; // the run's samples: 8-bit ones,
+    const uint16_t* wide_ = nullptr;  // or 12-bit ones
     uint8_t* destination_ = nullptr;
 
     std::mutex mutex_;

@@ -60,67 +60,110 @@ std::optional<Format> acceptedFormat(const uint8_t* fmt, int size)
 
 } // namespace
 
+uint64_t le64(const uint8_t* p)
+{
+    return uint64_t{le32(p)} | uint64_t{le32(p + 4)} << 32;
+}
+
+// How well the chunks from a place fit the file, worst first.
+enum Fit { Fails = 0, Unsure = 1, Fits = 2 };
+
 WavOutcome modelWavToVox(const uint8_t* file, size_t fileSize)
 {
     const int64_t size = static_cast<int64_t>(fileSize);
-    // A header of eight bytes can be read at pos when it lies in the file and within the bound.
-    const auto header = [&](int64_t pos, int64_t bound) { return pos + 8 <= std::min(size, bound); };
+    // Sizes a streaming writer leaves: the largest 32-bit size and 0x7FFFF000.
+    const auto placeholder = [](uint32_t n) { return n == 0xFFFFFFFFu || n == 0x7FFFF000u; };
 
-    // The RIFF form of type WAVE, searched chunk by chunk from the start of the file.
-    int64_t pos = 0;
-    for (;;) {
-        if (!header(pos, INT64_MAX)) return shows("This is not a WAVE file.");
-        const uint32_t chunkSize = le32(file + pos + 4);
-        const int64_t data = pos + 8;
-        if (is(file + pos, "RIFF") && chunkSize >= 4) {
-            if (data + 4 > size) return shows("This is not a WAVE file.");
-            if (is(file + data, "WAVE")) {
-                pos = data + 4;
-                break;
-            }
-        }
-        pos = data + chunkSize + (chunkSize & 1);
-    }
+    // "RIFF" or "RF64", a size and "WAVE" at the very start, or nothing.
+    if (size < 12 || !(is(file, "RIFF") || is(file, "RF64")) || !is(file + 8, "WAVE"))
+        return shows("This is not a WAVE file.");
+    const bool rf64 = is(file, "RF64");
+    uint64_t ds64Data = 0;
+    if (rf64 && size >= 44 && is(file + 12, "ds64") && le32(file + 16) >= 24) ds64Data = le64(file + 28);
 
-    // The chunks that follow, walked to the end of the file whatever the RIFF size says, taking
-    // the format and the data in either order. An odd chunk is followed by its pad byte, unless
-    // no chunk id (four printable characters) stands after it and one stands right at its end.
-    const auto printable = [&](int64_t at) {
-        if (at + 4 > size) return false;
-        for (int k = 0; k < 4; ++k)
-            if (file[at + k] < 0x20 || file[at + k] > 0x7E) return false;
-        return true;
+    // Following the chunks from at: they fit when they end at the end of the file (or one byte
+    // past it, a last pad left out) or in a data chunk that runs to the end or past it; they fail
+    // when a header is cut or another chunk runs past the end; unsure after 16 chunks or 64
+    // headers.
+    const auto fitFrom = [&](auto& self, int64_t at, int hops, int& budget) -> Fit {
+        if (hops == 0) return Unsure;
+        if (budget <= 0) return Unsure;
+        --budget;
+        if (at + 8 > size) return (at == size || at == size + 1) ? Fits : Fails;
+        const uint32_t n = le32(file + at + 4);
+        const bool isData = is(file + at, "data");
+        if (isData && (n == 0 || placeholder(n))) return Fits;
+        const int64_t end = at + 8 + int64_t{n};
+        if (end > size) return isData ? Fits : Fails;
+        if (n % 2 == 0) return self(self, end, hops - 1, budget);
+        const Fit padded = self(self, end + 1, hops - 1, budget);
+        if (padded == Fits) return Fits;
+        return std::max(padded, self(self, end, hops - 1, budget));
     };
-    const auto openEnded = [](uint32_t chunkSize) { return chunkSize == 0 || chunkSize == 0xFFFFFFFFu; };
-    std::optional<Chunk> fmt, data;
-    for (;;) {
-        if (!header(pos, INT64_MAX)) break;
-        const uint32_t chunkSize = le32(file + pos + 4);
+
+    // The walk from the first chunk: at most 4096 chunks, taking the format and the data in
+    // either order. A data chunk of size 0 or a placeholder runs to the end; so does any chunk
+    // with a placeholder size, after which nothing is walked.
+    int64_t pos = 12;
+    std::optional<Chunk> fmt;
+    std::optional<Chunk> data;
+    bool dataOpenEnded = false;
+    uint64_t dataSize = 0;
+    bool dataSizeZero = false;
+    for (int visited = 0; visited < 4096; ++visited) {
+        if (pos + 8 > size) break;
+        const uint32_t n = le32(file + pos + 4);
         const int64_t start = pos + 8;
+        uint64_t chunkSize = n;
+        bool openEnded = false;
+        if (rf64 && is(file + pos, "data") && n == 0xFFFFFFFFu && ds64Data > 0)
+            chunkSize = ds64Data;
+        else
+            openEnded = placeholder(n);
         if (is(file + pos, "fmt ")) {
-            fmt = Chunk{start, chunkSize};
-            if (start + std::min<uint32_t>(chunkSize, 40) > size) return shows("Failed to read format chunk.");
+            fmt = Chunk{start, n};
+            if (start + std::min<uint32_t>(n, 40) > size) return shows("Failed to read format chunk.");
             if (data) break;
         } else if (is(file + pos, "data")) {
-            data = Chunk{start, chunkSize};
-            if (fmt || openEnded(chunkSize)) break;
+            data = Chunk{start, n};
+            dataSize = chunkSize;
+            dataSizeZero = n == 0;
+            dataOpenEnded = openEnded || n == 0;
+            if (fmt || dataOpenEnded) break;
         }
-        pos = start + chunkSize + (chunkSize & 1);
-        if ((chunkSize & 1) && !printable(pos) && printable(pos - 1)) pos -= 1;
+        if (openEnded) break;
+        int64_t next = start + static_cast<int64_t>(chunkSize);
+        if (chunkSize % 2 == 1) {
+            int budget = 64;
+            const Fit padded = fitFrom(fitFrom, next + 1, 16, budget);
+            budget = 64;
+            const Fit unpadded = fitFrom(fitFrom, next, 16, budget);
+            if (!(unpadded > padded)) next += 1;
+        }
+        pos = next;
     }
     if (!fmt) return shows("WAVE has not fmt chunk");
     if (!data) return shows("cant find data");
-    if (data->size == 0 && data->data >= size) return shows("no data");
     const int formatSize = static_cast<int>(std::min<uint32_t>(fmt->size, 40));
-    const std::optional<Format> format = acceptedFormat(file + fmt->data, formatSize);
+    const uint8_t* const f = file + fmt->data;
+    if (formatSize >= 4 && le16(f + 2) == 0) return shows("The format has no channels");
+    const std::optional<Format> format = acceptedFormat(f, formatSize);
     if (!format) return shows("Unsupported WAVE format");
+    const auto frame = static_cast<uint64_t>(format->frameBytes);
+    if (!dataOpenEnded && dataSize > 0 && dataSize < frame) return shows("The data hold no whole sample frame");
+    if (dataSizeZero && data->data >= size) return shows("no data");
+    const uint32_t rate = le32(f + 4);
+    if (rate < 1000 || rate > 384000) return shows("Unsupported sample rate");
 
     // The data chunk to its declared end, or to the end of the file when that comes first or the
     // size is open-ended.
-    const int64_t end = openEnded(data->size) ? size : std::min(data->end(), size);
+    const int64_t declaredEnd = data->data + static_cast<int64_t>(std::min<uint64_t>(dataSize, uint64_t{INT64_MAX} / 2));
+    const int64_t end = dataOpenEnded ? size : std::min(declaredEnd, size);
     const int64_t bytes = std::max<int64_t>(end - data->data, 0);
     WavOutcome outcome;
     outcome.samples = static_cast<size_t>(bytes / format->frameBytes);
+    // Data that give no sample are refused.
+    if (bytes > 0 && outcome.samples == 0) return shows("The data hold no whole sample frame");
     if (format->plainBytes) outcome.exact = std::vector<uint8_t>(file + data->data, file + data->data + bytes);
     return outcome;
 }

@@ -8,8 +8,9 @@
 // - no I/O error comes back and no exception escapes (the input is a readable regular file);
 // - the message, the number of samples and (for 8-bit mono PCM) the samples themselves are those
 //   of an independent model of the reader and the conversion (WavModel);
-// - the ADPCM output is exactly the reference encoding of the raw output: the same sample
-//   stream, one byte per two samples, the odd last sample dropped;
+// - the ADPCM output has one byte per two samples, an odd last one included; for 8-bit mono
+//   PCM it is exactly the reference encoding of the samples, the odd last sample coded twice
+//   over (its code, then the code the encoder gives it once more);
 // - every file the conversion opened is closed again.
 #include "Adpcm.h"
 #include "AdpcmReference.h"
@@ -56,7 +57,8 @@ bool isInputMessage(const std::string& text)
 {
     static const char* const known[] = {"This is not a WAVE file.", "WAVE has not fmt chunk",
                                         "Failed to read format chunk.", "cant find data", "no data",
-                                        "Unsupported WAVE format"};
+                                        "Unsupported WAVE format", "The format has no channels",
+                                        "The data hold no whole sample frame", "Unsupported sample rate"};
     return std::find(std::begin(known), std::end(known), text) != std::end(known);
 }
 
@@ -82,10 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::vector<uint8_t>& samples = *raw.vox;
         FUZZ_CHECK(samples.size() == model.samples);
         if (model.exact) FUZZ_CHECK(samples == *model.exact);
-        std::vector<uint8_t> expected(samples.size() / 2);
-        AdpcmState state;
-        reference::EncodeBlock(samples.data(), expected.data(), state, static_cast<int32_t>(samples.size()));
-        FUZZ_CHECK(*adpcm.vox == expected);
+        FUZZ_CHECK(adpcm.vox->size() == (samples.size() + 1) / 2);
+        if (model.exact) {
+            std::vector<uint8_t> even = samples;
+            if (even.size() % 2) even.push_back(even.back());
+            std::vector<uint8_t> expected(even.size() / 2);
+            AdpcmState state;
+            reference::EncodeBlock(even.data(), expected.data(), state, static_cast<int32_t>(even.size()));
+            FUZZ_CHECK(*adpcm.vox == expected);
+        }
     }
     f.workspace.checkNothingOpenNowAndThen();
     return 0;

@@ -33,6 +33,7 @@ Result VoxRecording::start(TEnhWaveIn* waveIn, const QString& name, bool raw, TE
     // The device's buffers are queued from the event loop, so nothing arrives before this.
     file_ = ByteFile::create(path);
     unitState().RecordState = AdpcmState{};
+    pending_ = -1;
     unitState().StoreRawPcm = raw;
     stopRequested_ = false;
     limitReached_ = false;
@@ -66,12 +67,15 @@ void VoxRecording::data(const uint8_t* bytes, int32_t size)
 {
     if (!recording() || size <= 0 || limitReached_) return; // a closed file is never written to
     int32_t even = size & ~int32_t{1};
+    // An ADPCM recording takes an odd last sample too: it is coded if no buffer follows.
+    int32_t taken = size;
     if (limit_ > 0 && recorded_ + even >= limit_) {
         even = int32_t(limit_ - recorded_);
+        taken = even;
         limitReached_ = true;
     }
     try {
-        append(bytes, even);
+        append(bytes, unitState().StoreRawPcm ? even : taken);
     } catch (const EInOutError& error) {
         // The file keeps what was written. The device may be stopped from inside its own data
         // notification; the buffers it still hands back find the file closed.
@@ -116,7 +120,11 @@ void VoxRecording::append(const uint8_t* bytes, int32_t size)
         file_.write(bytes, size);
         return;
     }
-    // Two samples make one ADPCM byte; a buffer larger than the unit's block is coded in parts.
+    // Two samples make one ADPCM byte. An odd last sample is coded only if it ends the recording
+    // (closeFile); the next buffer, if one comes, drops it as every buffer's odd byte is dropped.
+    pending_ = size & 1 ? bytes[size - 1] : -1;
+    size &= ~int32_t{1};
+    // A buffer larger than the unit's block is coded in parts.
     constexpr int32_t chunk = 2 * static_cast<int32_t>(sizeof unit.BlockBuffer);
     for (int32_t done = 0; done < size; done += chunk) {
         const int32_t n = std::min(chunk, size - done);
@@ -128,6 +136,19 @@ void VoxRecording::append(const uint8_t* bytes, int32_t size)
 void VoxRecording::closeFile()
 {
     if (!file_.isOpen()) return;
+    if (pending_ >= 0) {
+        // An odd last sample: its code, and the code the encoder gives it once more.
+        const uint8_t pair[2] = {static_cast<uint8_t>(pending_), static_cast<uint8_t>(pending_)};
+        pending_ = -1;
+        UnitState& unit = unitState();
+        EncodeBlock(pair, unit.BlockBuffer, unit.RecordState, 2);
+        try {
+            file_.write(unit.BlockBuffer, 1);
+            ++recorded_;
+        } catch (const EInOutError& error) {
+            ShowMessage(QString::fromLocal8Bit(error.what())); // the file keeps what was written
+        }
+    }
     ByteFile file = std::move(file_);
     // The file counts as closed even when the close reports an error.
     try {

@@ -45,7 +45,9 @@ public:
                  qint64 sampleLimit = 0);
     // Stops the device, which delivers its last buffers, then closes the file.
     void stop(TEnhWaveIn* waveIn);
-    // Appends one delivered buffer; an odd last byte is dropped. A write error is shown once
+    // Appends one delivered buffer; an odd last byte is dropped, except at the end of an ADPCM
+    // recording: when no buffer follows, the last byte holds the code of that sample and, as its
+    // second code, the code the encoder gives it once more. A write error is shown once
     // with its text, the file is closed with what was written and the device is stopped.
     void data(const uint8_t* bytes, int32_t size);
     // The device confirmed a close (its OnClose). One nobody asked for ends the recording.
@@ -70,6 +72,7 @@ private:
     bool limitReached_ = false;
     qint64 recorded_ = 0;
     qint64 limit_ = 0;
+    int pending_ = -1; // the odd last sample of an ADPCM recording's last buffer; -1 when none
     std::vector<QPointer<TEnhWaveIn>> closesDue_; // devices stopped here whose close is still to come
     QPointer<TEnhWaveIn> device_; // the device of the recording in progress
 };

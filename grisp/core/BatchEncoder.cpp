@@ -7,7 +7,7 @@ namespace grisp {
 
 BatchEncoder::BatchEncoder(OutputBuffer& output, AdpcmState& state, const ParallelPlan& plan)
     : output_(output), state_(state), encoder_(plan),
-      samples_(std::make_unique_for_overwrite<uint8_t[]>(FirstBatch)),
+      samples_(std::make_unique_for_overwrite<uint16_t[]>(FirstBatch)),
       codes_(std::make_unique_for_overwrite<uint8_t[]>(FirstBatch / 2))
 {
 }
@@ -22,7 +22,7 @@ BatchEncoder::~BatchEncoder()
     }
 }
 
-uint8_t* BatchEncoder::room(int count)
+uint16_t* BatchEncoder::room(int count)
 {
     if (fill_ + count > batch_) {
         encodeGathered();
@@ -36,7 +36,7 @@ void BatchEncoder::grow()
 {
     if (batch_ == Capacity) return;
     batch_ = std::min(2 * batch_, Capacity);
-    auto samples = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(batch_));
+    auto samples = std::make_unique_for_overwrite<uint16_t[]>(static_cast<size_t>(batch_));
     if (fill_ > 0) samples[0] = samples_[0]; // the odd sample waiting for its partner
     samples_ = std::move(samples);
     codes_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(batch_ / 2));
@@ -49,14 +49,20 @@ void BatchEncoder::added(int count)
 
 void BatchEncoder::finish()
 {
-    encodeGathered();
+    encodeGathered(true);
 }
 
-void BatchEncoder::encodeGathered()
+void BatchEncoder::encodeGathered(bool last)
 {
+    if (last && (fill_ & 1)) {
+        samples_[fill_] = samples_[fill_ - 1];
+        ++fill_;
+        --taken_; // the repeat is not a sample of the stream
+    }
     const int even = fill_ & ~1;
     if (even == 0) return;
-    encoder_.encode(samples_.get(), codes_.get(), state_, even);
+    encoder_.encode12(samples_.get(), codes_.get(), state_, even);
+    taken_ += even;
     // An odd sample waits for its partner at the front.
     if (fill_ & 1) samples_[0] = samples_[even];
     fill_ &= 1;

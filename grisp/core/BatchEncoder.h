@@ -1,6 +1,7 @@
-// Gathers the samples of a conversion and encodes them into its output in batches, each split
-// across the processors. The bytes are those EncodeBlock gives for the whole stream in one
-// piece; an odd last sample is left uncoded, as EncodeBlock leaves it.
+// Gathers the 12-bit samples (0..4095) of a conversion and encodes them into its output in
+// batches, each split across the processors. The bytes are those EncodeBlock12 gives for the
+// whole stream in one piece. An odd last sample is kept: finish() codes it, and then the same
+// sample once more, so the last byte holds its code and the code the encoder gives it next.
 //
 // The first batch is small and each one after it twice as large, up to a few MiB: a small file
 // is coded at once and a full disk is met within the first few hundred KiB of input, while a
@@ -25,13 +26,16 @@ public:
     BatchEncoder& operator=(const BatchEncoder&) = delete;
 
     // Room for count more samples (fewer than FirstBatch, 64 Ki), to be followed by added().
-    uint8_t* room(int count);
+    uint16_t* room(int count);
     void added(int count);
-    // Encodes and hands on what is gathered. A write failure is thrown from here or from room().
+    // Encodes and hands on what is gathered, an odd last sample as described above. A write
+    // failure is thrown from here or from room().
     void finish();
+    // Samples taken so far.
+    int64_t samples() const { return taken_ + fill_; }
 
 private:
-    void encodeGathered();
+    void encodeGathered(bool last = false);
     void grow();
 
     static constexpr int FirstBatch = 64 * 1024;
@@ -39,9 +43,10 @@ private:
     OutputBuffer& output_;
     AdpcmState& state_;
     ParallelEncoder encoder_;
-    std::unique_ptr<uint8_t[]> samples_;
+    std::unique_ptr<uint16_t[]> samples_;
     std::unique_ptr<uint8_t[]> codes_;
     int fill_ = 0;
+    int64_t taken_ = 0; // samples coded or waiting at the front
     int batch_ = FirstBatch; // samples gathered before they are coded
     bool failed_ = false;
 };

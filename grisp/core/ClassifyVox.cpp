@@ -1,6 +1,6 @@
 #include "ClassifyVox.h"
 
-#include "ErrorSite.h"
+#include "FileError.h"
 
 #include <cstring>
 
@@ -71,7 +71,7 @@ Result classifyVox(const std::string& path, VoxGuess& guess)
         guess = guessVox(file, start);
         file.close();
     } catch (const EInOutError& error) {
-        return ErrorSite(path).failure(error);
+        return FileError(error, path).result();
     }
     return Result::success();
 }

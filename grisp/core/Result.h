@@ -38,6 +38,14 @@ public:
     int code() const { return code_; }
     const std::string& text() const { return text_; }
     const std::string& file() const { return file_; }
+    // What the text leaves out, for a user who can take more (the command line shows it after the
+    // text): the system's reason a file could not be opened, the format that is not supported.
+    const std::string& detail() const { return detail_; }
+    Result&& withDetail(std::string detail) &&
+    {
+        detail_ = std::move(detail);
+        return std::move(*this);
+    }
 
 private:
     Result(Kind kind, int code, std::string text, std::string file)
@@ -49,6 +57,7 @@ private:
     int code_ = 0;
     std::string text_;
     std::string file_;
+    std::string detail_;
 };
 
 } // namespace grisp

@@ -3,13 +3,13 @@
 #include "ByteFile.h"
 #include "ClassifyVox.h"
 #include "ConversionTexts.h"
-#include "ErrorSite.h"
+#include "FileError.h"
 #include "InputBuffer.h"
 #include "OutputBuffer.h"
 #include "OutputFile.h"
 #include "ParallelDecoder.h"
 #include "VariantChoice.h"
-#include "WavFile.h"
+#include "WavContainer.h"
 
 #include <algorithm>
 #include <bit>
@@ -94,7 +94,7 @@ std::optional<ParallelDecodePlan> parallelPlan(const Output& format, int64_t inp
 // reads the next and writes the one before, straight from the buffer the decoder filled. Returns
 // the bytes of samples written.
 uint64_t decodeInParallel(InputBuffer& reader, OutputBuffer& output, const Output& format, ParallelDecodePlan plan,
-                          int64_t inputSize, const std::string& vox, const std::string& wav, ErrorSite& site)
+                          int64_t inputSize, const std::string& vox, const std::string& wav)
 {
     const int chunk = static_cast<int>(std::min<int64_t>(ParallelChunk, inputSize));
     const size_t perByte = format.sixteen ? 4 : 2;
@@ -116,19 +116,16 @@ uint64_t decodeInParallel(InputBuffer& reader, OutputBuffer& output, const Outpu
     };
 
     uint64_t total = 0;
-    site.at(vox);
-    int n = reader.read(codes[0].get(), chunk);
+    int n = onFile(vox, [&] { return reader.read(codes[0].get(), chunk); });
     if (n > 0) begin(0, AdpcmState{}, n);
     for (int k = 0; n > 0; k = 1 - k) {
-        site.at(vox);
-        const int next = n == chunk ? reader.read(codes[1 - k].get(), chunk) : 0;
+        const int next = n == chunk ? onFile(vox, [&] { return reader.read(codes[1 - k].get(), chunk); }) : 0;
         const AdpcmState state = decoder.finish();
         if (next > 0) begin(1 - k, state, next);
-        site.at(wav);
         const int bytes = static_cast<int>(static_cast<size_t>(n) * perByte);
         total += static_cast<uint64_t>(bytes);
         if (total > MostWavData) throw InputProblem{TooLarge, wav};
-        output.write(samples[k].get(), bytes);
+        onFile(wav, [&] { output.write(samples[k].get(), bytes); });
         n = next;
     }
     return total;
@@ -136,7 +133,7 @@ uint64_t decodeInParallel(InputBuffer& reader, OutputBuffer& output, const Outpu
 
 // The files are closed, and an unfinished output removed, by the time an error reaches the caller.
 void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vox, const std::string& wav,
-              const Output& format, ErrorSite& site)
+              const Output& format)
 {
     // This conversion's own blocks: conversions may run side by side.
     uint8_t codes[1024];
@@ -152,39 +149,38 @@ void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vo
     if (announced > MostWavData) throw InputProblem{TooLarge, wav};
 
     InputBuffer reader(input, std::move(start));
-    site.at(wav);
-    OutputFile output = wav == StandardStream ? OutputFile::standardOutput() : OutputFile::open(wav);
+    OutputFile output =
+        onFile(wav, [&] { return wav == StandardStream ? OutputFile::standardOutput() : OutputFile::open(wav); });
     OutputBuffer buffered(output.file());
     uint8_t header[wav::HeaderSize];
     wav::makeHeader(header, format.rate, sizeKnown ? std::optional<uint64_t>(announced) : std::nullopt, bits);
-    buffered.write(header, wav::HeaderSize);
+    onFile(wav, [&] { buffered.write(header, wav::HeaderSize); });
 
     constexpr int block = static_cast<int>(sizeof codes);
     uint64_t total = 0;
     int n;
     if (const std::optional<ParallelDecodePlan> plan = parallelPlan(format, inputSize))
-        total = decodeInParallel(reader, buffered, format, *plan, inputSize, vox, wav, site);
+        total = decodeInParallel(reader, buffered, format, *plan, inputSize, vox, wav);
     else do {
-        site.at(vox);
-        n = reader.read(codes, block);
-        site.at(wav);
+        n = onFile(vox, [&] { return reader.read(codes, block); });
         const int bytes = toSamples(format, codes, n, state, samples);
-        buffered.write(samples, bytes);
+        onFile(wav, [&] { buffered.write(samples, bytes); });
         total += static_cast<uint64_t>(bytes);
         if (total > MostWavData) throw InputProblem{TooLarge, wav};
     } while (n == block);
 
-    buffered.flush();
-    // A size learnt only now (a pipe, or a file that changed while read) is written where the
-    // output can seek; an output that cannot keeps the placeholder sizes.
-    if ((!sizeKnown || total != announced) && output.file().canSeek()) {
-        wav::makeHeader(header, format.rate, total, bits);
-        output.file().seek(0);
-        output.file().write(header, wav::HeaderSize);
-    }
-    output.commit();
-    site.at(vox);
-    input.close();
+    onFile(wav, [&] {
+        buffered.flush();
+        // A size learnt only now (a pipe, or a file that changed while read) is written where the
+        // output can seek; an output that cannot keeps the placeholder sizes.
+        if ((!sizeKnown || total != announced) && output.file().canSeek()) {
+            wav::makeHeader(header, format.rate, total, bits);
+            output.file().seek(0);
+            output.file().write(header, wav::HeaderSize);
+        }
+        output.commit();
+    });
+    onFile(vox, [&] { input.close(); });
 }
 
 // Reads on until start holds count bytes or the whole file, whichever is shorter.
@@ -202,10 +198,12 @@ void readUpTo(ByteFile& input, std::vector<uint8_t>& start, size_t count)
 Result convertVoxToWav(const std::string& vox, const std::string& wav, const VoxToWavOptions& options)
 {
     VoxKind kind = options.kind;
-    ErrorSite site(vox);
     try {
-        ByteFile input = vox == StandardStream ? ByteFile::standardInput()
-                                               : ByteFile::openExisting(vox, ByteFile::Access::ReadOnly);
+        // Everything before the output is opened reads the VOX file: its errors are about it.
+        ByteFile input = onFile(vox, [&] {
+            return vox == StandardStream ? ByteFile::standardInput()
+                                         : ByteFile::openExisting(vox, ByteFile::Access::ReadOnly);
+        });
         // A folder opens but cannot be read: refused before any output exists.
         if (input.isFolder()) throw ByteFile::errorFor(EISDIR, vox);
         // The guess and the conversion read the same open file; what the guess read is kept.
@@ -226,9 +224,11 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
             variant = ChooseVariant(start.data(), start.size());
         }
         const Output format{options.rate, kind, options.bits == 16, variant};
-        writeWav(input, std::move(start), vox, wav, format, site);
+        writeWav(input, std::move(start), vox, wav, format);
+    } catch (const FileError& error) {
+        return error.result();
     } catch (const EInOutError& error) {
-        return site.failure(error);
+        return FileError(error, vox).result();
     } catch (const InputProblem& problem) {
         return Result::input(problem.text, problem.file);
     }

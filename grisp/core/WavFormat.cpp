@@ -87,48 +87,57 @@ std::optional<SampleFormat> SampleFormat::fromFormatChunk(const uint8_t* chunk, 
     }
 }
 
-SampleConverter::SampleConverter(const SampleFormat& format)
-    : format_(format), copy_(format.coding == SampleFormat::Coding::Pcm && format.bytesPerSample == 1
-                             && format.channels == 1)
+SampleConverter::SampleConverter(const SampleFormat& format, int bits)
+    : format_(format), bits_(bits),
+      sourceBits_(format.coding == SampleFormat::Coding::Pcm ? 8 * format.bytesPerSample : 16)
 {
 }
 
-uint8_t SampleConverter::finishFrame()
+uint16_t SampleConverter::quantise(float value, int bits)
+{
+    const float half = static_cast<float>(1 << (bits - 1));
+    const float level = std::floor(value * half + 0.5f) + half;
+    return static_cast<uint16_t>(std::clamp(level, 0.0f, 2 * half - 1));
+}
+
+// The frame's mean at the converter's resolution, rounded to nearest: the sum of the channels'
+// signed samples of sourceBits_ bits, divided by the channels and scaled in one division.
+uint16_t SampleConverter::finishFrame()
 {
     const int channels = format_.channels;
     channel_ = 0;
+    const int32_t middle = 1 << (bits_ - 1);
+    const int32_t top = 2 * middle - 1;
     if (format_.coding == SampleFormat::Coding::Float) {
         const double mean = floatSum_ / channels;
         floatSum_ = 0;
-        if (std::isnan(mean)) return 128;
-        const double value = std::floor(mean * 128) + 128;
-        if (value <= 0) return 0;
-        if (value >= 255) return 255;
-        return static_cast<uint8_t>(value);
+        if (std::isnan(mean)) return static_cast<uint16_t>(middle);
+        const double level = std::floor(mean * middle + 0.5) + middle;
+        return static_cast<uint16_t>(std::clamp(level, 0.0, static_cast<double>(top)));
     }
-    const int64_t mean = floorDivide(sum_, channels);
+    int64_t numerator = sum_;
+    int64_t denominator = channels;
     sum_ = 0;
-    switch (format_.coding) {
-    case SampleFormat::Coding::Pcm:
-        if (format_.bytesPerSample == 1) return static_cast<uint8_t>(mean);
-        return static_cast<uint8_t>((mean >> (8 * format_.bytesPerSample - 8)) + 128);
-    default: // the G.711 codings were expanded to 16 bits
-        return static_cast<uint8_t>((mean >> 8) + 128);
-    }
+    if (bits_ >= sourceBits_)
+        numerator *= int64_t{1} << (bits_ - sourceBits_);
+    else
+        denominator <<= sourceBits_ - bits_;
+    const int64_t level = floorDivide(2 * numerator + denominator, 2 * denominator) + middle;
+    return static_cast<uint16_t>(std::clamp<int64_t>(level, 0, top));
 }
 
 bool SampleConverter::addByte(uint8_t b)
 {
     const int bytes = format_.bytesPerSample;
-    bits_ |= uint64_t(b) << (8 * byteIndex_);
+    sample_ |= uint64_t(b) << (8 * byteIndex_);
     if (++byteIndex_ < bytes) return false;
-    const uint64_t bits = bits_;
-    bits_ = 0;
+    const uint64_t bits = sample_;
+    sample_ = 0;
     byteIndex_ = 0;
     switch (format_.coding) {
     case SampleFormat::Coding::Pcm:
         if (bytes == 1) {
-            sum_ += static_cast<int64_t>(bits);
+            sum_ += static_cast<int64_t>(bits) - 128;
         } else {
             const int shift = 64 - 8 * bytes; // sign-extend from the container's width
             sum_ += static_cast<int64_t>(bits << shift) >> shift;
@@ -156,11 +165,17 @@ bool SampleConverter::addByte(uint8_t b)
     return ++channel_ == format_.channels;
 }
 
-int SampleConverter::convert(const uint8_t* input, int count, uint8_t* output)
+int SampleConverter::convert(const uint8_t* input, int count, uint16_t* output)
 {
     if (count <= 0) return 0;
-    if (copy_) {
-        std::memcpy(output, input, static_cast<size_t>(count));
+    if (format_.eightBitMono()) {
+        // The data are the samples (the two buffers never overlap, which lets the loop vectorise).
+        const uint8_t* __restrict in = input;
+        uint16_t* __restrict out = output;
+        if (bits_ == 12)
+            for (int i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(in[i] * 16);
+        else
+            for (int i = 0; i < count; ++i) out[i] = in[i];
         return count;
     }
     int produced = 0;
@@ -182,13 +197,7 @@ float SampleConverter::finishFloatFrame()
     // The exact mean: no rounding before the filter.
     const double mean = static_cast<double>(sum_) / channels;
     sum_ = 0;
-    switch (format_.coding) {
-    case SampleFormat::Coding::Pcm:
-        if (format_.bytesPerSample == 1) return static_cast<float>((mean - 128) / 128);
-        return static_cast<float>(std::ldexp(mean, 1 - 8 * format_.bytesPerSample));
-    default: // the G.711 codings were expanded to 16 bits
-        return static_cast<float>(mean / 32768);
-    }
+    return static_cast<float>(std::ldexp(mean, 1 - sourceBits_));
 }
 
 int SampleConverter::mix(const uint8_t* input, int count, float* output)

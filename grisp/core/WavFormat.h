@@ -1,12 +1,14 @@
 // The sample side of WAV files: the format a format chunk declares, and the mixing of the data
-// into 8-bit unsigned mono samples, or into mono float samples for a conversion that resamples.
+// into unsigned mono samples of 8 or 12 bits, or into mono float samples for a conversion that
+// resamples.
 //
 // Taken: PCM of 8, 16, 24 or 32 bits (8 bits unsigned, wider signed little-endian), IEEE float
 // of 32 or 64 bits, 8-bit mu-law and A-law (expanded to 16-bit linear), and the extensible
 // format when its subformat is one of these; any number of channels. The channels of a frame
-// are averaged. Data arrive in blocks that may cut a frame anywhere: the converter keeps the
-// unfinished frame and completes it with the next block, so its memory does not depend on the
-// frame size.
+// are averaged and the mean rounded to the nearest sample of the resolution asked for (halves
+// up), so 8-bit mono data give their own bytes at 8 bits and 16 times them at 12. Data arrive
+// in blocks that may cut a frame anywhere: the converter keeps the unfinished frame and
+// completes it with the next block, so its memory does not depend on the frame size.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,10 @@ struct SampleFormat {
     int channels = 1;
     uint32_t rate = 0;      // frames per second as declared; 0 when the chunk leaves it unset
 
+    int frameBytes() const { return bytesPerSample * channels; }
+    // 8-bit mono PCM: the data are the 8-bit samples themselves.
+    bool eightBitMono() const { return coding == Coding::Pcm && bytesPerSample == 1 && channels == 1; }
+
     // The format a format chunk declares, from the first size bytes of it (at most 40 are
     // kept); nothing when the format is not one the converter takes.
     static std::optional<SampleFormat> fromFormatChunk(const uint8_t* chunk, int size);
@@ -28,29 +34,33 @@ struct SampleFormat {
 
 class SampleConverter {
 public:
-    explicit SampleConverter(const SampleFormat& format);
+    // bits: the resolution of the samples convert() gives, 8 or 12.
+    SampleConverter(const SampleFormat& format, int bits);
 
     // Converts count input bytes; writes one output sample per frame completed and returns how
     // many. A block of count bytes never completes more than count frames.
-    int convert(const uint8_t* input, int count, uint8_t* output);
-    // The same, writing each frame's mean as a float in the 8-bit samples' scale: v such that
-    // the 8-bit sample is floor(128 v) + 128, so 8-bit and 16-bit values are held exactly.
-    // Float data are limited to [-1, 1] and NaN becomes silence, so a filter can take them.
+    int convert(const uint8_t* input, int count, uint16_t* output);
+    // The same, writing each frame's mean as a float of full scale 1 (a 16-bit sample s is
+    // s / 32768, an 8-bit one (s - 128) / 128), exact for 8- and 16-bit data. Float data are
+    // limited to [-1, 1] and NaN becomes silence, so a filter can take them.
     int mix(const uint8_t* input, int count, float* output);
+    // A float of full scale 1 (as mix() gives) as the nearest sample of bits bits.
+    static uint16_t quantise(float value, int bits);
 
 private:
     // Adds the sample completed by byte b to the frame; true when the frame is then complete.
     bool addByte(uint8_t b);
-    uint8_t finishFrame();
+    uint16_t finishFrame();
     float finishFloatFrame();
 
     SampleFormat format_;
-    bool copy_;           // 8-bit mono PCM: the data are the samples
-    uint64_t bits_ = 0;   // bytes of the sample being assembled
-    int byteIndex_ = 0;   // bytes of it seen so far
-    int channel_ = 0;     // channels of the frame seen so far
-    int64_t sum_ = 0;     // integer codings: sum of the frame's channels
-    double floatSum_ = 0; // float coding
+    int bits_;             // resolution of convert()'s samples
+    int sourceBits_;       // resolution of the integer codings' samples (the G.711 ones expanded: 16)
+    uint64_t sample_ = 0;  // bytes of the sample being assembled
+    int byteIndex_ = 0;    // bytes of it seen so far
+    int channel_ = 0;      // channels of the frame seen so far
+    int64_t sum_ = 0;      // integer codings: sum of the frame's signed samples
+    double floatSum_ = 0;  // float coding
 };
 
 } // namespace grisp

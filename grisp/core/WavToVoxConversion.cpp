@@ -3,14 +3,13 @@
 #include "BatchEncoder.h"
 #include "ByteFile.h"
 #include "ConversionTexts.h"
-#include "ErrorSite.h"
+#include "FileError.h"
 #include "OutputBuffer.h"
 #include "OutputFile.h"
 #include "Resampler.h"
-#include "WavFile.h"
+#include "WavContainer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +19,11 @@ namespace grisp {
 namespace {
 
 using conversion::SameFile;
+
+// The rates a WAV is taken at without a rate asked for: beyond them a header is damaged or
+// hostile (a rate of 1 would be resampled 8000-fold), not a recording.
+constexpr uint32_t LowestRate = 1000;
+constexpr uint32_t HighestRate = 384000;
 
 // The rate the VOX is written at: the one asked for, else the WAV's own when it is a VOX rate,
 // else otherRatesTo (0: the WAV's own). A WAV whose header leaves the rate unset cannot be
@@ -32,119 +36,179 @@ uint32_t targetRate(uint32_t wavRate, const WavToVoxOptions& options)
     return static_cast<uint32_t>(options.otherRatesTo);
 }
 
-// A resampled value (in the 8-bit scale SampleConverter::mix gives) to the nearest 8-bit sample.
-void quantise(const float* values, size_t count, uint8_t* samples)
-{
-    for (size_t i = 0; i < count; ++i) {
-        const float level = std::floor(values[i] * 128.0f + 0.5f) + 128.0f;
-        samples[i] = static_cast<uint8_t>(std::clamp(level, 0.0f, 255.0f));
+// The samples of a WAV file's data as one mono stream of unsigned samples of the resolution
+// asked for (8 bits for raw PCM, 12 for the ADPCM encoder): read, the channels mixed, resampled
+// where the rate changes. Every read error is about the WAV file.
+class WavSampleSource {
+public:
+    WavSampleSource(WavReader& reader, const std::string& wav, int bits, Resampler* resampler)
+        : reader_(reader), wav_(wav), bits_(bits), converter_(reader.format(), bits), resampler_(resampler),
+          data_(std::make_unique_for_overwrite<uint8_t[]>(Block))
+    {
+        if (resampler_) mixed_ = std::make_unique_for_overwrite<float[]>(Block);
     }
-}
 
-// Reads the data, mixes each frame to one float value, resamples them and hands the 8-bit
-// samples to put(const uint8_t*, size_t) in bounded pieces.
-template <class Put>
-void resampleData(WavReader& reader, SampleConverter& converter, Resampler& resampler, ErrorSite& site,
-                  const std::string& wav, const std::string& vox, Put&& put)
+    // Reads the next block and hands its samples to the sink, which gives room for them
+    // (uint16_t* room(int count), count at most Block) and takes them (added(int count)); false
+    // when the data have ended (and all they gave has been handed on).
+    template <class Sink>
+    bool next(Sink& sink)
+    {
+        if (ended_) return false;
+        const int n = onFile(wav_, [&] { return reader_.read(data_.get(), Block); });
+        dataBytes_ += n;
+        ended_ = n < Block;
+        if (!resampler_) {
+            // A block of n bytes gives at most n samples.
+            if (n > 0) sink.added(converter_.convert(data_.get(), n, sink.room(n)));
+            return true;
+        }
+        const auto quantised = [&](const float* values, size_t count) {
+            uint16_t* const room = sink.room(static_cast<int>(count));
+            for (size_t i = 0; i < count; ++i) room[i] = SampleConverter::quantise(values[i], bits_);
+            sink.added(static_cast<int>(count));
+        };
+        const int frames = converter_.mix(data_.get(), n, mixed_.get());
+        resampler_->push(mixed_.get(), static_cast<size_t>(frames), quantised);
+        if (ended_) resampler_->finish(quantised);
+        return true;
+    }
+
+    // Data bytes read so far.
+    int64_t dataBytes() const { return dataBytes_; }
+
+    // Large enough that a block is one read of the file; less than BatchEncoder's batch.
+    static constexpr int Block = 32 * 1024;
+
+private:
+    WavReader& reader_;
+    const std::string& wav_;
+    const int bits_;
+    SampleConverter converter_;
+    Resampler* resampler_;
+    std::unique_ptr<uint8_t[]> data_;
+    std::unique_ptr<float[]> mixed_;
+    int64_t dataBytes_ = 0;
+    bool ended_ = false;
+};
+
+// Where the samples go: raw 8-bit PCM bytes, or ADPCM codes from the 12-bit samples. Every
+// write error is about the VOX file.
+class RawSink {
+public:
+    static constexpr int Bits = 8;
+    RawSink(OutputBuffer& output, const std::string& vox)
+        : output_(output), vox_(vox), samples_(std::make_unique_for_overwrite<uint16_t[]>(WavSampleSource::Block)),
+          bytes_(std::make_unique_for_overwrite<uint8_t[]>(WavSampleSource::Block))
+    {
+    }
+    uint16_t* room(int) { return samples_.get(); }
+    void added(int count)
+    {
+        std::copy(samples_.get(), samples_.get() + count, bytes_.get());
+        onFile(vox_, [&] { output_.write(bytes_.get(), count); });
+        written_ += count;
+    }
+    void finish() {}
+    int64_t samples() const { return written_; }
+
+private:
+    OutputBuffer& output_;
+    const std::string& vox_;
+    std::unique_ptr<uint16_t[]> samples_;
+    std::unique_ptr<uint8_t[]> bytes_;
+    int64_t written_ = 0;
+};
+
+class AdpcmSink {
+public:
+    static constexpr int Bits = 12;
+    AdpcmSink(OutputBuffer& output, const std::string& vox, const WavToVoxOptions& options)
+        : vox_(vox), encoder_(output, state_, plan(options))
+    {
+    }
+    // The samples go straight into the encoder's batch.
+    uint16_t* room(int count)
+    {
+        return onFile(vox_, [&] { return encoder_.room(count); });
+    }
+    void added(int count) { encoder_.added(count); }
+    void finish()
+    {
+        onFile(vox_, [&] { encoder_.finish(); });
+    }
+    int64_t samples() const { return encoder_.samples(); }
+
+private:
+    static ParallelPlan plan(const WavToVoxOptions& options)
+    {
+        ParallelPlan plan = ParallelPlan::forThisMachine();
+        if (options.encoderThreads > 0) plan.threads = options.encoderThreads;
+        plan.variant = options.variant;
+        return plan;
+    }
+
+    const std::string& vox_;
+    AdpcmState state_;
+    // What it still holds when a read fails reaches the output buffer as it goes.
+    BatchEncoder encoder_;
+};
+
+template <class Sink>
+void pump(WavSampleSource& source, Sink& sink)
 {
-    constexpr int block = 16 * 1024;
-    const auto data = std::make_unique<uint8_t[]>(block);
-    const auto mixed = std::make_unique<float[]>(block);
-    const auto samples = std::make_unique<uint8_t[]>(Resampler::Room);
-    const auto quantised = [&](const float* values, size_t count) {
-        quantise(values, count, samples.get());
-        put(samples.get(), count);
-    };
-    int n;
-    do {
-        site.at(wav);
-        n = reader.read(data.get(), block);
-        const int frames = converter.mix(data.get(), n, mixed.get());
-        site.at(vox);
-        resampler.push(mixed.get(), static_cast<size_t>(frames), quantised);
-    } while (n == block);
-    site.at(vox);
-    resampler.finish(quantised);
+    while (source.next(sink)) {
+    }
+    sink.finish();
 }
 
-Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOptions& options, ErrorSite& site)
+Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOptions& options)
 {
     WavReader reader;
-    const Result opened = reader.open(wav);
+    const Result opened = onFile(wav, [&] { return reader.open(wav); });
     if (!opened) return opened;
     const SampleFormat& format = reader.format();
+    if (options.rate <= 0 && (format.rate < LowestRate || format.rate > HighestRate))
+        return Result::input("Unsupported sample rate", wav)
+            .withDetail(std::to_string(format.rate) + " per second; without a rate asked for, "
+                        + std::to_string(LowestRate) + " to " + std::to_string(HighestRate) + " are taken");
     const uint32_t rate = targetRate(format.rate, options);
     std::optional<Resampler> resampler;
     if (rate != format.rate) {
         resampler.emplace(format.rate, rate);
-        if (!resampler->ok()) return Result::input("Unsupported WAVE format", wav);
+        if (!resampler->ok())
+            return Result::input("Unsupported WAVE format", wav)
+                .withDetail("cannot resample " + std::to_string(format.rate) + " to " + std::to_string(rate));
     }
 
-    site.at(vox);
-    OutputFile output = vox == StandardStream ? OutputFile::standardOutput() : OutputFile::open(vox);
-    OutputBuffer buffered(output.file());
-    AdpcmState state;
-    SampleConverter converter(format);
-    // 8-bit mono data are the samples themselves: they are read straight to where they are coded.
-    const bool direct =
-        format.coding == SampleFormat::Coding::Pcm && format.bytesPerSample == 1 && format.channels == 1;
-    // This conversion's own block: conversions may run side by side.
-    uint8_t samples[2048];
-    constexpr int block = static_cast<int>(sizeof samples);
-
-    // The reader stops at the data chunk's declared end, or earlier at the end of the file.
-    int n;
-    if (options.raw && resampler) {
-        resampleData(reader, converter, *resampler, site, wav, vox,
-                     [&](const uint8_t* out, size_t count) { buffered.write(out, static_cast<int>(count)); });
-    } else if (options.raw) {
-        uint8_t mixed[block];
-        do {
-            site.at(wav);
-            n = reader.read(samples, block);
-            site.at(vox);
-            if (direct)
-                buffered.write(samples, n);
-            else
-                buffered.write(mixed, converter.convert(samples, n, mixed));
-        } while (n == block);
-    } else {
-        // Declared after the output buffer, so it is gone first: what it still holds when a read
-        // fails reaches the buffer, and through it the file.
-        ParallelPlan plan = ParallelPlan::forThisMachine();
-        if (options.encoderThreads > 0) plan.threads = options.encoderThreads;
-        plan.variant = options.variant;
-        BatchEncoder encoder(buffered, state, plan);
-        if (resampler) {
-            resampleData(reader, converter, *resampler, site, wav, vox, [&](const uint8_t* out, size_t count) {
-                std::copy(out, out + count, encoder.room(static_cast<int>(count)));
-                encoder.added(static_cast<int>(count));
-            });
+    OutputFile output =
+        onFile(vox, [&] { return vox == StandardStream ? OutputFile::standardOutput() : OutputFile::open(vox); });
+    int64_t samples = 0;
+    int64_t dataBytes = 0;
+    {
+        OutputBuffer buffered(output.file());
+        const int bits = options.raw ? RawSink::Bits : AdpcmSink::Bits;
+        WavSampleSource source(reader, wav, bits, resampler ? &*resampler : nullptr);
+        if (options.raw) {
+            RawSink sink(buffered, vox);
+            pump(source, sink);
+            samples = sink.samples();
         } else {
-            do {
-                if (direct) {
-                    site.at(vox);
-                    uint8_t* const room = encoder.room(block);
-                    site.at(wav);
-                    n = reader.read(room, block);
-                    encoder.added(n);
-                } else {
-                    site.at(wav);
-                    n = reader.read(samples, block);
-                    site.at(vox);
-                    encoder.added(converter.convert(samples, n, encoder.room(n)));
-                }
-            } while (n == block);
+            AdpcmSink sink(buffered, vox, options);
+            pump(source, sink);
+            samples = sink.samples();
         }
-        site.at(vox);
-        encoder.finish();
+        dataBytes = source.dataBytes();
+        onFile(vox, [&] { buffered.flush(); });
     }
-
-    buffered.flush();
-    output.commit();
-    site.at(wav);
+    // Data that give no sample (less than one frame, or all of it taken by the filter) are no
+    // conversion: the output is not put in place.
+    if (dataBytes > 0 && samples == 0)
+        return Result::input("The data hold no whole sample frame", wav)
+            .withDetail(std::to_string(dataBytes) + " bytes, frames of " + std::to_string(format.frameBytes()));
+    onFile(vox, [&] { output.commit(); });
     const int64_t missing = reader.missingBytes();
-    reader.close();
+    onFile(wav, [&] { reader.close(); });
     // What the user should know: a rate changed that was not asked for, data cut short.
     std::string warning;
     if (rate != format.rate && options.rate <= 0)
@@ -160,11 +224,10 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
 Result convertWavToVox(const std::string& wav, const std::string& vox, const WavToVoxOptions& options)
 {
     if (ByteFile::sameFile(wav, vox)) return Result::input(SameFile, vox);
-    ErrorSite site(wav);
     try {
-        return writeVox(wav, vox, options, site);
-    } catch (const EInOutError& error) {
-        return site.failure(error);
+        return writeVox(wav, vox, options);
+    } catch (const FileError& error) {
+        return error.result();
     }
 }
 

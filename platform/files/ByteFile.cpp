@@ -29,7 +29,9 @@ bool folderExists(const std::string& name)
 
 } // namespace
 
-EInOutError ByteFile::errorFor(int errorNumber, const std::string& name)
+namespace {
+
+EInOutError errorText(int errorNumber, const std::string& name)
 {
     switch (errorNumber) {
     case ENOENT:
@@ -53,6 +55,14 @@ EInOutError ByteFile::errorFor(int errorNumber, const std::string& name)
     default:
         return {errorNumber, "I/O error " + std::to_string(errorNumber)};
     }
+}
+
+} // namespace
+
+EInOutError ByteFile::errorFor(int errorNumber, const std::string& name)
+{
+    const EInOutError error = errorText(errorNumber, name);
+    return EInOutError(error.ErrorCode(), error.what(), errorNumber);
 }
 
 ByteFile ByteFile::openExisting(const std::string& name, Access access)

@@ -12,11 +12,17 @@
 
 class EInOutError : public std::runtime_error {
 public:
-    EInOutError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
+    EInOutError(int code, const std::string& text, int systemError = 0)
+        : std::runtime_error(text), code_(code), systemError_(systemError)
+    {
+    }
     int ErrorCode() const { return code_; }
+    // The system's errno behind the error, where there was one (0 otherwise).
+    int systemError() const { return systemError_; }
 
 private:
     int code_;
+    int systemError_;
 };
 
 class ByteFile {

@@ -3,6 +3,7 @@
 #include "LittleEndian.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -11,41 +12,53 @@ namespace platform {
 namespace {
 
 constexpr uint32_t RiffId = fourCC("RIFF");
+constexpr uint32_t Rf64Id = fourCC("RF64");
+constexpr uint32_t Ds64Id = fourCC("ds64");
+constexpr uint32_t DataId = fourCC("data");
+
+// Sizes that writers put in a header when they stream and cannot come back to it: the largest
+// 32-bit size, and sox's and espeak-ng's 0x7FFFF000 (their RIFF size is that plus 36).
+bool placeholder(uint32_t size)
+{
+    return size == 0xFFFFFFFFu || size == 0x7FFFF000u;
+}
+
+// How far ahead of the chunk being skipped a pipe is read to judge a missing pad byte.
+constexpr int64_t JudgeReach = 1024 * 1024;
+// Chunk headers read, and chunks followed, to judge one pad byte.
+constexpr int JudgeBudget = 64;
+constexpr int JudgeHops = 16;
 
 } // namespace
 
 RiffReader::RiffReader() = default;
 RiffReader::~RiffReader() = default;
 
-bool RiffReader::open(const std::string& name)
+void RiffReader::open(const std::string& name)
 {
-    close();
-    ByteFile file;
-    try {
-        file = ByteFile::openExisting(name, ByteFile::Access::ReadOnly);
-    } catch (const EInOutError&) {
-        return false;
-    }
-    return open(std::move(file));
+    ByteFile file = ByteFile::openExisting(name, ByteFile::Access::ReadOnly);
+    // A folder opens for reading but holds no bytes to read.
+    if (file.isFolder()) throw ByteFile::errorFor(EISDIR, name);
+    open(std::move(file));
 }
 
-bool RiffReader::open(ByteFile file)
+void RiffReader::open(ByteFile file)
 {
     close();
     file_ = std::move(file);
-    // A folder opens for reading but holds no bytes to read.
-    if (!file_.isOpen() || file_.isFolder()) {
-        file_ = ByteFile();
-        return false;
-    }
     seekable_ = file_.canSeek();
-    if (!buffer_) buffer_ = std::make_unique<uint8_t[]>(BufferSize);
+    fileSize_ = file_.regularSize();
+    streamEnd_ = -1;
+    buffer_.assign(BufferSize, 0);
     bufferStart_ = 0;
     bufferFill_ = 0;
     filePosition_ = 0;
     position_ = 0;
     limit_ = INT64_MAX;
-    return true;
+    holdFrom_ = -1;
+    holdExceeded_ = false;
+    form_ = RiffForm();
+    chunks_ = 0;
 }
 
 void RiffReader::close()
@@ -53,25 +66,47 @@ void RiffReader::close()
     file_.close();
 }
 
-void RiffReader::seekTo(int64_t position)
+void RiffReader::hold(int64_t from)
 {
-    // Only the logical position moves; the file is repositioned when the buffer is next filled.
-    position_ = position;
+    if (seekable_) return;
+    holdFrom_ = from;
+    holdExceeded_ = false;
+}
+
+void RiffReader::release()
+{
+    holdFrom_ = -1;
+}
+
+int64_t RiffReader::knownEnd() const
+{
+    return fileSize_ >= 0 ? fileSize_ : streamEnd_;
 }
 
 // Reads the bytes that follow where the file stands into the buffer. On a pipe the last bytes the
-// buffer held stay in front of them, so a reader that has looked a few bytes ahead can go back.
+// buffer held stay in front of them, so a reader that has looked a few bytes ahead can go back;
+// held bytes stay too.
 bool RiffReader::fill()
 {
-    int keep = 0;
+    int64_t keep = 0;
     if (!seekable_ && bufferFill_ > 0 && bufferStart_ + bufferFill_ == filePosition_) {
-        keep = std::min(bufferFill_, LookBehind);
-        std::memmove(buffer_.get(), buffer_.get() + bufferFill_ - keep, static_cast<size_t>(keep));
+        int64_t from = filePosition_ - LookBehind;
+        if (holdFrom_ >= 0) from = std::min(from, holdFrom_);
+        from = std::max(from, bufferStart_);
+        keep = filePosition_ - from;
+        if (holdFrom_ >= 0 && keep > HoldLimit) {
+            holdExceeded_ = true;
+            return false;
+        }
+        if (static_cast<int64_t>(buffer_.size()) < keep + BufferSize)
+            buffer_.resize(static_cast<size_t>(std::max<int64_t>(keep + BufferSize, 2 * static_cast<int64_t>(buffer_.size()))));
+        std::memmove(buffer_.data(), buffer_.data() + (from - bufferStart_), static_cast<size_t>(keep));
     }
-    const int n = file_.read(buffer_.get() + keep, BufferSize - keep);
+    const int n = file_.read(buffer_.data() + keep, BufferSize);
     bufferStart_ = filePosition_ - keep;
     bufferFill_ = keep + n;
     filePosition_ += n;
+    if (n == 0 && fileSize_ < 0) streamEnd_ = filePosition_;
     return n > 0;
 }
 
@@ -81,17 +116,18 @@ int RiffReader::readRaw(uint8_t* out, int count)
     while (total < count) {
         const int64_t inBuffer = position_ - bufferStart_;
         if (inBuffer >= 0 && inBuffer < bufferFill_) {
-            const int n = std::min(count - total, bufferFill_ - static_cast<int>(inBuffer));
-            std::memcpy(out + total, buffer_.get() + inBuffer, static_cast<size_t>(n));
+            const int n = static_cast<int>(std::min<int64_t>(count - total, bufferFill_ - inBuffer));
+            std::memcpy(out + total, buffer_.data() + inBuffer, static_cast<size_t>(n));
             total += n;
             position_ += n;
             continue;
         }
         if (filePosition_ != position_) {
             if (seekable_ || position_ < filePosition_) {
-                // A pipe that is asked to go back further than its buffer fails here.
+                // A pipe that is asked to go back further than it holds fails here.
                 file_.seek(position_);
                 filePosition_ = position_;
+                bufferFill_ = 0;
             } else {
                 // A pipe goes forward by reading past what lies between, through the buffer.
                 if (!fill()) break; // the file ended before the position
@@ -99,12 +135,13 @@ int RiffReader::readRaw(uint8_t* out, int count)
             }
         }
         const int wanted = count - total;
-        if (wanted >= BufferSize) {
+        if (wanted >= BufferSize && holdFrom_ < 0) {
             // A large read goes straight to the caller's buffer.
             const int n = file_.read(out + total, wanted);
             filePosition_ += n;
             position_ += n;
             total += n;
+            if (n < wanted && fileSize_ < 0) streamEnd_ = filePosition_;
             break;
         }
         if (!fill()) break;
@@ -121,66 +158,115 @@ int RiffReader::read(void* buffer, int count)
     return readRaw(static_cast<uint8_t*>(buffer), count);
 }
 
-bool RiffReader::readHeader(uint32_t& id, uint32_t& size)
+int RiffReader::peek(int64_t at, uint8_t* out, int count)
 {
-    uint8_t header[8];
-    if (read(header, 8) != 8) return false;
-    id = get32(header);
-    size = get32(header + 4);
+    const int64_t was = position_;
+    const int64_t limit = limit_;
+    limit_ = INT64_MAX;
+    position_ = at;
+    const int n = readRaw(out, count);
+    position_ = was;
+    limit_ = limit;
+    return n;
+}
+
+bool RiffReader::readForm(RiffForm& form, uint32_t formType)
+{
+    form = RiffForm();
+    form_ = form;
+    chunks_ = 0;
+    if (!file_.isOpen()) return false;
+    position_ = 0;
+    limit_ = INT64_MAX;
+    uint8_t header[12];
+    if (read(header, 12) != 12) return false;
+    const uint32_t id = get32(header);
+    if ((id != RiffId && id != Rf64Id) || get32(header + 8) != formType) return false;
+    form.rf64 = id == Rf64Id;
+    form.declaredSize = get32(header + 4);
+    if (form.rf64) {
+        // ds64 comes first: the form's size, the data chunk's size and the sample count, 64 bits each.
+        uint8_t ds64[8 + 24];
+        if (peek(12, ds64, sizeof ds64) == sizeof ds64 && get32(ds64) == Ds64Id && get32(ds64 + 4) >= 24)
+            form.dataSize = uint64_t{get32(ds64 + 16)} | uint64_t{get32(ds64 + 20)} << 32;
+    }
+    form_ = form;
     return true;
 }
 
-bool RiffReader::descendRiff(RiffChunk& chunk, uint32_t formType)
+bool RiffReader::nextChunk(RiffChunk& chunk)
 {
-    if (!file_.isOpen()) return false;
-    for (;;) {
-        uint32_t id, size;
-        if (!readHeader(id, size)) return false;
-        const int64_t data = position_;
-        if (id == RiffId && size >= 4) {
-            uint8_t form[4];
-            if (read(form, 4) != 4) return false;
-            if (get32(form) == formType) {
-                chunk.id = id;
-                chunk.size = size;
-                chunk.formType = formType;
-                chunk.dataOffset = data;
-                chunk.outerLimit = limit_;
-                limit_ = chunk.dataEnd();
-                return true;
-            }
-        }
-        // Each step moves at least past the eight header bytes, so the search always ends.
-        seekTo(data + size + (size & 1));
-    }
+    if (!file_.isOpen() || chunks_ >= MaxChunks) return false;
+    ++chunks_;
+    limit_ = INT64_MAX;
+    const int64_t at = position_;
+    uint8_t header[8];
+    if (read(header, 8) != 8) return false;
+    const uint32_t size = get32(header + 4);
+    chunk.id = get32(header);
+    chunk.size = size;
+    chunk.dataOffset = at + 8;
+    chunk.openEnded = false;
+    if (form_.rf64 && chunk.id == DataId && size == 0xFFFFFFFFu && form_.dataSize > 0)
+        chunk.size = form_.dataSize;
+    else
+        chunk.openEnded = placeholder(size);
+    return true;
 }
 
-bool RiffReader::descendChunk(RiffChunk& chunk, const RiffChunk* parent, uint32_t id)
+// Follows the chunks from at: Fits when they end where the file ends (or one byte after, the
+// last pad left out), or in a data chunk that runs to the end (cut short, or open-ended); Fails
+// when a chunk other than data runs past the end or a header is cut; Unsure when the budget or
+// the reach ends first.
+RiffReader::Fit RiffReader::fitFrom(int64_t at, int hops, int& budget)
 {
-    if (!file_.isOpen()) return false;
-    const int64_t end = parent ? parent->dataEnd() : INT64_MAX;
-    for (;;) {
-        if (position_ > end - 8) return false;
-        uint32_t chunkId, size;
-        if (!readHeader(chunkId, size)) return false;
-        const int64_t data = position_;
-        if (chunkId == id) {
-            chunk.id = chunkId;
-            chunk.size = size;
-            chunk.formType = 0;
-            chunk.dataOffset = data;
-            chunk.outerLimit = limit_;
-            limit_ = chunk.dataEnd();
-            return true;
-        }
-        seekTo(data + size + (size & 1));
+    if (hops == 0 || budget-- <= 0) return Fit::Unsure;
+    uint8_t header[8];
+    const int n = peek(at, header, 8);
+    int64_t end = knownEnd();
+    if (n < 8) {
+        if (end < 0) return Fit::Unsure;
+        return (at == end || at == end + 1) ? Fit::Fits : Fit::Fails;
     }
+    const uint32_t id = get32(header);
+    const uint32_t size = get32(header + 4);
+    if (id == DataId && (size == 0 || placeholder(size))) return Fit::Fits;
+    const int64_t chunkEnd = at + 8 + int64_t{size};
+    if (end >= 0 && chunkEnd > end) return id == DataId ? Fit::Fits : Fit::Fails;
+    if (!seekable_ && holdFrom_ >= 0 && chunkEnd - holdFrom_ > JudgeReach) return Fit::Unsure;
+    if (size & 1) {
+        const Fit padded = fitFrom(chunkEnd + 1, hops - 1, budget);
+        if (padded == Fit::Fits) return padded;
+        return std::max(padded, fitFrom(chunkEnd, hops - 1, budget));
+    }
+    return fitFrom(chunkEnd, hops - 1, budget);
 }
 
-void RiffReader::ascend(const RiffChunk& chunk)
+void RiffReader::skip(const RiffChunk& chunk)
 {
-    seekTo(chunk.dataEnd() + (chunk.size & 1));
-    limit_ = chunk.outerLimit;
+    if (chunk.openEnded) {
+        // It runs to the end: nothing follows.
+        chunks_ = MaxChunks;
+        return;
+    }
+    int64_t next = chunk.dataEnd();
+    if (chunk.size & 1) {
+        const bool holding = holdFrom_ >= 0;
+        if (!holding) hold(next);
+        int budget = JudgeBudget;
+        const Fit padded = fitFrom(next + 1, JudgeHops, budget);
+        budget = JudgeBudget;
+        const Fit unpadded = fitFrom(next, JudgeHops, budget);
+        if (!holding) release();
+        if (!(unpadded > padded)) next += 1;
+    }
+    position_ = next;
+}
+
+void RiffReader::enter(const RiffChunk& chunk)
+{
+    position_ = chunk.dataOffset;
+    limit_ = chunk.openEnded ? INT64_MAX : chunk.dataEnd();
 }
 
 } // namespace platform

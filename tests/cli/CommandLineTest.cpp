@@ -225,13 +225,13 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
         {{"vox2wav", "call.vox", "no/folder/out.wav"}, "grisp: no/folder/out.wav: Path not found\n"},
         {{"vox2wav", "-o", "/dev/full", "call.vox"}, "grisp: /dev/full: Disk full\n"},
         {{"wav2vox", "empty.wav", "out.vox"}, "grisp: empty.wav: no data\n"},
-        {{"wav2vox", "missing.wav", "out.vox"}, "grisp: missing.wav: Could not open\n"},
+        {{"wav2vox", "missing.wav", "out.vox"}, "grisp: missing.wav: Could not open (No such file or directory)\n"},
         {{"wav2vox", "-o", "/dev/full", "call.vox"}, "grisp: call.vox: This is not a WAVE file.\n"},
         {{"wav2vox", "c.wav", "-o", "/dev/full"}, "grisp: /dev/full: Disk full\n"},
         // A folder as input is refused before any output exists.
         {{"vox2wav", "-m", "pcm", "folder", "out.wav"}, "grisp: folder: File access denied\n"},
         {{"vox2wav", "folder", "kept.wav"}, "grisp: folder: File access denied\n"},
-        {{"wav2vox", "folder", "kept.vox"}, "grisp: folder: Could not open\n"},
+        {{"wav2vox", "folder", "kept.vox"}, "grisp: folder: Could not open (Is a directory)\n"},
     };
     for (const auto& c : cases) {
         const Result result = grisp(c.arguments);
@@ -638,7 +638,7 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
                                          ? "grisp: missing.vox: File not found\n"
                                          : "grisp: in01.wav: data ends 1000 bytes early\n"
                                            "grisp: in05.wav: data ends 1000 bytes early\n"
-                                           "grisp: in06.wav: Could not open\n"
+                                           "grisp: in06.wav: Could not open (No such file or directory)\n"
                                            "grisp: in09.wav: data ends 1000 bytes early\n"
                                            "grisp: in13.wav: data ends 1000 bytes early\n";
         EXPECT_EQ(one.errBytes, expected);

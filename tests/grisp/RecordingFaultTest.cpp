@@ -92,7 +92,8 @@ TEST_F(RecordingFaults, RecordingKeepsEveryDeliveredByte)
         for (const QByteArray& d : tap.deliveries()) sizes.push_back(static_cast<int>(d.size()));
         EXPECT_EQ(sizes, (std::vector<int>{2048, 1001, 2048, 777}));
         EXPECT_EQ(readAll(name), tap.expectedFile(raw));
-        EXPECT_EQ(readAll(name).size(), raw ? 2048 + 1000 + 2048 + 776 : (2048 + 1000 + 2048 + 776) / 2);
+        // Every odd last byte is dropped but an ADPCM recording's very last one.
+        EXPECT_EQ(readAll(name).size(), raw ? 2048 + 1000 + 2048 + 776 : (2048 + 1000 + 2048 + 776) / 2 + 1);
         EXPECT_EQ(openDescriptors(), before);
         EXPECT_TRUE(std::exchange(messages.messages, {}).isEmpty());
     }

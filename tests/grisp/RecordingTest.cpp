@@ -31,8 +31,10 @@ QByteArray tone(int size, int seed = 0)
     return bytes;
 }
 
-QByteArray encoded(const QByteArray& samples)
+QByteArray encoded(const QByteArray& given)
 {
+    // An odd last sample is coded twice over: its code, then the code it gets once more.
+    const QByteArray samples = given.size() % 2 ? given + given.back() : given;
     QByteArray out(samples.size() / 2, '\0');
     AdpcmState state;
     EncodeBlock(reinterpret_cast<const uint8_t*>(samples.constData()), reinterpret_cast<uint8_t*>(out.data()),
@@ -89,6 +91,8 @@ TEST_F(Recording, OpensTheDeviceForEightBitInputInBuffersOfTwoKilobytes)
     EXPECT_EQ(readAll(path("a.vox")), encoded(tone(2048)));
 }
 
+// Each buffer's odd last byte is dropped, but an ADPCM recording keeps its very last sample:
+// coded, then coded once more, in its last byte.
 TEST_F(Recording, StoresWhatTheDeviceDeliveredLessAnOddLastByte)
 {
     struct Case {
@@ -107,10 +111,12 @@ TEST_F(Recording, StoresWhatTheDeviceDeliveredLessAnOddLastByte)
         start(path(c.name), c.raw);
         QByteArray kept; // what the file must hold, before coding
         int seed = 0;
-        for (int size : c.deliveries) {
+        for (size_t k = 0; k < c.deliveries.size(); ++k) {
+            const int size = c.deliveries[k];
             const QByteArray bytes = tone(size, seed++);
             deliver(bytes);
-            kept += bytes.left(size & ~1);
+            const bool last = k + 1 == c.deliveries.size();
+            kept += bytes.left(!c.raw && last ? size : size & ~1);
         }
         grisper.StopRecording();
         const QByteArray file = readAll(path(c.name));

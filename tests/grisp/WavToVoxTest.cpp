@@ -15,8 +15,10 @@ using namespace testfiles;
 
 namespace {
 
-QByteArray encoded(const QByteArray& samples)
+QByteArray encoded(const QByteArray& given)
 {
+    // An odd last sample is coded twice over: its code, then the code it gets once more.
+    const QByteArray samples = given.size() % 2 ? given + given.back() : given;
     QByteArray out(samples.size() / 2, '\0');
     AdpcmState state;
     EncodeBlock(reinterpret_cast<const uint8_t*>(samples.constData()), reinterpret_cast<uint8_t*>(out.data()), state,

@@ -38,9 +38,12 @@ QByteArray DeliveryTap::expectedFile(bool raw) const
             out += d.left(even);
             continue;
         }
-        QByteArray code(even / 2, '\0');
-        reference::EncodeBlock(reinterpret_cast<const uint8_t*>(d.constData()), reinterpret_cast<uint8_t*>(code.data()),
-                               state, even);
+        // The last delivery's odd sample ends an ADPCM file: coded, then coded once more.
+        const bool last = &d == &deliveries_.back();
+        const QByteArray samples = last && d.size() % 2 ? d + d.back() : d.left(even);
+        QByteArray code(samples.size() / 2, '\0');
+        reference::EncodeBlock(reinterpret_cast<const uint8_t*>(samples.constData()),
+                               reinterpret_cast<uint8_t*>(code.data()), state, static_cast<int32_t>(samples.size()));
         out += code;
     }
     return out;

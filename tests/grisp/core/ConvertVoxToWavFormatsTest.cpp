@@ -238,10 +238,12 @@ TEST_F(ConvertVoxToWavFormatsTest, RoundedCodesDecodeInSoxWithoutDrift)
         for (AdpcmVariant variant : {AdpcmVariant::Rounded, AdpcmVariant::Dialogic}) {
             const bool rounded = variant == AdpcmVariant::Rounded;
             SCOPED_TRACE(rounded ? "rounded" : "Dialogic");
-            Bytes codes(input.size() / 2, '\0');
+            // An odd last sample is coded twice over, as the conversion ends a stream.
+            const Bytes even = input.size() % 2 ? input + input.back() : input;
+            Bytes codes(even.size() / 2, '\0');
             AdpcmState state;
-            EncodeBlock(reinterpret_cast<const uint8_t*>(input.data()), reinterpret_cast<uint8_t*>(codes.data()),
-                        state, static_cast<int32_t>(input.size()), variant);
+            EncodeBlock(reinterpret_cast<const uint8_t*>(even.data()), reinterpret_cast<uint8_t*>(codes.data()),
+                        state, static_cast<int32_t>(even.size()), variant);
             // The conversion codes the same way, through its batches and parallel encoder.
             writeFile(path("in.wav"), wav8(input));
             grisp::WavToVoxOptions options;
@@ -250,7 +252,7 @@ TEST_F(ConvertVoxToWavFormatsTest, RoundedCodesDecodeInSoxWithoutDrift)
             EXPECT_TRUE(readFile(path("converted.vox")).value_or("") == codes);
             writeFile(path("ours.vox"), codes);
             const Samples theirs = soxDecoded("ours.vox");
-            ASSERT_EQ(theirs.size(), wide.size() & ~size_t{1});
+            ASSERT_EQ(theirs.size(), even.size());
             const double lastSecond = std::abs(mean(theirs, theirs.size() - 8000) - mean(wide, theirs.size() - 8000));
             if (rounded) {
                 EXPECT_LT(lastSecond, SmallOffset);

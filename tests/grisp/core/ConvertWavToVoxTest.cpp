@@ -91,8 +91,9 @@ TEST_F(ConvertWavToVoxTest, EightBitMonoIsEncodedOrStoredRaw)
     EXPECT_EQ(convert(wav8(ramp(4096)), false).size(), 2048u);
 }
 
-// Each format the converter takes, by the raw samples it gives.
-TEST_F(ConvertWavToVoxTest, SampleFormatsBecome8BitMono)
+// Each format the converter takes, by the raw samples it gives: the frame's mean rounded to the
+// nearest 8-bit sample, halves up.
+TEST_F(ConvertWavToVoxTest, SampleFormatsBecome8BitMonoRoundedToNearest)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -100,21 +101,22 @@ TEST_F(ConvertWavToVoxTest, SampleFormatsBecome8BitMono)
         const char* what;
         Bytes fmt, data, samples;
     } cases[] = {
-        {"8-bit stereo", format(1, 2, 8), bytes({10, 21, 255, 254, 0, 1}), bytes({15, 254, 0})},
-        {"16-bit mono", format(1, 1, 16), s16({0, 32767, -32768, -1, 256, -256}), bytes({128, 255, 0, 127, 129, 127})},
-        {"16-bit stereo rounds down", format(1, 2, 16), s16({-1, 0, 511, 0, -32768, 32767}), bytes({127, 128, 127})},
+        {"8-bit stereo", format(1, 2, 8), bytes({10, 21, 255, 254, 0, 1}), bytes({16, 255, 1})},
+        {"16-bit mono", format(1, 1, 16), s16({0, 32767, -32768, -1, 256, -256}), bytes({128, 255, 0, 128, 129, 127})},
+        {"16-bit stereo rounds to nearest", format(1, 2, 16), s16({-1, 0, 511, 0, -32768, 32767, 383, 0}),
+         bytes({128, 129, 128, 129})},
         {"16-bit, three channels", format(1, 3, 16), s16({768, 0, 0, -768, 0, 1}), bytes({129, 127})},
         {"24-bit mono", format(1, 1, 24), s24({0x7FFFFF, 0x800000, 0x000100, 0x010000, -1}),
-         bytes({255, 0, 128, 129, 127})},
-        {"32-bit mono", format(1, 1, 32), s32({0x7FFFFFFF, -0x80000000LL, 0x01000000, -1}), bytes({255, 0, 129, 127})},
+         bytes({255, 0, 128, 129, 128})},
+        {"32-bit mono", format(1, 1, 32), s32({0x7FFFFFFF, -0x80000000LL, 0x01000000, -1}), bytes({255, 0, 129, 128})},
         {"32-bit stereo", format(1, 2, 32), s32({0x7FFFFFFF, 0x7FFFFFFF, -0x80000000LL, -0x80000000LL}),
          bytes({255, 0})},
         {"float mono", format(3, 1, 32), raw<float>({0.0f, 1.0f, -1.0f, 0.5f, -0.004f, 2.0f, -2.0f}),
          bytes({128, 255, 0, 192, 127, 255, 0})},
         {"float specials", format(3, 1, 32), raw<float>({float(nan), float(inf), float(-inf)}), bytes({128, 255, 0})},
         {"double stereo", format(3, 2, 64), raw<double>({0.5, -0.25, nan, 1.0, inf, -inf}), bytes({144, 128, 128})},
-        {"mu-law", format(7, 1, 8), bytes({0x00, 0x80, 0xFF, 0x7F}), bytes({2, 253, 128, 128})},
-        {"A-law", format(6, 1, 8), bytes({0xAA, 0x2A, 0xD5, 0x55}), bytes({254, 2, 128, 127})},
+        {"mu-law", format(7, 1, 8), bytes({0x00, 0x80, 0xFF, 0x7F}), bytes({3, 253, 128, 128})},
+        {"A-law", format(6, 1, 8), bytes({0xAA, 0x2A, 0xD5, 0x55}), bytes({254, 2, 128, 128})},
         {"mu-law stereo", format(7, 2, 8), bytes({0x00, 0x80}), bytes({128})},
         {"extensible PCM", format(0xFFFE, 1, 16, extensible(1, 16)), s16({32767, -32768}), bytes({255, 0})},
         {"extensible float", format(0xFFFE, 2, 32, extensible(3, 32)), raw<float>({1.0f, 0.0f}), bytes({192})},
@@ -138,7 +140,7 @@ TEST_F(ConvertWavToVoxTest, FramesAndSamplePairsSpanReads)
     }
     EXPECT_EQ(convert(wav(format(1, 1, 24), mono24), true), expected);
     EXPECT_EQ(convert(wav(format(1, 3, 8), threeChannels), false), encoded(expected));
-    EXPECT_EQ(convert(wav(format(1, 3, 8), threeChannels), false).size(), size_t(frames / 2));
+    EXPECT_EQ(convert(wav(format(1, 3, 8), threeChannels), false).size(), size_t(frames / 2 + 1));
 }
 
 // A long file is coded in growing batches cut across threads: the VOX file is still the stream
@@ -243,7 +245,7 @@ TEST_F(ConvertWavToVoxTest, InputProblemsAreResultsAndCreateNothing)
         {"empty data chunk", wav(pcm8, {}), "no data"},
         {"ADPCM format", wav(format(2, 1, 4), samples), "Unsupported WAVE format"},
         {"format chunk of 14 bytes", wav(pcm8.substr(0, 14), samples), "Unsupported WAVE format"},
-        {"no channels", wav(format(1, 0, 8), samples), "Unsupported WAVE format"},
+        {"no channels", wav(format(1, 0, 8), samples), "The format has no channels"},
         {"12-bit PCM", wav(format(1, 1, 12), samples), "Unsupported WAVE format"},
         {"16-bit float", wav(format(3, 1, 16), samples), "Unsupported WAVE format"},
         {"16-bit mu-law", wav(format(7, 1, 16), samples), "Unsupported WAVE format"},

@@ -30,9 +30,11 @@ inline Bytes decoded(const Bytes& vox)
     return out;
 }
 
-// The samples encoded as one stream from the initial state; an odd last sample is dropped.
-inline Bytes encoded(const Bytes& samples)
+// The samples encoded as one stream from the initial state, as a VOX writer ends it: an odd last
+// sample gives its code and then the code the encoder gives it once more.
+inline Bytes encoded(const Bytes& given)
 {
+    const Bytes samples = given.size() % 2 ? given + given.back() : given;
     Bytes out(samples.size() / 2, '\0');
     AdpcmState state;
     EncodeBlock(reinterpret_cast<const uint8_t*>(samples.data()), reinterpret_cast<uint8_t*>(out.data()), state,

@@ -151,7 +151,6 @@ TEST_F(ResampleWavToVoxTest, VoxRatesAndTheAskedRateKeepTheSamples)
         {"6000", 6000, 1, 0, 8000},
         {"8000 stereo", 8000, 2, 0, 8000},
         {"6000 with others to 6000", 6000, 1, 0, 6000},
-        {"unset rate", 0, 1, 0, 8000},
         {"unset rate asked 6000", 0, 2, 6000, 8000},
         {"44100 asked 44100", 44100, 2, 44100, 8000},
         {"8000 asked 8000", 8000, 1, 8000, 6000},
@@ -216,8 +215,9 @@ private:
     std::thread writer_;
 };
 
-// From a pipe the WAV converts as from the file: resampled, and past odd-sized chunks larger than
-// the reader's buffer, padded or not; a format after the data cannot be reached there.
+// From a pipe the WAV converts as from the file: resampled, past odd-sized chunks larger than
+// the reader's buffer, padded or not, and with the format after the data, which the reader
+// reaches by holding the data read on the way.
 TEST_F(ResampleWavToVoxTest, StandardInputIsReadForwardFromAPipe)
 {
     Bytes samples(30001, '\0');
@@ -231,7 +231,9 @@ TEST_F(ResampleWavToVoxTest, StandardInputIsReadForwardFromAPipe)
     const struct {
         const char* what;
         Bytes file;
-    } cases[] = {{"plain", wav(fmt, data)}, {"large odd chunks", big}};
+    } cases[] = {{"plain", wav(fmt, data)},
+                 {"large odd chunks", big},
+                 {"format after the data", riff(chunk("data", data) + chunk("LIST", Bytes(3, 'l')) + chunk("fmt ", fmt))}};
     for (const auto& c : cases) {
         for (const bool raw : {true, false}) {
             grisp::WavToVoxOptions options;
@@ -250,15 +252,6 @@ TEST_F(ResampleWavToVoxTest, StandardInputIsReadForwardFromAPipe)
             EXPECT_TRUE(readFile(path("out.vox")) == fromFile) << c.what << " raw " << raw;
         }
     }
-
-    Result result;
-    {
-        StandardInputPipe input(riff(chunk("data", data) + chunk("fmt ", fmt)));
-        result = run(grisp::StandardStream);
-    }
-    EXPECT_EQ(result.kind(), Result::Kind::Input);
-    EXPECT_EQ(result.text(), "WAVE has not fmt chunk");
-    EXPECT_FALSE(exists(path("out.vox")));
 }
 
 } // namespace

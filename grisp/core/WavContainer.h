@@ -32,15 +32,17 @@ void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes
 
 } // namespace wav
 
-// Reads the sample data of a WAV file: open() walks the chunks to the format and the data;
-// read() then gives the data bytes up to the chunk's end or the end of the file. Files as common
-// writers make them are taken: an odd chunk without its pad byte, the format after the data, a
-// RIFF size smaller than the content, a data size of 0 (streaming) followed by samples.
-// A pipe is read forward only: there a format chunk after the data cannot be reached.
+// Reads the sample data of a WAV file: open() walks the chunks (platform::RiffReader) to the
+// format and the data; read() then gives the data bytes up to the chunk's end or the end of the
+// file. Files as writers really make them are taken: RIFF or RF64, an odd chunk without its pad
+// byte, the format after the data, sizes left as placeholders by a writer that streamed. On a
+// pipe, data before the format are held in memory to reach it, up to RiffReader::HoldLimit.
 class WavReader {
 public:
-    // Opens path (standard input for StandardStream, "-") and enters its data chunk. An input problem is the Result's message (the file
-    // closes with the reader); a read failure on the way throws EInOutError.
+    // Opens path (standard input for StandardStream, "-") and enters its data chunk. An input
+    // problem is the Result's message (the file closes with the reader): a file that cannot be
+    // opened, one that is no WAVE form, a format that cannot give samples. A read failure on
+    // the way throws EInOutError.
     Result open(const std::string& path);
     const SampleFormat& format() const { return format_; }
     // Reads up to count data bytes; fewer at the end. A read failure throws EInOutError.

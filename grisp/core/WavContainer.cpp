@@ -1,0 +1,135 @@
+#include "WavContainer.h"
+
+#include "Conversions.h"
+#include "LittleEndian.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace grisp {
+
+namespace wav {
+
+namespace {
+
+const uint8_t Placeholder[HeaderSize] = {
+    'R', 'I', 'F', 'F', 0xDB, 0xFF, 0xFF, 0xFF, // RIFF size 0xFFFFFFDB
+    'W', 'A', 'V', 'E',
+    'f', 'm', 't', ' ', 16, 0, 0, 0,            // format size
+    1, 0,                                       // PCM
+    1, 0,                                       // channels
+    0x70, 0x17, 0, 0,                           // samples per second: 6000
+    0x70, 0x17, 0, 0,                           // bytes per second: 6000
+    1, 0,                                       // block alignment
+    8, 0,                                       // bits per sample
+    'd', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF, // data size 0xFFFFFFFF
+};
+
+} // namespace
+
+void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes, int bits)
+{
+    std::copy(std::begin(Placeholder), std::end(Placeholder), header);
+    // One channel: a sample frame is one sample, of one byte or two.
+    const uint32_t frame = bits == 16 ? 2 : 1;
+    platform::put32(header + SampleRateOffset, static_cast<uint32_t>(rate));
+    platform::put32(header + ByteRateOffset, frame * static_cast<uint32_t>(rate));
+    header[BlockAlignOffset] = static_cast<uint8_t>(frame);
+    header[BitsOffset] = static_cast<uint8_t>(8 * frame);
+    if (!dataBytes) return;
+    // The conversion refuses data beyond what the 32-bit fields hold.
+    platform::put32(header + RiffSizeOffset, static_cast<uint32_t>(*dataBytes + RiffSizeOverData));
+    platform::put32(header + DataSizeOffset, static_cast<uint32_t>(*dataBytes));
+}
+
+} // namespace wav
+
+namespace {
+
+// The format chunk's fields that say what it is, for a message about one that is not taken.
+std::string describeFormat(const uint8_t* chunk, int size)
+{
+    if (size < 16) return "format chunk of " + std::to_string(size) + " bytes";
+    uint16_t tag = platform::get16(chunk);
+    if (tag == 0xFFFE && size >= 26) tag = platform::get16(chunk + 24); // the extensible format's subformat
+    char text[64];
+    std::snprintf(text, sizeof text, "format tag 0x%04X, %u bits", tag, unsigned{platform::get16(chunk + 14)});
+    return text;
+}
+
+} // namespace
+
+// Walks the chunks at the top level of the form and takes the format and data chunks in either
+// order.
+Result WavReader::open(const std::string& path)
+{
+    using platform::fourCC;
+    declaredEnd_ = -1;
+    try {
+        if (path == StandardStream)
+            riff_.open(ByteFile::standardInput());
+        else
+            riff_.open(path);
+    } catch (const EInOutError& error) {
+        Result failed = Result::input("Could not open", path);
+        if (error.systemError() != 0) return std::move(failed).withDetail(std::strerror(error.systemError()));
+        return failed;
+    }
+    platform::RiffForm form;
+    if (!riff_.readForm(form, fourCC("WAVE"))) return Result::input("This is not a WAVE file.", path);
+
+    uint8_t format[40] = {};
+    int formatSize = -1;
+    std::optional<platform::RiffChunk> data;
+    platform::RiffChunk chunk;
+    while (riff_.nextChunk(chunk)) {
+        if (chunk.id == fourCC("fmt ")) {
+            formatSize = static_cast<int>(std::min<uint64_t>(chunk.size, sizeof format));
+            if (riff_.read(format, formatSize) != formatSize) return Result::input("Failed to read format chunk.", path);
+            if (data) break;
+        } else if (chunk.id == fourCC("data")) {
+            data = chunk;
+            // A data size of 0 is a recorder that streamed: the samples follow to the end.
+            if (chunk.size == 0) data->openEnded = true;
+            if (formatSize >= 0 || data->openEnded) break;
+            // The format comes after the data: a pipe holds the data on the way to it.
+            riff_.hold(chunk.dataOffset);
+        }
+        riff_.skip(chunk);
+    }
+    if (formatSize < 0) {
+        if (riff_.holdExceeded())
+            return Result::input("The format chunk follows more data than a pipe is read ahead for", path)
+                .withDetail(std::to_string(platform::RiffReader::HoldLimit / (1024 * 1024)) + " MiB");
+        return Result::input("WAVE has not fmt chunk", path);
+    }
+    if (!data) return Result::input("cant find data", path);
+    if (formatSize >= 4 && platform::get16(format + 2) == 0) return Result::input("The format has no channels", path);
+    const std::optional<SampleFormat> sampleFormat = SampleFormat::fromFormatChunk(format, formatSize);
+    if (!sampleFormat)
+        return Result::input("Unsupported WAVE format", path).withDetail(describeFormat(format, formatSize));
+    format_ = *sampleFormat;
+    const auto frame = static_cast<uint64_t>(format_.frameBytes());
+    if (!data->openEnded && data->size > 0 && data->size < frame)
+        return Result::input("The data hold no whole sample frame", path)
+            .withDetail(std::to_string(data->size) + " bytes, frames of " + std::to_string(frame));
+    riff_.enter(*data);
+    riff_.release();
+    if (data->openEnded) {
+        // Streamed data of unknown size: whatever follows, to the end of the file.
+        uint8_t first;
+        if (data->size == 0 && riff_.read(&first, 1) != 1) return Result::input("no data", path);
+        riff_.enter(*data);
+    } else {
+        declaredEnd_ = data->dataEnd();
+    }
+    return Result::success();
+}
+int64_t WavReader::missingBytes() const
+{
+    return declaredEnd_ < 0 ? 0 : std::max<int64_t>(0, declaredEnd_ - riff_.position());
+}
+
+} // namespace grisp
