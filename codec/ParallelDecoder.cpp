@@ -211,9 +211,12 @@ void ParallelDecoder::post(const uint8_t* source, void* destination, bool sixtee
 {
     count = std::max(count, 0);
     const int32_t minimum = std::max<int32_t>(plan_.minimumSegment, 1);
-    if (plan_.threads > 1 && count >= 2 * int64_t{minimum} && !helpersStarted_) startHelpers();
-    const int segments = static_cast<int>(
-        std::clamp<int64_t>(count / minimum, 1, static_cast<int64_t>(helpers_.size()) + 1));
+    if (plan_.threads > 1 && count >= minimum && !helpersStarted_) startHelpers();
+    // With two processors a run is not cut: one thread decodes it whole while the caller reads
+    // and writes, which costs half the work of summaries and gains as much.
+    const int segments = plan_.threads == 2 ? 1
+                                            : static_cast<int>(std::clamp<int64_t>(
+                                                  count / minimum, 1, static_cast<int64_t>(helpers_.size()) + 1));
     // A helper woken for the last run only now may still be looking at its (empty) list: the run
     // is laid out once none is.
     std::unique_lock<std::mutex> lock(mutex_);
@@ -221,7 +224,7 @@ void ParallelDecoder::post(const uint8_t* source, void* destination, bool sixtee
     source_ = source;
     destination_ = destination;
     sixteen_ = sixteen;
-    if (segments <= 1) {
+    if (helpers_.empty() || count < minimum) {
         // Not worth waking a thread for: decoded here and now.
         lock.unlock();
         Segment whole;
@@ -239,7 +242,7 @@ void ParallelDecoder::post(const uint8_t* source, void* destination, bool sixtee
         summarizedSize_ = static_cast<size_t>(segments);
     }
     // Each of the first segments - 1 threads summarizes a segment and then decodes one; the last
-    // decodes the first segment from the start. With two threads the first segment is twice as
+    // decodes the first segment from the start. Cut in two, the first segment is twice as
     // long, as the other thread summarizes it in half the time it takes to decode; with more, the
     // first summary would then hold up the chain, and all are alike.
     const int64_t firstShare = segments == 2 ? 2 : 1;
