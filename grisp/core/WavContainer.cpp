@@ -101,8 +101,9 @@ Result WavReader::open(const std::string& path)
     }
     if (formatSize < 0) {
         if (riff_.holdExceeded())
-            return Result::input("The format chunk follows more data than a pipe is read ahead for", path)
-                .withDetail(std::to_string(platform::RiffReader::HoldLimit / (1024 * 1024)) + " MiB");
+            return Result::input("The format chunk comes after more data than a pipe can hold", path)
+                .withDetail(std::to_string(platform::RiffReader::HoldLimit / (1024 * 1024))
+                            + " MiB; the file itself converts");
         return Result::input("WAVE has not fmt chunk", path);
     }
     if (!data) return Result::input("cant find data", path);

@@ -106,7 +106,8 @@ bool RiffReader::fill()
     bufferStart_ = filePosition_ - keep;
     bufferFill_ = keep + n;
     filePosition_ += n;
-    if (n == 0 && fileSize_ < 0) streamEnd_ = filePosition_;
+    // A read gives fewer bytes than asked only at the end.
+    if (n < BufferSize && fileSize_ < 0) streamEnd_ = filePosition_;
     return n > 0;
 }
 
@@ -233,7 +234,7 @@ RiffReader::Fit RiffReader::fitFrom(int64_t at, int hops, int& budget)
     if (id == DataId && (size == 0 || placeholder(size))) return Fit::Fits;
     const int64_t chunkEnd = at + 8 + int64_t{size};
     if (end >= 0 && chunkEnd > end) return id == DataId ? Fit::Fits : Fit::Fails;
-    if (!seekable_ && holdFrom_ >= 0 && chunkEnd - holdFrom_ > JudgeReach) return Fit::Unsure;
+    if (!seekable_ && chunkEnd - judgeFrom_ > JudgeReach) return Fit::Unsure;
     if (size & 1) {
         const Fit padded = fitFrom(chunkEnd + 1, hops - 1, budget);
         if (padded == Fit::Fits) return padded;
@@ -253,6 +254,7 @@ void RiffReader::skip(const RiffChunk& chunk)
     if (chunk.size & 1) {
         const bool holding = holdFrom_ >= 0;
         if (!holding) hold(next);
+        judgeFrom_ = next;
         int budget = JudgeBudget;
         const Fit padded = fitFrom(next + 1, JudgeHops, budget);
         budget = JudgeBudget;

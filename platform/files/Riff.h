@@ -12,7 +12,9 @@
 // An odd-sized chunk is followed by a pad byte, which some writers leave out. Where the next
 // chunk starts is judged by following the chunks from each of the two places: the reading whose
 // chunks fit the file (end where it ends, or in a data chunk that runs to it) is taken; when both
-// or neither do, the pad byte is taken to be there.
+// or neither do, the pad byte is taken to be there. Each reading is followed for at most 16
+// chunks and 64 headers (and, on a pipe, 1 MiB ahead); one that has neither fitted nor failed by
+// then counts as unsure, between the two.
 //
 // A file that cannot seek (a pipe) is read forward, but bytes can be held: from a position given
 // to hold(), everything read stays in memory (up to HoldLimit bytes) so the reader can go back
@@ -123,6 +125,7 @@ private:
     bool seekable_ = true;
     RiffForm form_;
     int chunks_ = 0;           // chunks the walk has visited
+    int64_t judgeFrom_ = 0;    // where the chunk whose pad byte is being judged ends
 };
 
 } // namespace platform

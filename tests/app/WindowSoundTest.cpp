@@ -312,8 +312,8 @@ TEST_F(WindowSound, RecordingIsListedAtOnceAndDecodesToTheToneRecorded)
     EXPECT_TRUE(files->findItems(QStringLiteral("rec.vox"), Qt::MatchExactly).size() == 1);
 
     const QByteArray file = readAll(path("rec.vox"));
-    // Every delivered byte is in the file, two samples to a byte.
-    EXPECT_EQ(file.size(), qsizetype(delivered.size() / 2));
+    // Every delivered byte is in the file, two samples to a byte (an odd last one has a byte too).
+    EXPECT_EQ(file.size(), qsizetype((delivered.size() + 1) / 2));
     EXPECT_EQ(file, encode(delivered));
     const std::vector<uint8_t> heard = decode(file);
     std::vector<uint8_t> loud;

@@ -142,6 +142,30 @@ TEST_F(WavInputTest, HostileHeadersExit1AndLeaveNothingBehind)
     EXPECT_EQ(asked.err, "");
 }
 
+// From a pipe, a format chunk after the data is reached by holding the data, up to 64 MiB; past
+// that the conversion says why it stops, and nothing is written.
+TEST_F(WavInputTest, FormatAfterTheDataFromAPipeIsHeldUpTo64MiB)
+{
+    const auto stream = [](qint64 dataBytes) {
+        return QStringLiteral("python3 -c \"import sys, struct; n = %1; o = sys.stdout.buffer; "
+                              "o.write(b'RIFF' + struct.pack('<I', 0) + b'WAVE' + b'data' + struct.pack('<I', n)); "
+                              "[o.write(bytes(range(256)) * 4096) for _ in range(n // (1 << 20))]; "
+                              "o.write(bytes(n % (1 << 20))); "
+                              "o.write(b'fmt ' + struct.pack('<IHHIIHH', 16, 1, 1, 8000, 8000, 1, 8))\" 2>/dev/null")
+            .arg(dataBytes);
+    };
+    if (!have("python3")) GTEST_SKIP() << "python3 makes the stream";
+    const Outcome held = shell(stream(3 * 1024 * 1024 + 1) + " | \"$GRISP\" wav2vox -o held.vox -");
+    EXPECT_EQ(held.status, 0) << held.err;
+    EXPECT_EQ(held.err, "");
+    EXPECT_EQ(QFile(path("held.vox")).size(), (3 * 1024 * 1024 + 2) / 2);
+    const Outcome tooMuch = shell(stream(65 * 1024 * 1024) + " | \"$GRISP\" wav2vox -o out.vox -");
+    EXPECT_EQ(tooMuch.status, 1);
+    EXPECT_EQ(tooMuch.err, "grisp: -: The format chunk comes after more data than a pipe can hold (64 MiB; the "
+                           "file itself converts)\n");
+    EXPECT_FALSE(QFile::exists(path("out.vox")));
+}
+
 // The command line names the system's reason a file cannot be read.
 TEST_F(WavInputTest, OpenFailuresNameTheSystemsReason)
 {

@@ -1,5 +1,5 @@
-// The run cut across threads against the plain encoder on the whole run: same bytes and same final
-// state whatever the cut, the run-in, the checkpoints and the starting state. Plans with no run-in
+// The run cut across threads against the plain encoder on the whole run, of 8-bit and of 12-bit
+// samples: same bytes and same final state whatever the cut, the run-in, the checkpoints and the starting state. Plans with no run-in
 // or with tiny segments make the guessed starting states wrong, so segments are coded again.
 #include "AdpcmReference.h"
 #include "ParallelEncoder.h"
@@ -99,6 +99,16 @@ void expectPlainEncodersBytesAndState(AdpcmVariant variant)
             Bytes expected(count / 2 + 1, 0x5A);
             AdpcmState plain = start;
             reference::EncodeBlock(input.samples.data(), expected.data(), plain, count, variant);
+            // The same samples at 12 bits, their low bits filled in, coded sample by sample.
+            std::vector<uint16_t> wide(input.samples.size());
+            for (size_t i = 0; i < wide.size(); ++i)
+                wide[i] = static_cast<uint16_t>(input.samples[i] * 16 + (i * 7 + (i >> 5)) % 16);
+            Bytes expected12(count / 2 + 1, 0x5A);
+            AdpcmState plain12 = start;
+            for (int32_t k = 0; k + 1 < count; k += 2) {
+                const int high = reference::EncodeSample(wide[k], plain12, variant);
+                expected12[k / 2] = static_cast<uint8_t>(high << 4 | reference::EncodeSample(wide[k + 1], plain12, variant));
+            }
             for (size_t p = 0; p < std::size(plans); ++p) {
                 SCOPED_TRACE(std::string(input.what) + ", " + plans[p].what + " plan, from predictor " +
                              std::to_string(start.predictor) + ", step index " + std::to_string(start.stepIndex));
@@ -108,6 +118,12 @@ void expectPlainEncodersBytesAndState(AdpcmVariant variant)
                 ASSERT_EQ(output, expected);
                 EXPECT_EQ(state.predictor, plain.predictor);
                 EXPECT_EQ(state.stepIndex, plain.stepIndex);
+                Bytes output12(count / 2 + 1, 0x5A);
+                AdpcmState state12 = start;
+                encoders[p]->encode12(wide.data(), output12.data(), state12, count);
+                ASSERT_EQ(output12, expected12) << "12-bit";
+                EXPECT_EQ(state12.predictor, plain12.predictor);
+                EXPECT_EQ(state12.stepIndex, plain12.stepIndex);
             }
         }
     }

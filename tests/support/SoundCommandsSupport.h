@@ -29,8 +29,12 @@ inline std::vector<uint8_t> decode(const QByteArray& adpcm)
     return samples;
 }
 
-inline QByteArray encode(const std::vector<uint8_t>& samples)
+// The samples as one ADPCM stream, ended as a recording or a conversion ends it: an odd last
+// sample gives its code and then the code the encoder gives it once more.
+inline QByteArray encode(const std::vector<uint8_t>& given)
 {
+    std::vector<uint8_t> samples = given;
+    if (samples.size() % 2) samples.push_back(samples.back());
     QByteArray adpcm(qsizetype(samples.size() / 2), '\0');
     AdpcmState state;
     EncodeBlock(samples.data(), reinterpret_cast<uint8_t*>(adpcm.data()), state, int32_t(samples.size()));
