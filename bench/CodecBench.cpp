@@ -3,9 +3,13 @@
 // from a longer stream, and on one big buffer coded in a single call. The big buffer is also
 // encoded as two independent halves side by side ("pair", one thread), and cut across this
 // machine's processors as WAV to VOX conversions do ("split"). The rounded reconstruction and
-// the 16-bit decoder ("wide") run the same cases beside Dialogic's.
+// the 16-bit decoder ("wide") run the same cases beside Dialogic's. The parallel decoder's stretch
+// summary ("summary", one thread) and the decoder cut across the processors ("split") run on the
+// big buffer.
 #include "Adpcm.h"
 #include "AdpcmReference.h"
+#include "AdpcmStretch.h"
+#include "ParallelDecoder.h"
 #include "ParallelEncoder.h"
 
 #include <benchmark/benchmark.h>
@@ -104,6 +108,35 @@ void encodeSplit(const uint8_t* source, uint8_t* destination, int32_t& stepIndex
     }());
     AdpcmState state{predictor, stepIndex};
     encoder.encode(source, destination, state, count);
+    stepIndex = state.stepIndex;
+    predictor = state.predictor;
+}
+
+// What the parallel decoder does per byte besides decoding: the summary of a stretch, as two
+// halves side by side.
+void summarize(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
+{
+    AdpcmStretch first, second;
+    SummarizeSteps(source, count / 2, first);
+    SummarizeSteps(source + count / 2, count - count / 2, second);
+    SummarizeLevels(source, count / 2, stepIndex, first, source + count / 2, count - count / 2, stepIndex, second,
+                    AdpcmVariant::Dialogic);
+    benchmark::DoNotOptimize(first);
+    benchmark::DoNotOptimize(second);
+    (void)destination;
+    (void)stepIndex;
+    (void)predictor;
+}
+
+template <bool Sixteen>
+void decodeSplit(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor, int32_t count)
+{
+    static ParallelDecoder decoder(ParallelDecodePlan::forThisMachine());
+    AdpcmState state{predictor, stepIndex};
+    if (Sixteen)
+        decoder.decode16(source, reinterpret_cast<int16_t*>(destination), state, count);
+    else
+        decoder.decode(source, destination, state, count);
     stepIndex = state.stepIndex;
     predictor = state.predictor;
 }
@@ -208,6 +241,12 @@ BENCHMARK_CAPTURE(Encode, pair/speech, &encodePair, false)->Arg(kBigBuffer);
 BENCHMARK_CAPTURE(Encode, pair/noise, &encodePair, true)->Arg(kBigBuffer);
 BENCHMARK_CAPTURE(Encode, split/speech, &encodeSplit<kDialogic>, false)->Arg(kBigBuffer)->UseRealTime();
 BENCHMARK_CAPTURE(Encode, split/noise, &encodeSplit<kDialogic>, true)->Arg(kBigBuffer)->UseRealTime();
+
+BENCHMARK_CAPTURE(Decode, summary/speech, &summarize, false)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(Decode, summary/noise, &summarize, true)->Arg(kBigBuffer);
+BENCHMARK_CAPTURE(Decode, split/speech, &decodeSplit<false>, false)->Arg(kBigBuffer)->UseRealTime();
+BENCHMARK_CAPTURE(Decode, split/noise, &decodeSplit<false>, true)->Arg(kBigBuffer)->UseRealTime();
+BENCHMARK_CAPTURE(DecodeWide, wide-split/speech, &decodeSplit<true>, false)->Arg(kBigBuffer)->UseRealTime();
 
 BENCHMARK_CAPTURE(Decode, rounded/speech, &decodeAs<kRounded>, false)->Arg(1024)->Arg(kBigBuffer);
 BENCHMARK_CAPTURE(Decode, rounded-plain/speech, &plainDecodeAs<kRounded>, false)->Arg(1024)->Arg(kBigBuffer);

@@ -16,6 +16,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME grisp)
+# libsoxr is loaded with dlopen when a conversion resamples, so the scan above does not see it.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libsoxr0")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Player, recorder and converter for VOX telephony voice files
 grisp-demo plays, records and converts headerless Dialogic ADPCM and PCM VOX
 files in a window; grisp does the same from the command line.")

@@ -7,12 +7,15 @@
 #include "InputBuffer.h"
 #include "OutputBuffer.h"
 #include "OutputFile.h"
+#include "ParallelDecoder.h"
 #include "VariantChoice.h"
 #include "VoxExcerpt.h"
 #include "WavContainer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,6 +73,65 @@ int toSamples(const Output& format, const uint8_t* in, int n, AdpcmState& state,
     return 4 * n;
 }
 
+// Inputs from this size on are decoded on every processor the process may use, a chunk at a time;
+// below it, waking the threads costs more than they gain.
+constexpr int64_t ParallelFrom = 1 << 20;
+constexpr int ParallelChunk = 4 << 20; // bytes of codes
+
+// The plan for a parallel decode, or nothing when the input is short or one processor is all
+// there is. A short input asks nothing of the system.
+std::optional<ParallelDecodePlan> parallelPlan(const Output& format, int64_t inputSize)
+{
+    // The 16-bit samples go to the file as the decoder leaves them, so they must be little-endian.
+    if (format.kind != VoxKind::Adpcm || inputSize < ParallelFrom ||
+        (format.sixteen && std::endian::native != std::endian::little))
+        return std::nullopt;
+    const ParallelDecodePlan plan = ParallelDecodePlan::forThisMachine();
+    if (plan.threads <= 1) return std::nullopt;
+    return plan;
+}
+
+// Decodes the whole input on the decoder's threads: while they decode one chunk, this thread
+// reads the next and writes the one before, straight from the buffer the decoder filled. Returns
+// the bytes of samples written.
+uint64_t decodeInParallel(InputBuffer& reader, OutputBuffer& output, const Output& format, ParallelDecodePlan plan,
+                          int64_t inputSize, const std::string& vox, const std::string& wav)
+{
+    const int chunk = static_cast<int>(std::min<int64_t>(ParallelChunk, inputSize));
+    const size_t perByte = format.sixteen ? 4 : 2;
+    std::unique_ptr<uint8_t[]> codes[2] = {std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(chunk)),
+                                           std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(chunk))};
+    // int16_t, so the 16-bit decoder's samples are aligned; the 8-bit ones fill the same space.
+    const size_t wide = static_cast<size_t>(chunk) * perByte / 2;
+    std::unique_ptr<int16_t[]> samples[2] = {std::make_unique_for_overwrite<int16_t[]>(wide),
+                                             std::make_unique_for_overwrite<int16_t[]>(wide)};
+    plan.variant = format.variant;
+    // Declared after the buffers, so an error that ends the conversion lets a run in flight
+    // finish before they go.
+    ParallelDecoder decoder(plan);
+    const auto begin = [&](int k, AdpcmState state, int n) {
+        if (format.sixteen)
+            decoder.start16(codes[k].get(), samples[k].get(), state, n);
+        else
+            decoder.start(codes[k].get(), reinterpret_cast<uint8_t*>(samples[k].get()), state, n);
+    };
+
+    uint64_t total = 0;
+    int n = onFile(vox, [&] { return reader.read(codes[0].get(), chunk); });
+    if (n > 0) begin(0, AdpcmState{}, n);
+    for (int k = 0; n > 0; k = 1 - k) {
+        const int next = n == chunk ? onFile(vox, [&] { return reader.read(codes[1 - k].get(), chunk); }) : 0;
+        const AdpcmState state = decoder.finish();
+        if (next > 0) begin(1 - k, state, next);
+        const int bytes = static_cast<int>(static_cast<size_t>(n) * perByte);
+        total += static_cast<uint64_t>(bytes);
+        if (total > MostWavData) throw InputProblem{TooLarge, wav};
+        onFile(wav, [&] { output.write(samples[k].get(), bytes); });
+        n = next;
+    }
+    return total;
+}
+
 // The files are closed, and an unfinished output removed, by the time an error reaches the caller.
 void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vox, const std::string& wav,
               const Output& format)
@@ -98,7 +160,9 @@ void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vo
     constexpr int block = static_cast<int>(sizeof codes);
     uint64_t total = 0;
     int n;
-    do {
+    if (const std::optional<ParallelDecodePlan> plan = parallelPlan(format, inputSize))
+        total = decodeInParallel(reader, buffered, format, *plan, inputSize, vox, wav);
+    else do {
         n = onFile(vox, [&] { return reader.read(codes, block); });
         const int bytes = toSamples(format, codes, n, state, samples);
         onFile(wav, [&] { buffered.write(samples, bytes); });

@@ -89,15 +89,171 @@ std::optional<SampleFormat> SampleFormat::fromFormatChunk(const uint8_t* chunk, 
 
 SampleConverter::SampleConverter(const SampleFormat& format, int bits)
     : format_(format), bits_(bits),
-      sourceBits_(format.coding == SampleFormat::Coding::Pcm ? 8 * format.bytesPerSample : 16)
+      sourceBits_(format.coding == SampleFormat::Coding::Pcm ? 8 * format.bytesPerSample : 16),
+      floatScale_(std::ldexp(1.0, 1 - sourceBits_))
 {
+    // The mean's rounding as a shift where the divisor is a power of two (1, 2, 4 ... channels).
+    const int64_t denominator = int64_t{format_.channels} << (sourceBits_ > bits_ ? sourceBits_ - bits_ : 0);
+    if (format_.channels > 0 && (denominator & (denominator - 1)) == 0) {
+        while ((int64_t{1} << divisorShift_) < denominator) ++divisorShift_;
+        shiftable_ = true;
+    }
 }
 
 uint16_t SampleConverter::quantise(float value, int bits)
 {
-    const float half = static_cast<float>(1 << (bits - 1));
-    const float level = std::floor(value * half + 0.5f) + half;
-    return static_cast<uint16_t>(std::clamp(level, 0.0f, 2 * half - 1));
+    // floor(value * half + 0.5) + half, limited to the range: without a call to floor, which
+    // the baseline x86-64 instruction set has no instruction for. Exact inside the range, where
+    // the float is far below 2^31; a value beyond it (or NaN) takes the nearer end (NaN 0).
+    const int half = 1 << (bits - 1);
+    const float scaled = value * static_cast<float>(half) + 0.5f;
+    if (!(scaled > static_cast<float>(-half) && scaled < static_cast<float>(half)))
+        return static_cast<uint16_t>(scaled >= static_cast<float>(half) ? 2 * half - 1 : 0);
+    int level = static_cast<int>(scaled);
+    if (static_cast<float>(level) > scaled) --level;
+    return static_cast<uint16_t>(std::clamp(level + half, 0, 2 * half - 1));
+}
+
+// The mean of a frame whose channels' signed samples of sourceBits_ bits sum to sum, at the
+// converter's resolution, rounded to nearest: divided by the channels and scaled in one division.
+uint16_t SampleConverter::levelOf(int64_t sum) const
+{
+    const int32_t middle = 1 << (bits_ - 1);
+    const int32_t top = 2 * middle - 1;
+    int64_t numerator = sum;
+    int64_t denominator = format_.channels;
+    if (bits_ >= sourceBits_)
+        numerator *= int64_t{1} << (bits_ - sourceBits_);
+    else
+        denominator <<= sourceBits_ - bits_;
+    const int64_t level = floorDivide(2 * numerator + denominator, 2 * denominator) + middle;
+    return static_cast<uint16_t>(std::clamp<int64_t>(level, 0, top));
+}
+
+// A sample of the integer codings as a signed value: 8-bit PCM less 128, wider PCM
+// sign-extended from its container, G.711 expanded to 16 bits.
+template <SampleFormat::Coding Coding, int Bytes>
+inline int32_t signedSample(const uint8_t* p)
+{
+    if constexpr (Coding == SampleFormat::Coding::MuLaw) return expandMuLaw(p[0]);
+    if constexpr (Coding == SampleFormat::Coding::ALaw) return expandALaw(p[0]);
+    if constexpr (Bytes == 1) return int32_t{p[0]} - 128;
+    if constexpr (Bytes == 2) return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+    if constexpr (Bytes == 3)
+        return static_cast<int32_t>(uint32_t{p[0]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 24) >> 8;
+    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+}
+
+// Whole frames of an integer coding: the same sums and the same rounding as frame by frame
+// through addByte and finishFrame, in loops the compiler can vectorise. A divisor that is a
+// power of two (mono and stereo at any width) rounds with a shift: floor((2n + d) / 2d) is
+// (n + d / 2) >> log2 d.
+template <SampleFormat::Coding Coding, int Bytes>
+int SampleConverter::levelFrames(const uint8_t* __restrict input, int frames, uint16_t* __restrict output) const
+{
+    const int channels = format_.channels;
+    const int frameBytes = Bytes * channels;
+    if (shiftable_ && Bytes <= 2 && channels <= 2) {
+        // Sums of at most two 16-bit samples, scaled up by at most 2^4: 32 bits hold them.
+        const int up = bits_ >= sourceBits_ ? bits_ - sourceBits_ : 0;
+        const int shift = divisorShift_;
+        const int32_t round = (int32_t{1} << shift) >> 1;
+        const int32_t middle = 1 << (bits_ - 1);
+        const int32_t top = 2 * middle - 1;
+        const auto level = [&](int32_t sum) {
+            return static_cast<uint16_t>(std::clamp((((sum * (1 << up)) + round) >> shift) + middle, 0, top));
+        };
+        if (channels == 1)
+            for (int f = 0; f < frames; ++f) output[f] = level(signedSample<Coding, Bytes>(input + f * Bytes));
+        else
+            for (int f = 0; f < frames; ++f)
+                output[f] = level(signedSample<Coding, Bytes>(input + f * frameBytes) +
+                                  signedSample<Coding, Bytes>(input + f * frameBytes + Bytes));
+        return frames;
+    }
+    for (int f = 0; f < frames; ++f) {
+        int64_t sum = 0;
+        for (int c = 0; c < channels; ++c) sum += signedSample<Coding, Bytes>(input + f * frameBytes + c * Bytes);
+        output[f] = levelOf(sum);
+    }
+    return frames;
+}
+
+template <SampleFormat::Coding Coding, int Bytes>
+int SampleConverter::mixFrames(const uint8_t* __restrict input, int frames, float* __restrict output) const
+{
+    const int channels = format_.channels;
+    const int frameBytes = Bytes * channels;
+    const double scale = floatScale_;
+    if (channels == 1) {
+        for (int f = 0; f < frames; ++f)
+            output[f] = static_cast<float>(static_cast<double>(signedSample<Coding, Bytes>(input + f * Bytes)) * scale);
+        return frames;
+    }
+    for (int f = 0; f < frames; ++f) {
+        int64_t sum = 0;
+        for (int c = 0; c < channels; ++c) sum += signedSample<Coding, Bytes>(input + f * frameBytes + c * Bytes);
+        output[f] = static_cast<float>(static_cast<double>(sum) / channels * scale);
+    }
+    return frames;
+}
+
+// Float data, frame by frame as finishFloatFrame takes them.
+template <typename Value, typename Out>
+int floatFrames(const uint8_t* input, int frames, int channels, Out* output, const auto& finish)
+{
+    const int frameBytes = static_cast<int>(sizeof(Value)) * channels;
+    for (int f = 0; f < frames; ++f) {
+        double sum = 0;
+        for (int c = 0; c < channels; ++c) {
+            Value value;
+            std::memcpy(&value, input + f * frameBytes + c * static_cast<int>(sizeof(Value)), sizeof value);
+            sum += value;
+        }
+        output[f] = finish(sum);
+    }
+    return frames;
+}
+
+template <typename Out, typename Integer, typename Float>
+int SampleConverter::wholeFrames(const uint8_t* input, int count, Out* output, const Integer& integer,
+                                 const Float& finishFloat)
+{
+    // A frame begun in the last block is finished sample by sample; so are the bytes of one left
+    // over at the end.
+    int produced = 0;
+    int i = 0;
+    while (i < count && (byteIndex_ != 0 || channel_ != 0))
+        if (addByte(input[i++])) output[produced++] = finish(output);
+    const int frameBytes = format_.frameBytes();
+    const int frames = frameBytes > 0 ? (count - i) / frameBytes : 0;
+    if (frames > 0) {
+        using C = SampleFormat::Coding;
+        const uint8_t* at = input + i;
+        Out* out = output + produced;
+        switch (format_.coding) {
+        case C::Pcm:
+            switch (format_.bytesPerSample) {
+            case 1: produced += integer.template operator()<C::Pcm, 1>(at, frames, out); break;
+            case 2: produced += integer.template operator()<C::Pcm, 2>(at, frames, out); break;
+            case 3: produced += integer.template operator()<C::Pcm, 3>(at, frames, out); break;
+            default: produced += integer.template operator()<C::Pcm, 4>(at, frames, out); break;
+            }
+            break;
+        case C::MuLaw: produced += integer.template operator()<C::MuLaw, 1>(at, frames, out); break;
+        case C::ALaw: produced += integer.template operator()<C::ALaw, 1>(at, frames, out); break;
+        case C::Float:
+            if (format_.bytesPerSample == 4)
+                produced += floatFrames<float>(at, frames, format_.channels, out, finishFloat);
+            else
+                produced += floatFrames<double>(at, frames, format_.channels, out, finishFloat);
+            break;
+        }
+        i += frames * frameBytes;
+    }
+    while (i < count)
+        if (addByte(input[i++])) output[produced++] = finish(output);
+    return produced;
 }
 
 // The frame's mean at the converter's resolution, rounded to nearest: the sum of the channels'
@@ -115,15 +271,9 @@ uint16_t SampleConverter::finishFrame()
         const double level = std::floor(mean * middle + 0.5) + middle;
         return static_cast<uint16_t>(std::clamp(level, 0.0, static_cast<double>(top)));
     }
-    int64_t numerator = sum_;
-    int64_t denominator = channels;
+    const int64_t sum = sum_;
     sum_ = 0;
-    if (bits_ >= sourceBits_)
-        numerator *= int64_t{1} << (bits_ - sourceBits_);
-    else
-        denominator <<= sourceBits_ - bits_;
-    const int64_t level = floorDivide(2 * numerator + denominator, 2 * denominator) + middle;
-    return static_cast<uint16_t>(std::clamp<int64_t>(level, 0, top));
+    return levelOf(sum);
 }
 
 bool SampleConverter::addByte(uint8_t b)
@@ -178,10 +328,11 @@ int SampleConverter::convert(const uint8_t* input, int count, uint16_t* output)
             for (int i = 0; i < count; ++i) out[i] = in[i];
         return count;
     }
-    int produced = 0;
-    for (int i = 0; i < count; ++i)
-        if (addByte(input[i])) output[produced++] = finishFrame();
-    return produced;
+    const auto integer = [this]<SampleFormat::Coding Coding, int Bytes>(const uint8_t* in, int frames,
+                                                                         uint16_t* out) {
+        return levelFrames<Coding, Bytes>(in, frames, out);
+    };
+    return wholeFrames(input, count, output, integer, [this](double sum) { return floatLevel(sum); });
 }
 
 float SampleConverter::finishFloatFrame()
@@ -194,18 +345,36 @@ float SampleConverter::finishFloatFrame()
         if (std::isnan(mean)) return 0;
         return static_cast<float>(std::clamp(mean, -1.0, 1.0));
     }
-    // The exact mean: no rounding before the filter.
+    // The exact mean: no rounding before the filter. Scaling by a power of two is exact, so
+    // the multiplication gives what ldexp gives, without a library call per sample.
     const double mean = static_cast<double>(sum_) / channels;
     sum_ = 0;
-    return static_cast<float>(std::ldexp(mean, 1 - sourceBits_));
+    return static_cast<float>(mean * floatScale_);
+}
+
+uint16_t SampleConverter::floatLevel(double sum) const
+{
+    const int32_t middle = 1 << (bits_ - 1);
+    const double mean = sum / format_.channels;
+    if (std::isnan(mean)) return static_cast<uint16_t>(middle);
+    const double level = std::floor(mean * middle + 0.5) + middle;
+    return static_cast<uint16_t>(std::clamp(level, 0.0, static_cast<double>(2 * middle - 1)));
+}
+
+float SampleConverter::floatMean(double sum) const
+{
+    const double mean = sum / format_.channels;
+    if (std::isnan(mean)) return 0;
+    return static_cast<float>(std::clamp(mean, -1.0, 1.0));
 }
 
 int SampleConverter::mix(const uint8_t* input, int count, float* output)
 {
-    int produced = 0;
-    for (int i = 0; i < count; ++i)
-        if (addByte(input[i])) output[produced++] = finishFloatFrame();
-    return produced;
+    if (count <= 0) return 0;
+    const auto integer = [this]<SampleFormat::Coding Coding, int Bytes>(const uint8_t* in, int frames, float* out) {
+        return mixFrames<Coding, Bytes>(in, frames, out);
+    };
+    return wholeFrames(input, count, output, integer, [this](double sum) { return floatMean(sum); });
 }
 
 } // namespace grisp

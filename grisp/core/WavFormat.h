@@ -52,6 +52,19 @@ private:
     bool addByte(uint8_t b);
     uint16_t finishFrame();
     float finishFloatFrame();
+    // The frame just completed by addByte, as output of the type of out.
+    uint16_t finish(uint16_t*) { return finishFrame(); }
+    float finish(float*) { return finishFloatFrame(); }
+    uint16_t levelOf(int64_t sum) const;
+    uint16_t floatLevel(double sum) const; // float data: the mean of channels summing to sum
+    float floatMean(double sum) const;
+    // Whole frames at once (see WavFormat.cpp), between the bytes of frames cut by a block's ends.
+    template <typename Out, typename Integer, typename Float>
+    int wholeFrames(const uint8_t* input, int count, Out* output, const Integer& integer, const Float& finishFloat);
+    template <SampleFormat::Coding Coding, int Bytes>
+    int levelFrames(const uint8_t* input, int frames, uint16_t* output) const;
+    template <SampleFormat::Coding Coding, int Bytes>
+    int mixFrames(const uint8_t* input, int frames, float* output) const;
 
     SampleFormat format_;
     int bits_;             // resolution of convert()'s samples
@@ -61,6 +74,9 @@ private:
     int channel_ = 0;      // channels of the frame seen so far
     int64_t sum_ = 0;      // integer codings: sum of the frame's signed samples
     double floatSum_ = 0;  // float coding
+    double floatScale_;    // 2^(1 - sourceBits_): full scale 1 for mix()
+    bool shiftable_ = false; // the mean's divisor is a power of two ...
+    int divisorShift_ = 0;   // ... 2 to this power
 };
 
 } // namespace grisp

@@ -179,6 +179,40 @@ TEST_F(ConvertVoxToWavFormatsTest, SixteenBitHeaderAndSamples)
                 decoded8(adpcm, AdpcmVariant::Rounded));
 }
 
+// Inputs of a megabyte and more are decoded on several threads, a chunk at a time: the same
+// samples as one decoder gives, whatever the length (a chunk and a bit, chunks cut mid-way),
+// with steady noise whose step index never settles and speech-like codes with pauses.
+TEST_F(ConvertVoxToWavFormatsTest, LargeInputsGiveThePlainDecodersSamples)
+{
+    Bytes noise(9 * 1024 * 1024 + 4321, '\0');
+    uint32_t seed = 1;
+    for (char& c : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    // Pink-ish noise coded by our encoder: a steady level.
+    Bytes steadySamples(2 * 5 * 1024 * 1024 + 10, '\0');
+    int level = 0;
+    for (char& c : steadySamples) {
+        seed = seed * 1664525u + 1013904223u;
+        level = (level * 7 + static_cast<int>(seed >> 26) - 32) / 8;
+        c = static_cast<char>(128 + level);
+    }
+    const Bytes steady = encoded(steadySamples);
+    const Bytes pauses = encoded(pattern(3 * 1024 * 1024));
+    for (const Bytes* vox : std::vector<const Bytes*>{&noise, &steady, &pauses}) {
+        writeFile(path("in.vox"), *vox);
+        for (const AdpcmVariant variant : {AdpcmVariant::Dialogic, AdpcmVariant::Rounded}) {
+            SCOPED_TRACE(std::to_string(vox->size()) + " bytes, " +
+                         (variant == AdpcmVariant::Rounded ? "rounded" : "Dialogic"));
+            const VariantChoice choice = variant == AdpcmVariant::Rounded ? VariantChoice::Rounded : VariantChoice::Dialogic;
+            EXPECT_TRUE(convert(path("in.vox"), {8000, VoxKind::Adpcm, 8, choice}).substr(44) == decoded8(*vox, variant));
+            EXPECT_TRUE(samples16(convert(path("in.vox"), {8000, VoxKind::Adpcm, 16, choice}).substr(44)) ==
+                        decoded16(*vox, variant));
+        }
+    }
+}
+
 // Two bytes a sample: past a quarter of the 4 GiB limit in ADPCM, past half of it in PCM, the
 // output is refused before it exists (the inputs are sparse).
 TEST_F(ConvertVoxToWavFormatsTest, SixteenBitOutputTooLargeIsRefused)
