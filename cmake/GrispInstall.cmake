@@ -1,6 +1,9 @@
-# Installing the components for other projects: static libraries in lib/grisp, headers in
-# include/grisp (one flat folder, as the sources include each other by bare name), and the CMake
-# package Grisp whose targets are Grisp::<export name>.
+# Installing the components for other projects: static libraries in a folder of their own under
+# the library folder (LIBDIR/grisp: names such as libcodec.a stay out of the system's folder),
+# headers in include/grisp (one flat folder: the headers include each other by bare name, which
+# the compiler finds beside the including header), and the CMake package Grisp under
+# LIBDIR/cmake whose targets are Grisp::<export name>. Consumers give include/ only and write
+# #include <grisp/TGrisper.h>.
 set(GRISP_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/grisp)
 set(GRISP_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/grisp)
 set(GRISP_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Grisp)
@@ -8,7 +11,7 @@ set(GRISP_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Grisp)
 # grisp_export_library(TARGET [EXPORT_NAME NAME]): puts a library into the Grisp package, in the
 # "dev" component. Its headers are the .h files among its sources plus those named in its
 # PUBLIC_HEADER property (relative to its folder). Include folders given as plain paths are taken
-# to mean the build tree; the installed package adds include/grisp.
+# to mean the build tree; the installed package gives include/ alone.
 function(grisp_export_library target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORT_NAME" "")
   get_target_property(folder ${target} SOURCE_DIR)
@@ -40,7 +43,7 @@ function(grisp_export_library target)
       list(APPEND interface "$<BUILD_INTERFACE:${dir}>")
     endif()
   endforeach()
-  list(APPEND interface "$<INSTALL_INTERFACE:${GRISP_INSTALL_INCLUDEDIR}>")
+  list(APPEND interface "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${interface}")
 
   install(TARGETS ${target} EXPORT GrispTargets
