@@ -71,3 +71,29 @@ function(grisp_install_package)
     DESTINATION ${GRISP_INSTALL_CMAKEDIR}
     COMPONENT dev)
 endfunction()
+
+# The files beside the programs: the man pages (gzip -9n, as Debian ships them), the VOX MIME
+# type for the desktop's file associations, and the copyright file of each Debian package
+# (share/doc/PACKAGE/copyright, in Debian's machine-readable format).
+function(grisp_install_data_files)
+  find_program(GRISP_GZIP gzip REQUIRED)
+  set(pages "")
+  foreach(page grisp.1 grisp-demo.1)
+    set(packed ${PROJECT_BINARY_DIR}/man/${page}.gz)
+    add_custom_command(OUTPUT ${packed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+      COMMAND ${GRISP_GZIP} -9nc ${PROJECT_SOURCE_DIR}/docs/man/${page} > ${packed}
+      DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}
+      COMMENT "Packing the man page ${page}"
+      VERBATIM)
+    list(APPEND pages ${packed})
+  endforeach()
+  add_custom_target(man_pages ALL DEPENDS ${pages})
+  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/grisp.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages COMPONENT runtime)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/grisp COMPONENT runtime)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/grisp-dev COMPONENT dev)
+endfunction()
