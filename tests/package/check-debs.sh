@@ -6,10 +6,13 @@
 # under include/grisp, the static libraries and CMake package under the multiarch folder, on
 # grisp of the same version and the Qt development packages; each its copyright file. A program
 # written against the unpacked grisp-dev includes <grisp/Adpcm.h> and nothing by bare name.
-# usage: check-debs.sh BUILD_DIR VERSION
+# usage: check-debs.sh BUILD_DIR VERSION [SIZE_LIMIT: most bytes of the grisp .deb, 0 for none]
+#                      [FLAGS for compiling and linking the program on grisp-dev]
 set -euo pipefail
 build=$1
 version=$2
+size_limit=${3:-4194304}
+flags=${4:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -40,7 +43,7 @@ for file in "${programs[@]}" share/applications/grisp-demo.desktop share/icons/h
 done
 lacks runtime include
 size=$(stat -c %s "$runtime")
-[ "$size" -le $((4 * 1024 * 1024)) ] || fail "the grisp package is $size bytes, more than 4 MiB"
+[ "$size_limit" -eq 0 ] || [ "$size" -le "$size_limit" ] || fail "the grisp package is $size bytes, more than $size_limit"
 
 # Stripped programs, each with its debug information in grisp-dbgsym under its build id.
 for program in "${programs[@]}"; do
@@ -134,6 +137,8 @@ get_target_property(includes Grisp::codec INTERFACE_INCLUDE_DIRECTORIES)
 message(STATUS "codec includes: ${includes}")
 add_executable(decode main.cpp)
 target_link_libraries(decode PRIVATE Grisp::codec)
+# Compiled only (as a static library): the question is whether the header is found.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 try_compile(bare_name_found ${CMAKE_BINARY_DIR}/bare SOURCES ${CMAKE_SOURCE_DIR}/bare.cpp
   LINK_LIBRARIES Grisp::codec CXX_STANDARD 20)
 if(bare_name_found)
@@ -155,7 +160,11 @@ int main()
 }
 CPP
 printf '#include "Adpcm.h"\nint main() { return 0; }\n' >"$work/consumer/bare.cpp"
-if cmake -S "$work/consumer" -B "$work/find" -G Ninja -DCMAKE_PREFIX_PATH="$work/dev/usr" >"$work/find.log" 2>&1; then
+extra=()
+if [ -n "$flags" ]; then
+  extra=("-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_EXE_LINKER_FLAGS=$flags")
+fi
+if cmake -S "$work/consumer" -B "$work/find" -G Ninja -DCMAKE_PREFIX_PATH="$work/dev/usr" "${extra[@]}" >"$work/find.log" 2>&1; then
   grep -q "codec includes: $work/dev/usr/include\$" "$work/find.log" ||
     fail "Grisp::codec's include folders are not include/ alone: $(grep 'codec includes' "$work/find.log")"
   if cmake --build "$work/find" >>"$work/find.log" 2>&1; then
