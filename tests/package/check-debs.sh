@@ -52,7 +52,7 @@ for program in "${programs[@]}"; do
   id=$(readelf -n "$work/runtime/usr/$program" | sed -n 's/.*Build ID: *//p')
   debug=$work/symbols/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
   [ -n "$id" ] && [ -f "$debug" ] || { fail "grisp-dbgsym holds no symbols for $program (build id '$id')"; continue; }
-  readelf -S -W "$debug" 2>/dev/null | grep -q '\.debug_info ' || fail "the symbols of $program hold no debug information"
+  readelf -S -W "$debug" 2>/dev/null | grep -c '\.debug_info ' >/dev/null || fail "the symbols of $program hold no debug information"
 done
 [ "$(dpkg-deb -f "$symbols" Depends)" = "grisp (= $version)" ] || fail "grisp-dbgsym: $(dpkg-deb -f "$symbols" Depends)"
 
@@ -64,7 +64,7 @@ for page in grisp grisp-demo; do
   [ -z "$warnings" ] || fail "man -l $page.1.gz warns: $warnings"
   warnings=$(gzip -dc "$file" | groff -ww -man -z 2>&1) || fail "groff $page.1 failed"
   [ -z "$warnings" ] || fail "groff warns on $page.1: $warnings"
-  MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^NAME" || fail "man -l $page.1.gz shows no NAME section"
+  MANWIDTH=80 man -l "$file" 2>/dev/null | grep -c "^NAME" >/dev/null || fail "man -l $page.1.gz shows no NAME section"
 done
 grisp_page=$(MANWIDTH=200 man -l "$work/runtime/usr/share/man/man1/grisp.1.gz" 2>/dev/null)
 for word in classify vox2wav wav2vox play record devices -m -r -b --variant -j -o -d -t --raw --help --version "EXIT STATUS"; do
