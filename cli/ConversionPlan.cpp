@@ -4,6 +4,8 @@
 #include "Conversions.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <sys/stat.h>
 #include <tuple>
@@ -32,6 +34,20 @@ std::string folderOf(const std::string& path)
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether anything is there by that name; "file/" counts as the file.
+bool exists(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// "-o wav/": the name itself says it is a folder.
+bool namesFolder(const std::string& path)
+{
+    return !path.empty() && path.back() == '/';
 }
 
 bool isFolder(const std::string& path)
@@ -84,10 +100,17 @@ ConversionPlan::ConversionPlan(const std::vector<std::string>& operands, const s
     } else if (output && *output == stream) {
         if (operands.size() != 1) throw UsageError("-o - writes standard output and takes one input");
         jobs_.push_back({operands[0], stream});
-    } else if (output && operands.size() == 1 && !isFolder(*output)) {
+    } else if (output && operands.size() == 1 && !namesFolder(*output) && !isFolder(*output)) {
         jobs_.push_back({operands[0], *output});
     } else {
-        if (output && !isFolder(*output)) throw UsageError("-o " + *output + " is not a folder, and several inputs go into one");
+        if (output && !namesFolder(*output) && !isFolder(*output)) {
+            if (exists(*output)) throw UsageError("-o " + *output + " is not a folder, and several inputs go into one");
+            throw UsageError("-o " + *output + ": no such folder (end the name with / to have it made)");
+        }
+        if (output && namesFolder(*output)) {
+            if (!exists(*output)) folderToMake_ = *output;
+            else if (!isFolder(*output)) throw UsageError("-o " + *output + " is not a folder");
+        }
         for (const std::string& input : operands) {
             if (input == stream) throw UsageError("- reads standard input: name its output with -o");
             const std::string beside = changeExtension(input, extension);
@@ -95,6 +118,14 @@ ConversionPlan::ConversionPlan(const std::vector<std::string>& operands, const s
         }
     }
     findClashes();
+}
+
+std::string ConversionPlan::makeFolder() const
+{
+    if (folderToMake_.empty()) return {};
+    // One level, as mkdir without -p: a mistyped parent is said, not made.
+    if (::mkdir(folderToMake_.c_str(), 0777) == 0 || (errno == EEXIST && isFolder(folderToMake_))) return {};
+    return "grisp: " + folderToMake_ + ": Could not make the folder (" + std::strerror(errno) + ")\n";
 }
 
 void ConversionPlan::findClashes()

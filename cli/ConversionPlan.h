@@ -4,6 +4,7 @@
 //   IN OUT.ext       exactly two operands whose second ends in the output's extension (any case)
 //   -o OUT IN        that one output; an existing folder receives OUT/basename
 //   -o DIR IN...     several inputs into the folder DIR
+//   -o DIR/ IN...    into the folder DIR, one input or several; made by makeFolder() when missing
 //   -o - IN          standard output ("-" as input is standard input and needs -o)
 //
 // A command line in which two inputs would write the same output, or an output is one of the
@@ -33,12 +34,16 @@ public:
     const std::vector<FileJob>& jobs() const { return jobs_; }
     // "grisp: FILE: TEXT" lines, one per clash; empty when the plan may run.
     const std::string& refusals() const { return refusals_; }
+    // Makes the output folder that "-o DIR/" names when it does not exist yet (its parent must);
+    // call once the plan may run. Returns a "grisp: DIR/: TEXT" line when it cannot be made.
+    std::string makeFolder() const;
 
 private:
     void findClashes();
 
     std::vector<FileJob> jobs_;
     std::string refusals_;
+    std::string folderToMake_;
 };
 
 // The name with the extension of its last path component (from its last dot) replaced by

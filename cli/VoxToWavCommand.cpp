@@ -15,7 +15,8 @@ std::string VoxToWavCommand::details() const
            "  -b         bits per WAV sample, 8 (default) or 16\n"
            "  --variant  the ADPCM reconstruction: dialogic (default), rounded or auto\n"
            "  -j N       convert up to N files at once (default: one per processor)\n"
-           "  -o OUT     the output of a single input, or the folder for several; - for standard output\n"
+           "  -o OUT     the output of a single input, or the folder for several (OUT/ is made when\n"
+           "             missing); - for standard output\n"
            "  vox2wav IN.vox OUT.wav names the output too; - reads standard input (with -o)\n";
 }
 
@@ -38,6 +39,10 @@ int VoxToWavCommand::run(const Arguments& arguments)
     const ConversionPlan plan(operands, output, ".wav", "vox2wav wants at least one VOX file");
     if (!plan.refusals().empty()) {
         ConsoleMessages::write(plan.refusals());
+        return 1;
+    }
+    if (const std::string failure = plan.makeFolder(); !failure.empty()) {
+        ConsoleMessages::write(failure);
         return 1;
     }
     return JobRunner::run(plan.jobs(), jobs, [&options](const FileJob& job, int) {

@@ -14,7 +14,8 @@ std::string WavToVoxCommand::details() const
            "             are kept, other rates go to 8000)\n"
            "  --variant  the ADPCM reconstruction the codes are made for: dialogic (default) or rounded\n"
            "  -j N       convert up to N files at once (default: one per processor)\n"
-           "  -o OUT     the output of a single input, or the folder for several; - for standard output\n"
+           "  -o OUT     the output of a single input, or the folder for several (OUT/ is made when\n"
+           "             missing); - for standard output\n"
            "  wav2vox IN.wav OUT.vox names the output too; - reads standard input (with -o)\n";
 }
 
@@ -34,6 +35,10 @@ int WavToVoxCommand::run(const Arguments& arguments)
     const ConversionPlan plan(operands, output, ".vox", "wav2vox wants at least one WAV file");
     if (!plan.refusals().empty()) {
         ConsoleMessages::write(plan.refusals());
+        return 1;
+    }
+    if (const std::string failure = plan.makeFolder(); !failure.empty()) {
+        ConsoleMessages::write(failure);
         return 1;
     }
     return JobRunner::run(plan.jobs(), jobs, [options](const FileJob& job, int encoderThreads) {

@@ -1,6 +1,9 @@
-# Installing the components for other projects: static libraries in lib/grisp, headers in
-# include/grisp (one flat folder, as the sources include each other by bare name), and the CMake
-# package Grisp whose targets are Grisp::<export name>.
+# Installing the components for other projects: static libraries in a folder of their own under
+# the library folder (LIBDIR/grisp: names such as libcodec.a stay out of the system's folder),
+# headers in include/grisp (one flat folder: the headers include each other by bare name, which
+# the compiler finds beside the including header), and the CMake package Grisp under
+# LIBDIR/cmake whose targets are Grisp::<export name>. Consumers give include/ only and write
+# #include <grisp/TGrisper.h>.
 set(GRISP_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/grisp)
 set(GRISP_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/grisp)
 set(GRISP_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Grisp)
@@ -8,7 +11,7 @@ set(GRISP_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Grisp)
 # grisp_export_library(TARGET [EXPORT_NAME NAME]): puts a library into the Grisp package, in the
 # "dev" component. Its headers are the .h files among its sources plus those named in its
 # PUBLIC_HEADER property (relative to its folder). Include folders given as plain paths are taken
-# to mean the build tree; the installed package adds include/grisp.
+# to mean the build tree; the installed package gives include/ alone.
 function(grisp_export_library target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORT_NAME" "")
   get_target_property(folder ${target} SOURCE_DIR)
@@ -40,7 +43,7 @@ function(grisp_export_library target)
       list(APPEND interface "$<BUILD_INTERFACE:${dir}>")
     endif()
   endforeach()
-  list(APPEND interface "$<INSTALL_INTERFACE:${GRISP_INSTALL_INCLUDEDIR}>")
+  list(APPEND interface "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${interface}")
 
   install(TARGETS ${target} EXPORT GrispTargets
@@ -67,4 +70,30 @@ function(grisp_install_package)
   install(FILES ${PROJECT_BINARY_DIR}/GrispConfig.cmake ${PROJECT_BINARY_DIR}/GrispConfigVersion.cmake
     DESTINATION ${GRISP_INSTALL_CMAKEDIR}
     COMPONENT dev)
+endfunction()
+
+# The files beside the programs: the man pages (gzip -9n, as Debian ships them), the VOX MIME
+# type for the desktop's file associations, and the copyright file of each Debian package
+# (share/doc/PACKAGE/copyright, in Debian's machine-readable format).
+function(grisp_install_data_files)
+  find_program(GRISP_GZIP gzip REQUIRED)
+  set(pages "")
+  foreach(page grisp.1 grisp-demo.1)
+    set(packed ${PROJECT_BINARY_DIR}/man/${page}.gz)
+    add_custom_command(OUTPUT ${packed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+      COMMAND ${GRISP_GZIP} -9nc ${PROJECT_SOURCE_DIR}/docs/man/${page} > ${packed}
+      DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}
+      COMMENT "Packing the man page ${page}"
+      VERBATIM)
+    list(APPEND pages ${packed})
+  endforeach()
+  add_custom_target(man_pages ALL DEPENDS ${pages})
+  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/grisp.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages COMPONENT runtime)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/grisp COMPONENT runtime)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/grisp-dev COMPONENT dev)
 endfunction()

@@ -1,6 +1,9 @@
 # Debian packages from the install rules: "grisp" (component runtime: the programs, the desktop
-# entry, the icon) and "grisp-dev" (component dev: headers, static libraries, the CMake package).
-# Run "cpack -G DEB" in the build folder.
+# entry, the icon, the MIME type, the man pages) and "grisp-dev" (component dev: headers, static
+# libraries, the CMake package), each with the copyright file; the programs are stripped and their
+# symbols go to "grisp-dbgsym" (.ddeb, debug files by build id under /usr/lib/debug). Run
+# "cpack -G DEB" in the build folder; a build with debug information (RelWithDebInfo) gives the
+# symbols package.
 set(CPACK_PACKAGE_NAME grisp)
 set(CPACK_PACKAGE_VENDOR "Grisp developers")
 set(CPACK_PACKAGE_CONTACT "Grisp developers <grisp@example.org>")
@@ -14,6 +17,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # The runtime dependencies are read off the programs' shared libraries (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# The DEB generator moves the programs' debug information into the symbols package and strips
+# them (CPACK_STRIP_FILES would strip first and leave no symbols to package).
+set(CPACK_DEBIAN_RUNTIME_DEBUGINFO_PACKAGE ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME grisp)
 # libsoxr is loaded with dlopen when a conversion resamples, so the scan above does not see it.

@@ -13,6 +13,7 @@ packages=(
   xvfb xauth imagemagick x11-utils
   time python3
   dpkg-dev file
+  man-db groff-base shared-mime-info desktop-file-utils
 )
 
 missing=()

@@ -1,7 +1,7 @@
 // vox-player: plays the VOX file named on its command line in a small window, then quits.
-#include "EnhWave.h"
-#include "SoundExit.h"
-#include "grisp.h"
+#include <grisp/EnhWave.h>
+#include <grisp/SoundExit.h>
+#include <grisp/grisp.h>
 
 #include <QApplication>
 #include <QFileInfo>

@@ -123,7 +123,9 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"vox2wav", "-"}, "- reads standard input: name its output with -o"},
         {{"vox2wav", "a.vox", "-", "b.vox"}, "- reads standard input: name its output with -o"},
         {{"vox2wav", "-o", "-", "a.vox", "b.vox"}, "-o - writes standard output and takes one input"},
-        {{"vox2wav", "-o", "nowhere", "a.vox", "b.vox"}, "-o nowhere is not a folder, and several inputs go into one"},
+        {{"vox2wav", "-o", "nowhere", "a.vox", "b.vox"}, "-o nowhere: no such folder (end the name with / to have it made)"},
+        {{"vox2wav", "-o", "a.vox", "a.vox", "b.vox"}, "-o a.vox is not a folder, and several inputs go into one"},
+        {{"vox2wav", "-o", "a.vox/", "b.vox"}, "-o a.vox/ is not a folder"},
         {{"play", "-m", "wav", "a.vox"}, "-m wants adpcm, pcm or auto"},
         {{"record", "-t", "soon", "a.vox"}, "-t wants a number of seconds from 0.001 to 2000000"},
         {{"play", "-d", "10", "a.vox"}, "-d wants a device number from 0 to 9"},
@@ -539,6 +541,47 @@ TEST_F(CollectionTest, EachInputIsWrittenWhereTheCommandLineSays)
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err);
         expectMadeExactly(c.made);
+    }
+}
+
+// "-o NAME/" says that NAME is a folder: it is made when missing (one level, as mkdir makes it),
+// for one input or several, but only once the command line may run.
+TEST_F(CollectionTest, OutputFolderEndingInSlashIsMadeWhenMissing)
+{
+    const struct {
+        QStringList arguments;
+        int status;
+        const char* err;
+        QList<QPair<QString, QString>> made; // output, input
+    } cases[] = {
+        {{"vox2wav", "-m", "pcm", "-o", "new/", "a.vox", "b.vox"}, 0, "", {{"new/a.wav", "a.vox"}, {"new/b.wav", "b.vox"}}},
+        {{"wav2vox", "-j8", "-onew/", "x.wav", "y.wav", "z.wav"}, 0, "",
+         {{"new/x.vox", "x.wav"}, {"new/y.vox", "y.wav"}, {"new/z.vox", "z.wav"}}},
+        {{"wav2vox", "-o", "new/", "x.wav"}, 0, "", {{"new/x.vox", "x.wav"}}},
+        {{"vox2wav", "-m", "pcm", "-o", "sub/new/", "a.vox", "sub/c.vox"}, 0, "", {{"sub/new/a.wav", "a.vox"}, {"sub/new/c.wav", "sub/c.vox"}}},
+        {{"vox2wav", "-o", "deep/new/", "a.vox", "b.vox"}, 1, "grisp: deep/new/: Could not make the folder (No such file or directory)\n", {}},
+        {{"vox2wav", "-o", "new/", "c.vox", "sub/c.vox"}, 1, "grisp: new/c.wav: Output of both c.vox and sub/c.vox\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result result = grisp(c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.errBytes, c.err);
+        // Exactly the outputs and, when something went into it, the new folder.
+        QStringList expected;
+        for (const auto& [output, input] : c.made) {
+            expectConverted(output, input);
+            expected << output << output.section('/', 0, -2);
+        }
+        expected.removeDuplicates();
+        expected.sort();
+        QStringList made;
+        for (const QString& name : listing(dir.path()))
+            if (!before.contains(name)) made << name;
+        EXPECT_EQ(joined(made), joined(expected));
+        QDir(path("new")).removeRecursively();
+        QDir(path("sub/new")).removeRecursively();
+        EXPECT_EQ(joined(listing(dir.path())), joined(before));
     }
 }
 
