@@ -34,7 +34,8 @@ lacks runtime include
 needed() { readelf -d "$work/runtime/usr/$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 needed bin/grisp | grep -q '^libc\.so' || fail "bin/grisp: no shared libraries read: $(needed bin/grisp)"
 ! needed bin/grisp | grep -Eq '^lib(Qt6|pulse)' || fail "bin/grisp links Qt or the sound server: $(needed bin/grisp)"
-needed libexec/grisp/grisp-sound | grep -q '^libQt6Multimedia' || fail "grisp-sound does not link Qt Multimedia"
+needed libexec/grisp/grisp-sound | grep -q '^libpulse' || fail "grisp-sound does not link libpulse"
+! needed libexec/grisp/grisp-sound | grep -q '^libQt6Multimedia' || fail "grisp-sound links Qt Multimedia"
 grep -qx 'Icon=grisp-demo' "$work/runtime/usr/share/applications/grisp-demo.desktop" ||
   fail "the desktop entry does not name the icon grisp-demo"
 
