@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -14,6 +15,11 @@ MMRESULT PulseWaveInput::queue(WAVEHDR& header)
         return MMSYSERR_NODRIVER;
     markQueued(header);
     queue_.push_back(&header);
+    if (!held_.empty()) {
+        std::vector<char> bytes(held_.begin(), held_.end());
+        held_.clear();
+        fill(bytes.data(), bytes.size());
+    }
     return MMSYSERR_NOERROR;
 }
 
@@ -36,6 +42,7 @@ void PulseWaveInput::stop()
             return;
         take();
         dropStream();
+        held_.clear();
         if (queue_.empty() || queue_.front()->dwBytesRecorded == 0)
             return;
     }
@@ -50,6 +57,7 @@ void PulseWaveInput::reset()
             take();
             dropStream();
         }
+        held_.clear();
     }
     for (;;) {
         {
@@ -90,23 +98,34 @@ void PulseWaveInput::take()
         if (size == 0)
             return;
         lastData_ = std::chrono::steady_clock::now();
-        // A hole (no data for a stretch) is dropped, as is what finds no buffer.
-        const auto* bytes = static_cast<const char*>(data);
-        size_t offset = 0;
-        while (bytes && offset < size && !queue_.empty()) {
-            WAVEHDR* header = queue_.front();
-            const size_t room = header->dwBufferLength - header->dwBytesRecorded;
-            const size_t n = std::min(room, size - offset);
-            std::memcpy(header->lpData + header->dwBytesRecorded, bytes + offset, n);
-            header->dwBytesRecorded += DWORD(n);
-            offset += n;
-            if (header->dwBytesRecorded == header->dwBufferLength) {
-                queue_.pop_front();
-                handBack(*header);
-            }
-        }
+        // A hole (no data for a stretch) is dropped.
+        if (data)
+            fill(static_cast<const char*>(data), size);
         pa_stream_drop(stream_);
     }
+}
+
+void PulseWaveInput::fill(const char* bytes, size_t size)
+{
+    size_t offset = 0;
+    while (offset < size && !queue_.empty()) {
+        WAVEHDR* header = queue_.front();
+        const size_t room = header->dwBufferLength - header->dwBytesRecorded;
+        const size_t n = std::min(room, size - offset);
+        std::memcpy(header->lpData + header->dwBytesRecorded, bytes + offset, n);
+        header->dwBytesRecorded += DWORD(n);
+        offset += n;
+        if (header->dwBytesRecorded == header->dwBufferLength) {
+            queue_.pop_front();
+            handBack(*header);
+        }
+    }
+    if (offset == size)
+        return;
+    held_.insert(held_.end(), bytes + offset, bytes + size);
+    const size_t bound = pa_usec_to_bytes(pa_usec_t(SoundTiming::HeldCaptureMilliseconds) * PA_USEC_PER_MSEC, &spec_);
+    if (held_.size() > bound)
+        held_.erase(held_.begin(), held_.begin() + long(held_.size() - bound));
 }
 
 void PulseWaveInput::handBackOldest()

@@ -15,6 +15,8 @@ constexpr int MinRequestMilliseconds = 10;
 // Capture: the server hands recorded sound over in fragments of this length, so a stop finds all
 // but this much of what was captured before it already in hand.
 constexpr int CaptureFragmentMilliseconds = 20;
+// Captured sound that finds no buffer queued waits this long at most for one.
+constexpr int HeldCaptureMilliseconds = 2000;
 // A capture that delivers nothing for this long has lost its source.
 constexpr int SilentSourceMilliseconds = 5000;
 // How often the feeder thread hands back blocks that have been heard and tops the stream up.

@@ -235,8 +235,9 @@ TEST_F(WindowSound, ThirtySelectionsInARowEachSoundLikeTheFirst)
     ASSERT_EQ(buffers.size(), 2u);
     std::printf("stream buffer at the 1st selection %lld us, at the 30th %lld us\n", buffers[0], buffers[1]);
     // The same buffer at the end as at the start; the resampler's share varies by well under a
-    // millisecond (a shrinking buffer lost a quarter at each play).
-    EXPECT_GT(buffers[0], 50000);
+    // millisecond (a shrinking buffer lost a quarter at each play). The stream asks for a short
+    // buffer (tens of milliseconds) so that sound starts at once.
+    EXPECT_GT(buffers[0], 20000);
     EXPECT_NEAR(buffers[1], buffers[0], 1000);
     EXPECT_TRUE(messages.isEmpty());
 }
