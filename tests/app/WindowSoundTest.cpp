@@ -11,6 +11,7 @@
 #include "PulseModule.h"
 #include "SoundCommandsSupport.h"
 #include "SoundTestSupport.h"
+#include "StatusStrip.h"
 #include "TForm1.h"
 #include "TGrisper.h"
 #include "WindowFixture.h"
@@ -468,6 +469,50 @@ TEST_F(WindowSound, ServerKilledDuringPlaybackSaysSoOnceAndLaterSelectionsDoNotH
     selectAndWait("b.vox", "a selection after the server came back");
     selectAndWait("a.vox", "another selection after the server came back");
     EXPECT_TRUE(form->isVisible());
+}
+
+// The server is killed and started again: the loss is said once, in a box; a selection while
+// it is away says in the strip that there is no device; the first selection once it is back is
+// heard, as in a fresh program. A sink unloaded and loaded again is heard again the same way.
+TEST_F(WindowSound, AfterTheServerOrItsSinkComesBackTheNextSelectionIsHeard)
+{
+    auto server = std::make_unique<soundtest::PrivateServer>(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    ASSERT_TRUE(server->running());
+    const auto heard = [&](const char* name, const std::vector<uint8_t>& sound, const QString& source) {
+        soundtest::Capture capture(8000, source);
+        if (!capture.waitForSamples(800, Generous)) return -1.0;
+        clickEntry(name);
+        if (!out->Playing() || !waitUntil([&] { return !out->Playing(); }, Generous)) return -2.0;
+        capture.waitForSamples(capture.samples().size() + 4000, Generous);
+        return bestCorrelation(capture.samples(), middle(sound, 2000));
+    };
+    EXPECT_GT(heard("a.vox", adpcmTone, {}), 0.9) << "not heard before the restart";
+    ASSERT_TRUE(server->kill());
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }, Generous));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Sound device lost")});
+
+    ASSERT_TRUE(clickEntry("b.vox"));
+    EXPECT_FALSE(out->Playing());
+    auto* strip = form->findChild<StatusStrip*>();
+    ASSERT_TRUE(strip);
+    EXPECT_TRUE(strip->text().contains(QStringLiteral("no audio output device"))) << strip->text().toStdString();
+
+    server = std::make_unique<soundtest::PrivateServer>(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    ASSERT_TRUE(server->running());
+    EXPECT_GT(heard("b.vox", pcmTone, {}), 0.9) << "the first selection after the restart was not heard";
+    EXPECT_GT(heard("a.vox", adpcmTone, {}), 0.9) << "the second selection after the restart was not heard";
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Sound device lost")}) << "one box per outage";
+
+    const QStringList sinkArguments{QStringLiteral("sink_name=grisp_again"), QStringLiteral("sink_properties=device.description=grisp_again")};
+    for (const char* when : {"on the sink", "on the sink loaded again"}) {
+        SCOPED_TRACE(when);
+        faults::PulseModule sink(QStringLiteral("module-null-sink"), sinkArguments);
+        ASSERT_TRUE(sink.loaded());
+        ASSERT_GE(faults::waitForOutputDevice(QStringLiteral("grisp_again")), 0);
+        ASSERT_TRUE(server->pactl({QStringLiteral("set-default-sink"), QStringLiteral("grisp_again")}));
+        EXPECT_GT(heard("b.vox", pcmTone, QStringLiteral("grisp_again.monitor")), 0.9);
+    }
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Sound device lost")});
 }
 
 // The default sink goes away between two selections: the second file plays on the server's
