@@ -46,6 +46,17 @@ Result VoxRecording::start(TEnhWaveIn* waveIn, const QString& name, bool raw, TE
     return Result::success();
 }
 
+VoxRecording::~VoxRecording()
+{
+    // Nobody listens any more: the file is put in place without a word.
+    if (!recording() || recorded_ == 0) return;
+    try {
+        output_.commit();
+    } catch (const EInOutError&) {
+        // What was written stays in the hidden file.
+    }
+}
+
 void VoxRecording::stop(TEnhWaveIn* waveIn)
 {
     const bool running = recording();

@@ -37,6 +37,8 @@ public:
     };
 
     explicit VoxRecording(Listener listener = {}) : listener_(std::move(listener)) {}
+    // A recording still running when the component goes is kept, as far as it got.
+    ~VoxRecording();
     VoxRecording(const VoxRecording&) = delete;
     VoxRecording& operator=(const VoxRecording&) = delete;
 

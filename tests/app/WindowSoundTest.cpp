@@ -353,12 +353,17 @@ TEST_F(WindowSound, RateChangeDuringARecordingEndsItCompleteAndTheNextRecordsAtT
 TEST_F(WindowSound, EverySaveDialogStartsInTheTreesFolder)
 {
     ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("sub")));
+    // Each recording is kept once it holds sound (the default source is the sink's monitor).
+    auto player = soundtest::startPlaying(soundtest::tone(600, 8000, 30.0), 8000);
     startRecording(QStringLiteral("one.vox"));
+    ASSERT_TRUE(waitUntil([&] { return !delivered.empty(); }, Generous));
     click("Button2");
     EXPECT_TRUE(QFileInfo::exists(path("one.vox")));
     tree->setDirectory(path("sub"));
     startRecording(QStringLiteral("two.vox"), path("sub")); // checks where the dialog started
+    ASSERT_TRUE(waitUntil([&] { return !delivered.empty(); }, Generous));
     click("Button2");
+    stopPlaying(player);
     EXPECT_TRUE(QFileInfo::exists(path("sub/two.vox")));
 }
 
@@ -371,7 +376,7 @@ TEST_F(WindowSound, WriteFailureEndsTheRecordingWithOneMessage)
     EXPECT_FALSE(in->Active());
     click("Button2");
     stopPlaying(player);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Disk full")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("/dev/full: Disk full")});
 }
 
 TEST_F(WindowSound, ClosingTheWindowDuringARecordingEndsItComplete)

@@ -49,12 +49,14 @@ done
 lacks dev bin
 
 runtime_depends=$(dpkg-deb -f "$runtime" Depends)
-for package in libqt6core6 libqt6multimedia6 libqt6widgets6; do
+for package in libqt6core6 libpulse0 libqt6widgets6; do
   pattern="(^|[ ,])$package([ ,(]|\$)"
   [[ "$runtime_depends" =~ $pattern ]] || fail "grisp does not depend on $package: $runtime_depends"
 done
+[[ "$runtime_depends" != *multimedia* ]] || fail "grisp depends on Qt Multimedia: $runtime_depends"
 dev_depends=$(dpkg-deb -f "$dev" Depends)
-for entry in "grisp (= $version)" qt6-base-dev qt6-multimedia-dev; do
+[[ "$dev_depends" != *multimedia* ]] || fail "grisp-dev depends on Qt Multimedia: $dev_depends"
+for entry in "grisp (= $version)" qt6-base-dev libpulse-dev; do
   [[ ", $dev_depends," == *", $entry,"* ]] || fail "grisp-dev does not depend on '$entry': $dev_depends"
 done
 
