@@ -33,9 +33,11 @@ bool waitFor(const std::function<bool()>& done, int ms)
 
 // Writes a 10 ms block and a second's more; returns ms from the first Write to its done report,
 // or -1 when nothing was heard.
-double firstSound(TEnhWaveOut& out, int& dones)
+double firstSound(TEnhWaveOut& out, int& dones, bool settle = true)
 {
     if (!out.Active() && !out.Open()) return -1;
+    // The done reports of the blocks an earlier reset handed back come first.
+    if (settle) waitFor([] { return false; }, 100);
     std::vector<uint8_t> block(80, 0x90), rest(8000, 0x70);
     const int before = dones;
     QElapsedTimer clock;
@@ -94,7 +96,7 @@ int main(int argc, char** argv)
         if (QProcess::execute(script, {dir}) != 0) break;
         QElapsedTimer clock;
         clock.start();
-        while (firstSound(out, dones) < 0 && clock.elapsed() < 20000) QThread::msleep(20);
+        while (firstSound(out, dones, false) < 0 && clock.elapsed() < 20000) QThread::msleep(20);
         restarts.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     summary("server restart to sound again", restarts);

@@ -10,4 +10,11 @@ work=$(mktemp -d)
 trap '"$here/../tests/support/stop-pulse.sh" "$work/pulse" >/dev/null; rm -rf "$work"' EXIT
 "$here/../tests/support/start-pulse.sh" "$work/pulse" >/dev/null
 export PULSE_SERVER="unix:$work/pulse/runtime/native"
+echo "with the test server's loopback holding the sink's latency low:"
 "$build/bench/sound_bench" "$here/../tests/support/start-pulse.sh" "$work/pulse" "$runs"
+# The same on a plain idle null sink: the loopback goes, the sink falls back to its long latency
+# and renders that far ahead into silence between sounds.
+echo "on a plain idle null sink:"
+pactl unload-module module-loopback
+sleep 3
+"$build/bench/sound_bench" /bin/true "$work/pulse" "$runs" | head -n 1

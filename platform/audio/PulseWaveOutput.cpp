@@ -101,12 +101,23 @@ void PulseWaveOutput::feed()
     }
 }
 
+// What has been heard, by the server's own account: the sink has read the stream up to its read
+// index and holds the sink's latency of it still to play. Between the server's timing reports
+// the position moves on with the clock, but only while the server says the stream is playing
+// (libpulse's own interpolation runs on from the first report even before the sink has read a
+// byte, which would hand a first short block back before it is heard).
 void PulseWaveOutput::handBackHeard()
 {
-    pa_usec_t time = 0;
-    if (pa_stream_get_time(stream_, &time) < 0)
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (!timing || timing->read_index_corrupt || timing->read_index <= 0)
         return;
-    const uint64_t heard = pa_usec_to_bytes(time, &spec_);
+    int64_t heardUsec = int64_t(pa_bytes_to_usec(uint64_t(timing->read_index), &spec_)) - int64_t(timing->sink_usec);
+    if (timing->playing) {
+        heardUsec += int64_t(pa_timeval_age(&timing->timestamp));
+    }
+    if (heardUsec <= 0)
+        return;
+    const uint64_t heard = std::min<uint64_t>(pa_usec_to_bytes(pa_usec_t(heardUsec), &spec_), written_);
     while (!fed_.empty() && fed_.front().end <= heard) {
         WAVEHDR* header = fed_.front().header;
         fed_.pop_front();
