@@ -401,7 +401,7 @@ TEST_F(WindowSound, StartRecordingWithoutAServerKeepsTheFileAndSaysWhy)
 // file holds what was captured.
 TEST_F(WindowSound, ServerKilledDuringARecordingEndsItWithItsFileAndOneMessage)
 {
-    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    soundtest::PrivateServer server(soundtest::pulseDir());
     ASSERT_TRUE(server.running());
     startRecording(QStringLiteral("rec.vox"));
     auto player = feedTone(600, 4000);
@@ -423,7 +423,7 @@ TEST_F(WindowSound, ServerKilledDuringARecordingEndsItWithItsFileAndOneMessage)
 // Selections made with no server, and once a server is back, return at once and end.
 TEST_F(WindowSound, ServerKilledDuringPlaybackSaysSoOnceAndLaterSelectionsDoNotHang)
 {
-    auto server = std::make_unique<soundtest::PrivateServer>(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    auto server = std::make_unique<soundtest::PrivateServer>(soundtest::pulseDir());
     ASSERT_TRUE(server->running());
     const std::vector<uint8_t> longTone = soundtest::tone(300, 8000, 6.0);
     writeAll(path("long.vox"), QByteArray(reinterpret_cast<const char*>(longTone.data()), qsizetype(longTone.size())));
@@ -462,7 +462,7 @@ TEST_F(WindowSound, ServerKilledDuringPlaybackSaysSoOnceAndLaterSelectionsDoNotH
                 << when << ": " << message.toStdString();
     };
     selectAndWait("a.vox", "a selection with no server");
-    server = std::make_unique<soundtest::PrivateServer>(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    server = std::make_unique<soundtest::PrivateServer>(soundtest::pulseDir());
     ASSERT_TRUE(server->running());
     selectAndWait("b.vox", "a selection after the server came back");
     selectAndWait("a.vox", "another selection after the server came back");
@@ -473,7 +473,7 @@ TEST_F(WindowSound, ServerKilledDuringPlaybackSaysSoOnceAndLaterSelectionsDoNotH
 // default then, heard as its samples on that sink's monitor, with nothing said.
 TEST_F(WindowSound, DefaultSinkThatGoesAwayBetweenSelectionsTheNextPlaysOnTheNewDefault)
 {
-    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    soundtest::PrivateServer server(soundtest::pulseDir());
     ASSERT_TRUE(server.running());
     faults::PulseModule other(QStringLiteral("module-null-sink"),
                               {QStringLiteral("sink_name=grisp_other"),
@@ -511,7 +511,7 @@ TEST_F(WindowSound, DefaultSinkThatGoesAwayBetweenSelectionsTheNextPlaysOnTheNew
 // click, as one unbroken run from the first byte.
 TEST_F(WindowSound, StopRecordingHoldsWhatTheSourceGotUpTo100msBefore)
 {
-    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    soundtest::PrivateServer server(soundtest::pulseDir());
     ASSERT_TRUE(server.running());
     ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), soundtest::pipeSourceName(1)}));
     const QByteArray bytes = faults::pattern(8000 * 30);
