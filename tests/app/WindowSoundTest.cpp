@@ -156,7 +156,8 @@ TEST_F(WindowSound, SelectingByClickAndByArrowKeyShowsTheGuessAndPlaysTheFile)
 // What the server holds queued for the window's playback stream ("Buffer Latency" in pactl list
 // sink-inputs: what the program has written and the sink has not yet taken, plus the resampler's
 // share), in microseconds; -1 when the stream is not listed. The server's own loopback is
-// skipped.
+// skipped. PipeWire's PulseAudio service always lists 0 there; it shows the latency the stream's
+// buffer asks for (node.latency, samples/rate), which shrinks with the buffer the program sets.
 long long streamBufferUsec()
 {
     soundtest::useTestServer();
@@ -167,6 +168,13 @@ long long streamBufferUsec()
     const QString listing = QString::fromLocal8Bit(pactl.readAllStandardOutput());
     for (const QString& stream : listing.split(QStringLiteral("Sink Input #"), Qt::SkipEmptyParts)) {
         if (stream.contains(QStringLiteral("module-loopback"))) continue;
+        if (soundtest::onPipeWire()) {
+            const QRegularExpressionMatch match =
+                QRegularExpression(QStringLiteral("node\\.latency = \"(\\d+)/(\\d+)\"")).match(stream);
+            if (match.hasMatch() && match.captured(2).toLongLong() > 0)
+                return match.captured(1).toLongLong() * 1000000 / match.captured(2).toLongLong();
+            continue;
+        }
         const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Buffer Latency: (\\d+) usec")).match(stream);
         if (match.hasMatch()) return match.captured(1).toLongLong();
     }
