@@ -157,7 +157,8 @@ TEST_F(WindowSound, SelectingByClickAndByArrowKeyShowsTheGuessAndPlaysTheFile)
 // What the server holds queued for the window's playback stream ("Buffer Latency" in pactl list
 // sink-inputs: what the program has written and the sink has not yet taken, plus the resampler's
 // share), in microseconds; -1 when the stream is not listed. The server's own loopback is
-// skipped.
+// skipped. PipeWire's PulseAudio service always lists 0 there; it shows the latency the stream's
+// buffer asks for (node.latency, samples/rate), which shrinks with the buffer the program sets.
 long long streamBufferUsec()
 {
     soundtest::useTestServer();
@@ -168,6 +169,13 @@ long long streamBufferUsec()
     const QString listing = QString::fromLocal8Bit(pactl.readAllStandardOutput());
     for (const QString& stream : listing.split(QStringLiteral("Sink Input #"), Qt::SkipEmptyParts)) {
         if (stream.contains(QStringLiteral("module-loopback"))) continue;
+        if (soundtest::onPipeWire()) {
+            const QRegularExpressionMatch match =
+                QRegularExpression(QStringLiteral("node\\.latency = \"(\\d+)/(\\d+)\"")).match(stream);
+            if (match.hasMatch() && match.captured(2).toLongLong() > 0)
+                return match.captured(1).toLongLong() * 1000000 / match.captured(2).toLongLong();
+            continue;
+        }
         const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Buffer Latency: (\\d+) usec")).match(stream);
         if (match.hasMatch()) return match.captured(1).toLongLong();
     }
@@ -408,7 +416,7 @@ TEST_F(WindowSound, StartRecordingWithoutAServerKeepsTheFileAndSaysWhy)
 // file holds what was captured.
 TEST_F(WindowSound, ServerKilledDuringARecordingEndsItWithItsFileAndOneMessage)
 {
-    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    soundtest::PrivateServer server(soundtest::pulseDir());
     ASSERT_TRUE(server.running());
     startRecording(QStringLiteral("rec.vox"));
     auto player = feedTone(600, 4000);
@@ -430,7 +438,7 @@ TEST_F(WindowSound, ServerKilledDuringARecordingEndsItWithItsFileAndOneMessage)
 // Selections made with no server, and once a server is back, return at once and end.
 TEST_F(WindowSound, ServerKilledDuringPlaybackSaysSoOnceAndLaterSelectionsDoNotHang)
 {
-    auto server = std::make_unique<soundtest::PrivateServer>(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    auto server = std::make_unique<soundtest::PrivateServer>(soundtest::pulseDir());
     ASSERT_TRUE(server->running());
     const std::vector<uint8_t> longTone = soundtest::tone(300, 8000, 6.0);
     writeAll(path("long.vox"), QByteArray(reinterpret_cast<const char*>(longTone.data()), qsizetype(longTone.size())));
@@ -469,7 +477,7 @@ TEST_F(WindowSound, ServerKilledDuringPlaybackSaysSoOnceAndLaterSelectionsDoNotH
                 << when << ": " << message.toStdString();
     };
     selectAndWait("a.vox", "a selection with no server");
-    server = std::make_unique<soundtest::PrivateServer>(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    server = std::make_unique<soundtest::PrivateServer>(soundtest::pulseDir());
     ASSERT_TRUE(server->running());
     selectAndWait("b.vox", "a selection after the server came back");
     selectAndWait("a.vox", "another selection after the server came back");
@@ -524,7 +532,7 @@ TEST_F(WindowSound, AfterTheServerOrItsSinkComesBackTheNextSelectionIsHeard)
 // default then, heard as its samples on that sink's monitor, with nothing said.
 TEST_F(WindowSound, DefaultSinkThatGoesAwayBetweenSelectionsTheNextPlaysOnTheNewDefault)
 {
-    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    soundtest::PrivateServer server(soundtest::pulseDir());
     ASSERT_TRUE(server.running());
     faults::PulseModule other(QStringLiteral("module-null-sink"),
                               {QStringLiteral("sink_name=grisp_other"),
@@ -562,7 +570,7 @@ TEST_F(WindowSound, DefaultSinkThatGoesAwayBetweenSelectionsTheNextPlaysOnTheNew
 // click, as one unbroken run from the first byte.
 TEST_F(WindowSound, StopRecordingHoldsWhatTheSourceGotUpTo100msBefore)
 {
-    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    soundtest::PrivateServer server(soundtest::pulseDir());
     ASSERT_TRUE(server.running());
     ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), soundtest::pipeSourceName(1)}));
     const QByteArray bytes = faults::pattern(8000 * 30);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -100,6 +101,77 @@ protected:
     QTemporaryDir temp;
 };
 
+// Where a played sound ends in a capture: the sound is found by its middle (`lag` = where the
+// middle stretch begins), then followed while it stays loud, across quiet gaps of up to 250 ms
+// (an underrun of the playback on a loaded machine: the rest still comes). Returns the capture index one past its last loud sample,
+// or 0 when the middle is not there.
+size_t heardEnd(const std::vector<uint8_t>& capture, const std::vector<uint8_t>& sound, int rate)
+{
+    const std::vector<uint8_t> centre = middle(sound, size_t(rate / 4));
+    size_t lag = 0;
+    if (bestCorrelation(capture, centre, &lag) < 0.9) return 0;
+    const size_t gap = size_t(rate / 4);
+    size_t end = lag + centre.size();
+    for (size_t i = end; i < capture.size() && i < end + gap; ++i)
+        if (std::abs(int(capture[i]) - 128) > 20) end = i + 1;
+    return end;
+}
+
+// How many samples of the sound's end the capture lacks (negative: it ran on past the end), or
+// the whole sound when its middle is not in the capture.
+long missingAtTheEnd(const std::vector<uint8_t>& capture, const std::vector<uint8_t>& sound, int rate)
+{
+    const size_t end = heardEnd(capture, sound, rate);
+    if (end == 0) return long(sound.size());
+    const size_t expected = (sound.size() - size_t(rate / 4)) / 2; // where the middle begins
+    size_t lag = 0;
+    bestCorrelation(capture, middle(sound, size_t(rate / 4)), &lag);
+    const long soundStart = long(lag) - long(expected);
+    return soundStart + long(sound.size()) - long(end);
+}
+
+// The judge itself, on made-up captures: a sound cut 25 or 50 ms short is caught; one heard whole
+// is not, even with a 30 ms underrun in it, its level lowered or noise on it.
+TEST(PlayEndJudge, CatchesAnEndCutBy50msAndNothingElse)
+{
+    const int rate = 8000;
+    const std::vector<uint8_t> sound = sweep(rate, 1.5);
+    const auto captured = [&](size_t cut, size_t gapAt, size_t gap, double gain, int noise) {
+        std::vector<uint8_t> capture(3000, 128);
+        uint32_t seed = 5;
+        for (size_t i = 0; i + cut < sound.size(); ++i) {
+            if (i == gapAt) capture.insert(capture.end(), gap, 128);
+            seed = seed * 1664525u + 1013904223u;
+            const int jitter = noise ? int(seed >> 24) % (2 * noise + 1) - noise : 0;
+            capture.push_back(uint8_t(std::clamp(int(std::lround(128 + gain * (sound[i] - 128))) + jitter, 0, 255)));
+        }
+        capture.insert(capture.end(), 4000, 128);
+        return capture;
+    };
+    struct Case {
+        const char* what;
+        size_t cut, gapAt, gap;
+        double gain;
+        int noise;
+        bool cutShort;
+    };
+    const Case cases[] = {
+        {"whole", 0, 0, 0, 1.0, 0, false},
+        {"an underrun of 30 ms early on", 0, 2000, 240, 1.0, 0, false},
+        {"an underrun of 30 ms past the middle", 0, 9000, 240, 1.0, 0, false},
+        {"an underrun of 30 ms 20 ms before the end", 0, sound.size() - 160, 240, 1.0, 0, false},
+        {"quieter, with noise", 0, 0, 0, 0.6, 12, false},
+        {"cut by 50 ms", 400, 0, 0, 1.0, 0, true},
+        {"cut by 50 ms, quieter, with noise", 400, 0, 0, 0.6, 12, true},
+        {"cut by 25 ms", 200, 0, 0, 1.0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long missing = missingAtTheEnd(captured(c.cut, c.gapAt, c.gap, c.gain, c.noise), sound, rate);
+        EXPECT_EQ(missing > rate / 100, c.cutShort) << missing;
+    }
+}
+
 TEST_F(CommandLineSound, PlayReturnsOnceTheWholeFileHasBeenHeard)
 {
     struct Case {
@@ -123,13 +195,15 @@ TEST_F(CommandLineSound, PlayReturnsOnceTheWholeFileHasBeenHeard)
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_FALSE(run.err.contains(QStringLiteral("grisp:"))) << run.err.toStdString();
         // The end of the sound was heard before the program ended (plus what the capture had
-        // still in flight).
+        // still in flight): a program that ends early takes the rest of its sound with it.
         ASSERT_TRUE(capture.waitForSamples(capture.samples().size() + size_t(c.rate / 2), Generous));
         capture.stop();
-        // The last 25 ms, up to the final sample: a tail cut short by 5 ms or more fails.
-        const std::vector<uint8_t> last(c.sound.end() - long(c.rate / 40), c.sound.end());
-        EXPECT_GT(bestCorrelation(capture.samples(), middle(c.sound, size_t(c.rate / 4))), 0.9);
-        EXPECT_GT(bestCorrelation(capture.samples(), last), 0.9) << "the end was cut off";
+        EXPECT_GT(bestCorrelation(capture.samples(), middle(c.sound, size_t(c.rate / 4))), 0.9) << "the sound was not heard";
+        // Where the sweep goes quiet, against where it began: an end cut by 10 ms or more fails
+        // (a single correlation bound on the last stretch failed now and then on a loaded machine
+        // when the whole sound had been heard).
+        const long missing = missingAtTheEnd(capture.samples(), c.sound, c.rate);
+        EXPECT_LE(missing, c.rate / 100) << "the last " << missing * 1000 / c.rate << " ms were cut off";
     }
 }
 

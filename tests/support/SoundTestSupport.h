@@ -22,6 +22,10 @@ namespace soundtest {
 // already names one. Safe to call more than once.
 void useTestServer();
 
+// Which private server the tests run on: GRISP_SOUND_SERVER=pipewire (PipeWire with its PulseAudio
+// service) or anything else (PulseAudio).
+bool onPipeWire();
+// The folder of the server the tests use (GRISP_PULSE_DIR, else the shared server's of that kind).
 QString pulseDir();
 QString sinkName();             // the null sink, the default sink
 QString monitorSourceName();    // the sink's monitor remapped to 8000 Hz mono u8; the default source
