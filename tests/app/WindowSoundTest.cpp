@@ -489,7 +489,7 @@ TEST_F(WindowSound, ServerKilledDuringPlaybackSaysSoOnceAndLaterSelectionsDoNotH
 // heard, as in a fresh program. A sink unloaded and loaded again is heard again the same way.
 TEST_F(WindowSound, AfterTheServerOrItsSinkComesBackTheNextSelectionIsHeard)
 {
-    auto server = std::make_unique<soundtest::PrivateServer>(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    auto server = std::make_unique<soundtest::PrivateServer>(soundtest::pulseDir());
     ASSERT_TRUE(server->running());
     const auto heard = [&](const char* name, const std::vector<uint8_t>& sound, const QString& source) {
         soundtest::Capture capture(8000, source);
@@ -510,7 +510,7 @@ TEST_F(WindowSound, AfterTheServerOrItsSinkComesBackTheNextSelectionIsHeard)
     ASSERT_TRUE(strip);
     EXPECT_TRUE(strip->text().contains(QStringLiteral("no audio output device"))) << strip->text().toStdString();
 
-    server = std::make_unique<soundtest::PrivateServer>(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    server = std::make_unique<soundtest::PrivateServer>(soundtest::pulseDir());
     ASSERT_TRUE(server->running());
     EXPECT_GT(heard("b.vox", pcmTone, {}), 0.9) << "the first selection after the restart was not heard";
     EXPECT_GT(heard("a.vox", adpcmTone, {}), 0.9) << "the second selection after the restart was not heard";
