@@ -88,7 +88,7 @@ void PulseWaveInput::service()
 // Moves what the server has sent into the queued buffers, handing back each one that is full.
 void PulseWaveInput::take()
 {
-    if (!streamReady())
+    if (!streamReady() || lostOrDead())
         return;
     while (pa_stream_readable_size(stream_) > 0) {
         const void* data = nullptr;

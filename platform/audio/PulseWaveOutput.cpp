@@ -47,7 +47,7 @@ bool PulseWaveOutput::holds() const
 
 void PulseWaveOutput::service()
 {
-    if (!streamReady())
+    if (!streamReady() || lostOrDead())
         return;
     handBackHeard();
     feed();

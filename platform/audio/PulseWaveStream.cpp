@@ -86,6 +86,17 @@ bool PulseWaveStream::connectStream()
                 self->service();
         },
         this);
+    // A stream on a named device is killed with it instead of being moved elsewhere; a server
+    // that moves it all the same (PipeWire's PulseAudio service does) has lost it too, and
+    // nothing from the other device gets in.
+    pa_stream_set_moved_callback(
+        stream_,
+        [](pa_stream*, void* data) {
+            auto* self = static_cast<PulseWaveStream*>(data);
+            if (!self->device_.empty())
+                self->reportLost();
+        },
+        this);
     // A stream on a named device is killed with it instead of being moved elsewhere.
     int flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
     if (!device_.empty())
@@ -128,6 +139,7 @@ void PulseWaveStream::dropStream()
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
     pa_stream_set_read_callback(stream_, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream_, nullptr, nullptr);
     pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);
     stream_ = nullptr;

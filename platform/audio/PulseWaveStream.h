@@ -35,6 +35,8 @@ public:
     // A stream on a named device whose device has left the list (lock held).
     bool deviceGone(const PulseDeviceList& devices) const;
     bool dead() const { return dead_; }
+    // Lost, or found lost and waiting for the UI thread to fail it: it takes and gives nothing.
+    bool lostOrDead() const { return dead_ || lostReported_; }
 
     // The media name of streams made from now on (the file being played or recorded).
     static void setMediaName(const std::string& name);
