@@ -633,7 +633,10 @@ TEST_F(CommandLineSound, OnlyARecordingWithSoundReplacesTheFile)
     const int device = inputNumber(grisp({QStringLiteral("devices")}).out, QStringLiteral("grisp_silent"));
     ASSERT_GE(device, 0);
     const QByteArray old("the old recording, kept");
+    // PipeWire's sources deliver silence while they have nothing, so only PulseAudio has a source
+    // that delivers nothing at all.
     for (const char* name : {"keep.vox", "new.vox"}) {
+        if (soundtest::onPipeWire()) break;
         SCOPED_TRACE(name);
         const QString file = path(name);
         if (QByteArray(name) == "keep.vox") writeAll(file, old);
