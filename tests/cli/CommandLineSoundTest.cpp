@@ -633,13 +633,13 @@ TEST_F(CommandLineSound, OnlyARecordingWithSoundReplacesTheFile)
     const int device = inputNumber(grisp({QStringLiteral("devices")}).out, QStringLiteral("grisp_silent"));
     ASSERT_GE(device, 0);
     const QByteArray old("the old recording, kept");
+    writeAll(path("keep.vox"), old);
     // PipeWire's sources deliver silence while they have nothing, so only PulseAudio has a source
     // that delivers nothing at all.
     for (const char* name : {"keep.vox", "new.vox"}) {
         if (soundtest::onPipeWire()) break;
         SCOPED_TRACE(name);
         const QString file = path(name);
-        if (QByteArray(name) == "keep.vox") writeAll(file, old);
         auto process = start({QStringLiteral("record"), QStringLiteral("-d"), QString::number(device), QStringLiteral("-t"), QStringLiteral("2"), file});
         waitUntil([] { return false; }, 1500);
         ::kill(pid_t(process->processId()), SIGINT);
