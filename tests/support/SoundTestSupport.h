@@ -1,7 +1,7 @@
 // Helpers for tests that use the private PulseAudio server of the "pulse" CTest fixture.
 //
-// Linking this library points the program at the server before main (the Qt backend reads
-// the server's address when it is created). It plays known bytes into the server, records what
+// Linking this library points the program at the server before main (the sound backend reads
+// the server's address when it connects). It plays known bytes into the server, records what
 // the null sink plays, and judges sound by correlation or frequency, never by exact sample counts:
 // on a busy machine a capture starts late and the null sink's clock wanders.
 #pragma once
