@@ -142,9 +142,13 @@ void PulseConnection::stateChanged()
     case PA_CONTEXT_READY:
         pa_context_set_subscribe_callback(
             context_,
-            [](pa_context*, pa_subscription_event_type_t type, uint32_t, void* self) {
-                static_cast<PulseConnection*>(self)->refresh(
-                    pa_subscription_event_type_t(type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK));
+            [](pa_context*, pa_subscription_event_type_t type, uint32_t index, void* data) {
+                auto* self = static_cast<PulseConnection*>(data);
+                const auto facility = pa_subscription_event_type_t(type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK);
+                if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE && self->deviceRemoved
+                    && (facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SOURCE))
+                    self->deviceRemoved(facility == PA_SUBSCRIPTION_EVENT_SINK ? Direction::Output : Direction::Input, index);
+                self->refresh(facility);
             },
             this);
         if (pa_operation* subscribed = pa_context_subscribe(

@@ -59,6 +59,8 @@ public:
     // the device lists changed.
     std::function<void()> lostHandler;
     std::function<void()> devicesChanged;
+    // A sink (output) or source (input) of this server index was removed (server's thread).
+    std::function<void(Direction direction, uint32_t index)> deviceRemoved;
 
 private:
     PulseConnection();

@@ -26,6 +26,9 @@ PulseWaveBackend::PulseWaveBackend()
     connection.lostHandler = [this] {
         QMetaObject::invokeMethod(&relay_, [this] { failStreams(false); }, Qt::QueuedConnection);
     };
+    connection.deviceRemoved = [](Direction direction, uint32_t index) {
+        PulseWaveStream::deviceRemoved(direction, index);
+    };
     connection.devicesChanged = [this] {
         QMetaObject::invokeMethod(&relay_, [this] { failStreams(true); }, Qt::QueuedConnection);
     };
@@ -37,6 +40,7 @@ PulseWaveBackend::~PulseWaveBackend()
     PulseConnection::Lock lock(connection);
     connection.lostHandler = nullptr;
     connection.devicesChanged = nullptr;
+    connection.deviceRemoved = nullptr;
     theBackend = nullptr;
 }
 

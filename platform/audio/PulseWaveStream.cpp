@@ -3,11 +3,15 @@
 #include "PulseWaveBackend.h"
 #include "SoundTiming.h"
 
+#include <set>
+
 namespace platform {
 
 namespace {
 
 std::string mediaName;
+// The streams with a libpulse stream connected (guarded by the connection's lock).
+std::set<PulseWaveStream*> liveStreams;
 
 pa_sample_format_t sampleFormat(uint16_t bits)
 {
@@ -55,6 +59,13 @@ void PulseWaveStream::setMediaName(const std::string& name)
     mediaName = name;
 }
 
+void PulseWaveStream::deviceRemoved(Direction direction, uint32_t index)
+{
+    for (PulseWaveStream* stream : liveStreams)
+        if (stream->direction() == direction && !stream->device_.empty() && stream->deviceIndex_ == index)
+            stream->reportLost();
+}
+
 bool PulseWaveStream::deviceGone(const PulseDeviceList& devices) const
 {
     return !device_.empty() && !devices.lists(direction(), device_);
@@ -82,8 +93,10 @@ bool PulseWaveStream::connectStream()
             const pa_stream_state_t state = pa_stream_get_state(stream);
             if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
                 self->reportLost();
-            else if (state == PA_STREAM_READY)
+            else if (state == PA_STREAM_READY) {
+                self->deviceIndex_ = pa_stream_get_device_index(stream);
                 self->service();
+            }
         },
         this);
     // A stream on a named device is killed with it instead of being moved elsewhere; a server
@@ -127,6 +140,7 @@ bool PulseWaveStream::connectStream()
         dropStream();
         return false;
     }
+    liveStreams.insert(this);
     startTick();
     return true;
 }
@@ -134,6 +148,7 @@ bool PulseWaveStream::connectStream()
 void PulseWaveStream::dropStream()
 {
     stopTick();
+    liveStreams.erase(this);
     if (!stream_)
         return;
     pa_stream_set_state_callback(stream_, nullptr, nullptr);

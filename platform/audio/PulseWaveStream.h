@@ -40,6 +40,9 @@ public:
 
     // The media name of streams made from now on (the file being played or recorded).
     static void setMediaName(const std::string& name);
+    // The server removed a device: the streams on it that may not leave it are lost at once, so
+    // nothing of the device the server moves them to gets in (server's thread, lock held).
+    static void deviceRemoved(Direction direction, uint32_t index);
 
 protected:
     // Makes and connects the libpulse stream (lock held); false when the server cannot take it.
@@ -59,6 +62,7 @@ protected:
     const size_t frame_;
     const std::string device_;
     pa_stream* stream_ = nullptr;
+    uint32_t deviceIndex_ = PA_INVALID_INDEX;  // the server's index of the device it is on
     bool dead_ = false;
     bool lostReported_ = false;
 

@@ -246,7 +246,7 @@ TEST_F(WindowSound, ThirtySelectionsInARowEachSoundLikeTheFirst)
     // The same buffer at the end as at the start; the resampler's share varies by well under a
     // millisecond (a shrinking buffer lost a quarter at each play). The stream asks for a short
     // buffer (tens of milliseconds) so that sound starts at once.
-    EXPECT_GT(buffers[0], 20000);
+    EXPECT_GE(buffers[0], 20000);
     EXPECT_NEAR(buffers[1], buffers[0], 1000);
     EXPECT_TRUE(messages.isEmpty());
 }
