@@ -420,6 +420,12 @@ void TForm1::FileListBox1Click()
         MessageBeep(0);
         return;
     }
+    // While the sound server is away no device opens: the loss was shown once, in a box; each
+    // selection until sound works again says it here.
+    if (!EnhWaveOut1->Active()) {
+        status_->showMessage(QStringLiteral("No sound: no audio output device"));
+        return;
+    }
     playingName_ = name;
     playingTotal_ = samplesIn(name, Grisper1->VoxType() == VT_EURISTIC ? kind : Grisper1->VoxType());
     status_->showPlaying(QFileInfo(name).fileName(), 0, playingTotal_, EnhWaveOut1->samples());

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "SoundExit.h"
 #include "TForm1.h"
+#include "WaveAudio.h"
 #include "WindowDialogs.h"
 
 #include <QApplication>
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
 
     platform::GuardedApplication<QApplication> application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("grisp-demo"));
+    // How the window's streams are shown in the desktop's volume control.
+    platform::WaveAudio::setIdentity(QStringLiteral("Grisp Demo"), QStringLiteral("grisp-demo"));
     // No display name: X11 would append it to every title ("Grisp Demo.. — Grisp Demo").
     QApplication::setDesktopFileName(QStringLiteral("grisp-demo"));
     installWindowDialogs();

@@ -8,6 +8,9 @@
 #include "FileNames.h"
 #include "InputBuffer.h"
 #include "UnitState.h"
+#include "WaveAudio.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +25,7 @@ VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name
     if (!waveOut) return {Result::input("Must assign WaveOut property"), false};
     // The device is readied and silenced before the file is looked at, so a missing file
     // still stops the sound that is playing.
+    platform::WaveAudio::setMediaName(QFileInfo(name).fileName());
     if (!waveOut->Active()) waveOut->Open();
     if (waveOut->Playing()) waveOut->Reset();
     // Whatever was still queued comes back done now (or, after a close, late): none of it counts.
@@ -31,7 +35,9 @@ VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name
     played_ = firstSample;
 
     const Result queued = queueFile(*waveOut, name, voxType, firstSample);
-    if (!waveOut->Active()) return {Result::input(noDeviceText(true, waveOut->device())), queued.ok()};
+    // A file that cannot be played is named first, with a device or without one.
+    if (!queued) return {queued, false};
+    if (!waveOut->Active()) return {Result::input(noDeviceText(true, waveOut->device())), true};
     // An open device that took none of the blocks has gone away under the stream; it says so
     // with its close, which deviceLost() follows.
     return {queued, queued.ok()};

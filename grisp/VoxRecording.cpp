@@ -5,6 +5,9 @@
 #include "Dialogs.h"
 #include "FileNames.h"
 #include "UnitState.h"
+#include "WaveAudio.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -19,19 +22,20 @@ Result VoxRecording::start(TEnhWaveIn* waveIn, const QString& name, bool raw, TE
     // One recording at a time: the unit's encoder state carries a single stream.
     if (recording()) stop(device_ ? device_.data() : waveIn);
 
-    // A file that cannot be written fails here, before the device is touched; one that can is
-    // emptied only once the device is open.
-    ByteFile writable = ByteFile::openForWriting(path);
+    // A file that cannot be written fails here, before the device is touched. The target is
+    // left alone until the recording ends with something in it.
+    OutputFile output = OutputFile::open(path);
     waveIn->OnData = std::move(handler);
+    platform::WaveAudio::setMediaName(QFileInfo(name).fileName());
     waveIn->setSampleBits(8);
     waveIn->setBufferSize(2048);
     // Opening a device that is open stops it first, and that close is no loss of this recording.
     if (waveIn->Active()) closesDue_.emplace_back(waveIn);
     waveIn->Open();
     if (!waveIn->Active()) return Result::input(noDeviceText(false, waveIn->device()));
-    writable.close();
     // The device's buffers are queued from the event loop, so nothing arrives before this.
-    file_ = ByteFile::create(path);
+    output_ = std::move(output);
+    path_ = path;
     unitState().RecordState = AdpcmState{};
     pending_ = -1;
     unitState().StoreRawPcm = raw;
@@ -41,6 +45,17 @@ Result VoxRecording::start(TEnhWaveIn* waveIn, const QString& name, bool raw, TE
     limit_ = sampleLimit;
     device_ = waveIn;
     return Result::success();
+}
+
+VoxRecording::~VoxRecording()
+{
+    // Nobody listens any more: the file is put in place without a word.
+    if (!recording() || recorded_ == 0) return;
+    try {
+        output_.commit();
+    } catch (const EInOutError&) {
+        // What was written stays in the hidden file.
+    }
 }
 
 void VoxRecording::stop(TEnhWaveIn* waveIn)
@@ -79,13 +94,17 @@ void VoxRecording::data(const uint8_t* bytes, int32_t size)
     } catch (const EInOutError& error) {
         // The file keeps what was written. The device may be stopped from inside its own data
         // notification; the buffers it still hands back find the file closed.
-        file_ = ByteFile();
+        OutputFile written = std::move(output_);
         stopRequested_ = true;
         if (device_) stopDevice(*device_);
         // Shown here rather than thrown: this runs inside the device's notification or inside
         // its Stop, and whoever stops the device (a rate change, closing the window) must go on.
-        ShowMessage(QString::fromLocal8Bit(error.what()));
-        finished();
+        ShowMessage(QString::fromLocal8Bit((path_ + ": " + error.what()).c_str()));
+        try {
+            endFile(std::move(written));
+        } catch (const EInOutError&) {
+            // The write error has been shown; the recording keeps what could be kept.
+        }
         return;
     }
     recorded_ += even;
@@ -116,8 +135,9 @@ void VoxRecording::deviceClosed(const QObject* device)
 void VoxRecording::append(const uint8_t* bytes, int32_t size)
 {
     UnitState& unit = unitState();
+    ByteFile& file = output_.file();
     if (unit.StoreRawPcm) {
-        file_.write(bytes, size);
+        file.write(bytes, size);
         return;
     }
     // Two samples make one ADPCM byte. An odd last sample is coded only if it ends the recording
@@ -129,13 +149,13 @@ void VoxRecording::append(const uint8_t* bytes, int32_t size)
     for (int32_t done = 0; done < size; done += chunk) {
         const int32_t n = std::min(chunk, size - done);
         EncodeBlock(bytes + done, unit.BlockBuffer, unit.RecordState, n);
-        file_.write(unit.BlockBuffer, n / 2);
+        file.write(unit.BlockBuffer, n / 2);
     }
 }
 
 void VoxRecording::closeFile()
 {
-    if (!file_.isOpen()) return;
+    if (!recording()) return;
     if (pending_ >= 0) {
         // An odd last sample: its code, and the code the encoder gives it once more.
         const uint8_t pair[2] = {static_cast<uint8_t>(pending_), static_cast<uint8_t>(pending_)};
@@ -143,19 +163,30 @@ void VoxRecording::closeFile()
         UnitState& unit = unitState();
         EncodeBlock(pair, unit.BlockBuffer, unit.RecordState, 2);
         try {
-            file_.write(unit.BlockBuffer, 1);
+            output_.file().write(unit.BlockBuffer, 1);
             ++recorded_;
         } catch (const EInOutError& error) {
-            ShowMessage(QString::fromLocal8Bit(error.what())); // the file keeps what was written
+            // The file keeps what was written.
+            ShowMessage(QString::fromLocal8Bit((path_ + ": " + error.what()).c_str()));
         }
     }
-    ByteFile file = std::move(file_);
-    // The file counts as closed even when the close reports an error.
+    endFile(std::move(output_));
+}
+
+// Puts a recording with a sample in the target's place; one without is let go, leaving the
+// target as it was. The file counts as ended even when that reports an error.
+void VoxRecording::endFile(OutputFile output)
+{
     try {
-        file.close();
-    } catch (...) {
+        if (recorded_ > 0) {
+            output.commit();
+        } else if (output.file().isOpen()) {
+            // In place (a device, a FIFO): closed as it is; otherwise the hidden file goes.
+            if (!output.replacing()) output.file().close();
+        }
+    } catch (const EInOutError& error) {
         finished();
-        throw;
+        throw EInOutError(error.ErrorCode(), path_ + ": " + error.what());
     }
     finished();
 }

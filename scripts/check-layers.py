@@ -4,8 +4,8 @@
 Every quoted include is resolved to the project header it names; a file may include only
 headers of its own folder and of the folders below it. Qt headers are checked by module: the
 conversion core (codec, byte files, grisp/core) and the command line's front (cli/) include no
-Qt at all, only platform/audio includes Qt Multimedia, and only platform/widgets and app include
-Qt Widgets.
+Qt at all, Qt Multimedia is included nowhere, only platform/audio includes the sound server's
+client library (<pulse/...>), and only platform/widgets and app include Qt Widgets.
 Prints each breach and exits 1 if there is one.
 """
 import os
@@ -29,7 +29,7 @@ LAYERS = {
 }
 # The command line's front (cli/) runs the conversions without Qt; its sound commands are cli/sound/.
 NO_QT = {"codec", "platform/files", "grisp/core", "cli"}
-MULTIMEDIA_ALLOWED = {"platform/audio"}
+PULSE_ALLOWED = {"platform/audio"}
 WIDGETS_ALLOWED = {"platform/widgets", "app"}
 
 QT_INCLUDE_DIRS = ["/usr/include/x86_64-linux-gnu/qt6", "/usr/include/aarch64-linux-gnu/qt6", "/usr/include/qt6"]
@@ -111,6 +111,10 @@ def main():
                     elif target_layer != layer and target_layer not in LAYERS[layer]:
                         breaches.append(f"{where}: {layer}/ includes {target[0]} of {target_layer}/")
                     continue
+                if header.startswith("pulse/"):
+                    if layer not in PULSE_ALLOWED:
+                        breaches.append(f"{where}: libpulse <{header}> outside platform/audio/")
+                    continue
                 if header not in module_cache:
                     module_cache[header] = qt_module(header)
                 module = module_cache[header]
@@ -118,8 +122,8 @@ def main():
                     continue
                 if layer in NO_QT:
                     breaches.append(f"{where}: {layer}/ includes Qt header <{header}>")
-                elif module == "QtMultimedia" and layer not in MULTIMEDIA_ALLOWED:
-                    breaches.append(f"{where}: Qt Multimedia <{header}> outside platform/audio/")
+                elif module == "QtMultimedia":
+                    breaches.append(f"{where}: Qt Multimedia <{header}>: sound goes through libpulse in platform/audio/")
                 elif module == "QtWidgets" and layer not in WIDGETS_ALLOWED:
                     breaches.append(f"{where}: Qt Widgets <{header}> outside platform/widgets/ and app/")
 

@@ -1,5 +1,6 @@
 #include "DevicesCommand.h"
 
+#include "ConsoleMessages.h"
 #include "Options.h"
 #include "WaveAudio.h"
 
@@ -9,15 +10,17 @@ namespace cli {
 
 namespace {
 
-// Only ten devices can be chosen with -d; any beyond are listed without a number.
-void list(const char* heading, platform::UINT count, QString (*name)(platform::UINT))
+// Only ten devices can be chosen with -d; any beyond are listed without a number. The one
+// used without -d (the server's default) is marked.
+void list(const char* heading, platform::UINT count, QString (*name)(platform::UINT), int byDefault)
 {
     std::printf("%s:\n", heading);
     if (count == 0) std::printf("  none\n");
     for (platform::UINT i = 0; i < count; ++i) {
         const QByteArray text = name(i).toLocal8Bit();
-        if (i < 10) std::printf("  %u  %s\n", i, text.constData());
-        else std::printf("     %s\n", text.constData());
+        const char* mark = int(i) == byDefault ? "  (default)" : "";
+        if (i < 10) std::printf("  %u  %s%s\n", i, text.constData(), mark);
+        else std::printf("     %s%s\n", text.constData(), mark);
     }
 }
 
@@ -27,9 +30,16 @@ int DevicesCommand::run(const Arguments& arguments)
 {
     if (!parseOptions(arguments, {}, [](const std::string&, const std::string&) {}).empty())
         throw UsageError("devices takes no operands");
-    list("output devices", platform::waveOutGetNumDevs(), platform::waveOutGetDeviceName);
-    list("input devices", platform::waveInGetNumDevs(), platform::waveInGetDeviceName);
-    std::printf("Without -d the system's default device is used.\n");
+    if (!platform::waveServerReachable()) {
+        ConsoleMessages::report("no sound server");
+        return 1;
+    }
+    using platform::Direction;
+    list("output devices", platform::waveOutGetNumDevs(), platform::waveOutGetDeviceName,
+         platform::waveGetDefaultDevice(Direction::Output));
+    list("input devices", platform::waveInGetNumDevs(), platform::waveInGetDeviceName,
+         platform::waveGetDefaultDevice(Direction::Input));
+    std::printf("Without -d the device marked (default) is used: the system's default.\n");
     return 0;
 }
 

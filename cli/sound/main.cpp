@@ -9,6 +9,7 @@
 #include "PlayCommand.h"
 #include "RecordCommand.h"
 #include "SoundExit.h"
+#include "WaveAudio.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,8 @@ int main(int argc, char** argv)
     platform::ConsoleApplication application(argc, argv);
     // The components' messages are the command line's.
     platform::setMessageSink([](const QString& text) { cli::ConsoleMessages::report(text.toLocal8Bit().toStdString()); });
+    // The command line's streams are shown in the desktop's volume control as "grisp".
+    platform::WaveAudio::setIdentity(QStringLiteral("grisp"), QStringLiteral("grisp-demo"));
     cli::CommandTable table;
     table.add(std::make_unique<cli::PlayCommand>());
     table.add(std::make_unique<cli::RecordCommand>());

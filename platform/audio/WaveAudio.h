@@ -2,9 +2,9 @@
 //
 // The calls, records, flags and notifications keep their familiar names. Each call is checked
 // against the rules of its arguments (WaveCallRules) and then goes to the installed backend: the
-// Qt Multimedia one (created on the first call that needs a device, never at start-up, so a
-// program that only converts files touches no audio code) or, in tests, a scripted one installed
-// with ScopedWaveBackend.
+// sound server's, through libpulse (created on the first call that needs a device, never at
+// start-up, so a program that only converts files touches no audio code) or, in tests, a
+// scripted one installed with ScopedWaveBackend.
 //
 // Every device opened with CALLBACK_WINDOW reports to the platform::UtilityWindow whose address
 // is passed as the callback: MM_WOM_OPEN/MM_WOM_DONE/MM_WOM_CLOSE for output and
@@ -46,6 +46,9 @@ constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 constexpr MMRESULT WAVERR_BADFORMAT = 32;
 constexpr MMRESULT WAVERR_STILLPLAYING = 33;
 constexpr MMRESULT WAVERR_UNPREPARED = 34;
+
+// Which way a device moves sound: to a sink (waveOut...) or from a source (waveIn...).
+enum class Direction { Output, Input };
 
 constexpr UINT WAVE_MAPPER = static_cast<UINT>(-1);
 constexpr DWORD CALLBACK_WINDOW = 0x00010000;
@@ -117,6 +120,10 @@ UINT waveOutGetNumDevs();
 UINT waveInGetNumDevs();
 QString waveOutGetDeviceName(UINT uDeviceID);  // empty for an unknown number
 QString waveInGetDeviceName(UINT uDeviceID);
+// Whether a sound server answers (false: no device can open now).
+bool waveServerReachable();
+// The number of the device that WAVE_MAPPER opens now, or -1 when there is none.
+int waveGetDefaultDevice(Direction direction);
 
 // One call as the dispatch layer sees it, for a backend that watches or scripts the calls.
 struct WaveCall {
@@ -137,13 +144,15 @@ public:
     virtual ~WaveBackend() = default;
 
     // Whether the device number names a device that can be opened now (WAVE_MAPPER included).
-    virtual bool hasDevice(bool output, UINT device) = 0;
+    virtual bool hasDevice(Direction direction, UINT device) = 0;
     // Opens a stream on a device with a format that WaveCallRules accepted and adds it to
     // streams(); returns MMSYSERR_NOERROR and the new handle, or why not.
-    virtual MMRESULT open(bool output, UINT device, const WAVEFORMATEX& format, UtilityWindow* window,
+    virtual MMRESULT open(Direction direction, UINT device, const WAVEFORMATEX& format, UtilityWindow* window,
                           int32_t& handle) = 0;
-    virtual UINT deviceCount(bool output) = 0;
-    virtual QString deviceName(bool output, UINT device) = 0;  // empty for an unknown number
+    virtual UINT deviceCount(Direction direction) = 0;
+    virtual QString deviceName(Direction direction, UINT device) = 0;  // empty for an unknown number
+    virtual bool serverReachable() { return true; }
+    virtual int defaultDevice(Direction) { return -1; }
 
     // A scripting backend may answer a call itself (true, with its result) before anything is
     // checked, and sees every call with its result afterwards.
@@ -160,12 +169,18 @@ private:
 
 namespace WaveAudio {
 
-// The backend the calls go to; the Qt Multimedia backend unless another one is installed
-// (created on first use).
+// The backend the calls go to; the sound server's unless another one is installed (created on
+// first use).
 WaveBackend& backend();
-// Installs a backend that the caller keeps alive (nullptr goes back to Qt Multimedia); returns
-// the one installed before (nullptr for Qt Multimedia).
+// Installs a backend that the caller keeps alive (nullptr goes back to the sound server's);
+// returns the one installed before (nullptr for the sound server's).
 WaveBackend* setBackend(WaveBackend* backend);
+
+// How the program's streams are shown in the desktop's volume control: the program's name and
+// icon (set once, before any sound: "grisp" unless set) and the media name of the streams made
+// from now on (the file's name).
+void setIdentity(const QString& applicationName, const QString& iconName);
+void setMediaName(const QString& name);
 
 } // namespace WaveAudio
 

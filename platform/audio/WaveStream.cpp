@@ -2,7 +2,7 @@
 
 namespace platform {
 
-WaveStream::WaveStream(bool output, UtilityWindow* window) : output_(output), window_(window) {}
+WaveStream::WaveStream(Direction direction, UtilityWindow* window) : direction_(direction), window_(window) {}
 WaveStream::~WaveStream() = default;
 
 void WaveStream::post(uint32_t message, LPARAM lParam)
@@ -16,13 +16,13 @@ void WaveStream::postClose()
     if (closePosted_)
         return;
     closePosted_ = true;
-    post(output_ ? MM_WOM_CLOSE : MM_WIM_CLOSE);
+    post(output() ? MM_WOM_CLOSE : MM_WIM_CLOSE);
 }
 
 void WaveStream::closeAndDestroy(std::unique_ptr<WaveStream> stream)
 {
     const QPointer<UtilityWindow> window = stream->window_;
-    const uint32_t message = stream->output_ ? MM_WOM_CLOSE : MM_WIM_CLOSE;
+    const uint32_t message = stream->output() ? MM_WOM_CLOSE : MM_WIM_CLOSE;
     const WPARAM handle = WPARAM(stream->handle_);
     const bool posted = stream->closePosted_;
     stream.reset();
@@ -35,7 +35,7 @@ void WaveStream::lose()
     // Input hands its buffers back first, so that their recorded bytes are delivered; output
     // says it closed first, so that its blocks are dropped as in a close instead of read as
     // played.
-    if (output_) {
+    if (output()) {
         postClose();
         reset();
     } else {
@@ -47,14 +47,14 @@ void WaveStream::lose()
 void WaveStream::markQueued(WAVEHDR& header) const
 {
     header.dwFlags = (header.dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-    if (!output_)
+    if (!output())
         header.dwBytesRecorded = 0;
 }
 
 void WaveStream::handBack(WAVEHDR& header)
 {
     header.dwFlags = (header.dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    post(output_ ? MM_WOM_DONE : MM_WIM_DATA, LPARAM(&header));
+    post(output() ? MM_WOM_DONE : MM_WIM_DATA, LPARAM(&header));
 }
 
 } // namespace platform

@@ -12,12 +12,13 @@ namespace platform {
 
 class WaveStream {
 public:
-    WaveStream(bool output, UtilityWindow* window);
+    WaveStream(Direction direction, UtilityWindow* window);
     virtual ~WaveStream();
     WaveStream(const WaveStream&) = delete;
     WaveStream& operator=(const WaveStream&) = delete;
 
-    bool output() const { return output_; }
+    Direction direction() const { return direction_; }
+    bool output() const { return direction_ == Direction::Output; }
     int32_t handle() const { return handle_; }
 
     // Takes a prepared header that is not queued yet (waveOutWrite, waveInAddBuffer).
@@ -53,7 +54,7 @@ protected:
 private:
     friend class WaveStreams;  // gives out the handle
 
-    bool output_;
+    Direction direction_;
     int32_t handle_ = 0;
     bool closePosted_ = false;
     QPointer<UtilityWindow> window_;

@@ -15,10 +15,10 @@ int32_t WaveStreams::add(std::unique_ptr<WaveStream> stream)
     return handle;
 }
 
-WaveStream* WaveStreams::find(int32_t handle, bool output) const
+WaveStream* WaveStreams::find(int32_t handle, Direction direction) const
 {
     auto found = streams_.find(handle);
-    if (found == streams_.end() || found->second->output() != output)
+    if (found == streams_.end() || found->second->direction() != direction)
         return nullptr;
     return found->second.get();
 }

@@ -9,6 +9,7 @@
 namespace platform {
 
 class WaveStream;
+enum class Direction;
 
 class WaveStreams {
 public:
@@ -20,7 +21,7 @@ public:
     // Takes the stream and gives it the next handle, which it returns.
     int32_t add(std::unique_ptr<WaveStream> stream);
     // The open stream of this handle and direction, or nullptr.
-    WaveStream* find(int32_t handle, bool output) const;
+    WaveStream* find(int32_t handle, Direction direction) const;
     // Takes the stream of this handle out of the table; the caller destroys it (a Qt stream's
     // destruction may run the event loop, which must find the table without it).
     std::unique_ptr<WaveStream> take(int32_t handle);

@@ -26,6 +26,7 @@ public:
     ~OutputFile(); // removes an uncommitted temporary file
 
     ByteFile& file() { return file_; }
+    const ByteFile& file() const { return file_; }
     // Whether commit() will replace the target (false: the target itself is being written).
     bool replacing() const { return !temporary_.empty(); }
     // Closes the file and puts it in the target's place, with the old target's permission bits

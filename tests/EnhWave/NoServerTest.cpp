@@ -1,4 +1,4 @@
-// On a machine without a sound server the Qt backend lists no device and every open fails
+// On a machine without a sound server the libpulse backend lists no device and every open fails
 // cleanly: nothing hangs, nothing stays listed.
 #include <EnhWave.h>
 #include <WaveAudio.h>

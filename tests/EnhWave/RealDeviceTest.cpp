@@ -1,4 +1,4 @@
-// The Qt Multimedia backend's device handling against the private sound server: the device list,
+// The libpulse backend's device handling against the private sound server: the device list,
 // a reset on a real sink, and a device that goes away while it plays.
 #include <EnhWave.h>
 #include <SoundTestSupport.h>

@@ -1,4 +1,4 @@
-// The wave components on the Qt Multimedia backend against the private sound server: what is
+// The wave components on the libpulse backend against the private sound server: what is
 // played is heard on the sink's monitor, and what is played into the server is recorded.
 // Judged by correlation and frequency; every wait has a generous bound.
 #include <EnhWave.h>

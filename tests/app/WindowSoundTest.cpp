@@ -11,6 +11,7 @@
 #include "PulseModule.h"
 #include "SoundCommandsSupport.h"
 #include "SoundTestSupport.h"
+#include "StatusStrip.h"
 #include "TForm1.h"
 #include "TGrisper.h"
 #include "WaveformView.h"
@@ -158,7 +159,8 @@ TEST_F(WindowSound, SelectingByClickAndByArrowKeyShowsTheGuessAndPlaysTheFile)
 // What the server holds queued for the window's playback stream ("Buffer Latency" in pactl list
 // sink-inputs: what the program has written and the sink has not yet taken, plus the resampler's
 // share), in microseconds; -1 when the stream is not listed. The server's own loopback is
-// skipped.
+// skipped. PipeWire's PulseAudio service always lists 0 there; it shows the latency the stream's
+// buffer asks for (node.latency, samples/rate), which shrinks with the buffer the program sets.
 long long streamBufferUsec()
 {
     soundtest::useTestServer();
@@ -169,6 +171,13 @@ long long streamBufferUsec()
     const QString listing = QString::fromLocal8Bit(pactl.readAllStandardOutput());
     for (const QString& stream : listing.split(QStringLiteral("Sink Input #"), Qt::SkipEmptyParts)) {
         if (stream.contains(QStringLiteral("module-loopback"))) continue;
+        if (soundtest::onPipeWire()) {
+            const QRegularExpressionMatch match =
+                QRegularExpression(QStringLiteral("node\\.latency = \"(\\d+)/(\\d+)\"")).match(stream);
+            if (match.hasMatch() && match.captured(2).toLongLong() > 0)
+                return match.captured(1).toLongLong() * 1000000 / match.captured(2).toLongLong();
+            continue;
+        }
         const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Buffer Latency: (\\d+) usec")).match(stream);
         if (match.hasMatch()) return match.captured(1).toLongLong();
     }
@@ -237,8 +246,9 @@ TEST_F(WindowSound, ThirtySelectionsInARowEachSoundLikeTheFirst)
     ASSERT_EQ(buffers.size(), 2u);
     std::printf("stream buffer at the 1st selection %lld us, at the 30th %lld us\n", buffers[0], buffers[1]);
     // The same buffer at the end as at the start; the resampler's share varies by well under a
-    // millisecond (a shrinking buffer lost a quarter at each play).
-    EXPECT_GT(buffers[0], 50000);
+    // millisecond (a shrinking buffer lost a quarter at each play). The stream asks for a short
+    // buffer (tens of milliseconds) so that sound starts at once.
+    EXPECT_GE(buffers[0], 20000);
     EXPECT_NEAR(buffers[1], buffers[0], 1000);
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -424,12 +434,17 @@ TEST_F(WindowSound, RateChangeDuringARecordingEndsItCompleteAndTheNextRecordsAtT
 TEST_F(WindowSound, EverySaveDialogStartsInTheTreesFolder)
 {
     ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("sub")));
+    // Each recording is kept once it holds sound (the default source is the sink's monitor).
+    auto player = soundtest::startPlaying(soundtest::tone(600, 8000, 30.0), 8000);
     startRecording(QStringLiteral("one.vox"));
+    ASSERT_TRUE(waitUntil([&] { return !delivered.empty(); }, Generous));
     click("Button2");
     EXPECT_TRUE(QFileInfo::exists(path("one.vox")));
     tree->setDirectory(path("sub"));
     startRecording(QStringLiteral("two.vox"), path("sub")); // checks where the dialog started
+    ASSERT_TRUE(waitUntil([&] { return !delivered.empty(); }, Generous));
     click("Button2");
+    stopPlaying(player);
     EXPECT_TRUE(QFileInfo::exists(path("sub/two.vox")));
 }
 
@@ -442,7 +457,7 @@ TEST_F(WindowSound, WriteFailureEndsTheRecordingWithOneMessage)
     EXPECT_FALSE(in->Active());
     click("Button2");
     stopPlaying(player);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Disk full")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("/dev/full: Disk full")});
 }
 
 TEST_F(WindowSound, ClosingTheWindowDuringARecordingEndsItComplete)
@@ -474,7 +489,7 @@ TEST_F(WindowSound, StartRecordingWithoutAServerKeepsTheFileAndSaysWhy)
 // file holds what was captured.
 TEST_F(WindowSound, ServerKilledDuringARecordingEndsItWithItsFileAndOneMessage)
 {
-    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    soundtest::PrivateServer server(soundtest::pulseDir());
     ASSERT_TRUE(server.running());
     startRecording(QStringLiteral("rec.vox"));
     auto player = feedTone(600, 4000);
@@ -496,7 +511,7 @@ TEST_F(WindowSound, ServerKilledDuringARecordingEndsItWithItsFileAndOneMessage)
 // Selections made with no server, and once a server is back, return at once and end.
 TEST_F(WindowSound, ServerKilledDuringPlaybackSaysSoOnceAndLaterSelectionsDoNotHang)
 {
-    auto server = std::make_unique<soundtest::PrivateServer>(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    auto server = std::make_unique<soundtest::PrivateServer>(soundtest::pulseDir());
     ASSERT_TRUE(server->running());
     const std::vector<uint8_t> longTone = soundtest::tone(300, 8000, 6.0);
     writeAll(path("long.vox"), QByteArray(reinterpret_cast<const char*>(longTone.data()), qsizetype(longTone.size())));
@@ -535,18 +550,62 @@ TEST_F(WindowSound, ServerKilledDuringPlaybackSaysSoOnceAndLaterSelectionsDoNotH
                 << when << ": " << message.toStdString();
     };
     selectAndWait("a.vox", "a selection with no server");
-    server = std::make_unique<soundtest::PrivateServer>(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    server = std::make_unique<soundtest::PrivateServer>(soundtest::pulseDir());
     ASSERT_TRUE(server->running());
     selectAndWait("b.vox", "a selection after the server came back");
     selectAndWait("a.vox", "another selection after the server came back");
     EXPECT_TRUE(form->isVisible());
 }
 
+// The server is killed and started again: the loss is said once, in a box; a selection while
+// it is away says in the strip that there is no device; the first selection once it is back is
+// heard, as in a fresh program. A sink unloaded and loaded again is heard again the same way.
+TEST_F(WindowSound, AfterTheServerOrItsSinkComesBackTheNextSelectionIsHeard)
+{
+    auto server = std::make_unique<soundtest::PrivateServer>(soundtest::pulseDir());
+    ASSERT_TRUE(server->running());
+    const auto heard = [&](const char* name, const std::vector<uint8_t>& sound, const QString& source) {
+        soundtest::Capture capture(8000, source);
+        if (!capture.waitForSamples(800, Generous)) return -1.0;
+        clickEntry(name);
+        if (!out->Playing() || !waitUntil([&] { return !out->Playing(); }, Generous)) return -2.0;
+        capture.waitForSamples(capture.samples().size() + 4000, Generous);
+        return bestCorrelation(capture.samples(), middle(sound, 2000));
+    };
+    EXPECT_GT(heard("a.vox", adpcmTone, {}), 0.9) << "not heard before the restart";
+    ASSERT_TRUE(server->kill());
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }, Generous));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Sound device lost")});
+
+    ASSERT_TRUE(clickEntry("b.vox"));
+    EXPECT_FALSE(out->Playing());
+    auto* strip = form->findChild<StatusStrip*>();
+    ASSERT_TRUE(strip);
+    EXPECT_TRUE(strip->text().contains(QStringLiteral("no audio output device"))) << strip->text().toStdString();
+
+    server = std::make_unique<soundtest::PrivateServer>(soundtest::pulseDir());
+    ASSERT_TRUE(server->running());
+    EXPECT_GT(heard("b.vox", pcmTone, {}), 0.9) << "the first selection after the restart was not heard";
+    EXPECT_GT(heard("a.vox", adpcmTone, {}), 0.9) << "the second selection after the restart was not heard";
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Sound device lost")}) << "one box per outage";
+
+    const QStringList sinkArguments{QStringLiteral("sink_name=grisp_again"), QStringLiteral("sink_properties=device.description=grisp_again")};
+    for (const char* when : {"on the sink", "on the sink loaded again"}) {
+        SCOPED_TRACE(when);
+        faults::PulseModule sink(QStringLiteral("module-null-sink"), sinkArguments);
+        ASSERT_TRUE(sink.loaded());
+        ASSERT_GE(faults::waitForOutputDevice(QStringLiteral("grisp_again")), 0);
+        ASSERT_TRUE(server->pactl({QStringLiteral("set-default-sink"), QStringLiteral("grisp_again")}));
+        EXPECT_GT(heard("b.vox", pcmTone, QStringLiteral("grisp_again.monitor")), 0.9);
+    }
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Sound device lost")});
+}
+
 // The default sink goes away between two selections: the second file plays on the server's
 // default then, heard as its samples on that sink's monitor, with nothing said.
 TEST_F(WindowSound, DefaultSinkThatGoesAwayBetweenSelectionsTheNextPlaysOnTheNewDefault)
 {
-    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    soundtest::PrivateServer server(soundtest::pulseDir());
     ASSERT_TRUE(server.running());
     faults::PulseModule other(QStringLiteral("module-null-sink"),
                               {QStringLiteral("sink_name=grisp_other"),
@@ -584,7 +643,7 @@ TEST_F(WindowSound, DefaultSinkThatGoesAwayBetweenSelectionsTheNextPlaysOnTheNew
 // click, as one unbroken run from the first byte.
 TEST_F(WindowSound, StopRecordingHoldsWhatTheSourceGotUpTo100msBefore)
 {
-    soundtest::PrivateServer server(QStringLiteral(GRISP_WINDOW_PULSE_DIR));
+    soundtest::PrivateServer server(soundtest::pulseDir());
     ASSERT_TRUE(server.running());
     ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), soundtest::pipeSourceName(1)}));
     const QByteArray bytes = faults::pattern(8000 * 30);

@@ -258,13 +258,14 @@ TEST_F(WindowState, ListIsReadAgainAfterEachConversionAndRecordingEndKeepingTheS
     pickEntry(rate, 0);
     EXPECT_FALSE(grisper->Recording());
     EXPECT_TRUE(itemTexts(files).contains(QStringLiteral("late3.vox")));
-    EXPECT_TRUE(itemTexts(files).contains(QStringLiteral("r2.vox")));
+    // A recording that got nothing makes no file.
+    EXPECT_FALSE(itemTexts(files).contains(QStringLiteral("r2.vox")));
 
     startRecording(QStringLiteral("r3.vox"));
     writeAll(path("late4.vox"), adpcmBytes(10));
     startRecording(QStringLiteral("r4.vox")); // ends r3 first
     EXPECT_TRUE(itemTexts(files).contains(QStringLiteral("late4.vox")));
-    EXPECT_TRUE(itemTexts(files).contains(QStringLiteral("r4.vox")));
+    EXPECT_FALSE(itemTexts(files).contains(QStringLiteral("r4.vox")));
     EXPECT_EQ(strip->text(), QStringLiteral("r4.vox  0:00"));
     EXPECT_TRUE(stopRecording->isEnabled());
     click("Button2");

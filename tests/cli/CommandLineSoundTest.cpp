@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -100,6 +101,77 @@ protected:
     QTemporaryDir temp;
 };
 
+// Where a played sound ends in a capture: the sound is found by its middle (`lag` = where the
+// middle stretch begins), then followed while it stays loud, across quiet gaps of up to 250 ms
+// (an underrun of the playback on a loaded machine: the rest still comes). Returns the capture index one past its last loud sample,
+// or 0 when the middle is not there.
+size_t heardEnd(const std::vector<uint8_t>& capture, const std::vector<uint8_t>& sound, int rate)
+{
+    const std::vector<uint8_t> centre = middle(sound, size_t(rate / 4));
+    size_t lag = 0;
+    if (bestCorrelation(capture, centre, &lag) < 0.9) return 0;
+    const size_t gap = size_t(rate / 4);
+    size_t end = lag + centre.size();
+    for (size_t i = end; i < capture.size() && i < end + gap; ++i)
+        if (std::abs(int(capture[i]) - 128) > 20) end = i + 1;
+    return end;
+}
+
+// How many samples of the sound's end the capture lacks (negative: it ran on past the end), or
+// the whole sound when its middle is not in the capture.
+long missingAtTheEnd(const std::vector<uint8_t>& capture, const std::vector<uint8_t>& sound, int rate)
+{
+    const size_t end = heardEnd(capture, sound, rate);
+    if (end == 0) return long(sound.size());
+    const size_t expected = (sound.size() - size_t(rate / 4)) / 2; // where the middle begins
+    size_t lag = 0;
+    bestCorrelation(capture, middle(sound, size_t(rate / 4)), &lag);
+    const long soundStart = long(lag) - long(expected);
+    return soundStart + long(sound.size()) - long(end);
+}
+
+// The judge itself, on made-up captures: a sound cut 25 or 50 ms short is caught; one heard whole
+// is not, even with a 30 ms underrun in it, its level lowered or noise on it.
+TEST(PlayEndJudge, CatchesAnEndCutBy50msAndNothingElse)
+{
+    const int rate = 8000;
+    const std::vector<uint8_t> sound = sweep(rate, 1.5);
+    const auto captured = [&](size_t cut, size_t gapAt, size_t gap, double gain, int noise) {
+        std::vector<uint8_t> capture(3000, 128);
+        uint32_t seed = 5;
+        for (size_t i = 0; i + cut < sound.size(); ++i) {
+            if (i == gapAt) capture.insert(capture.end(), gap, 128);
+            seed = seed * 1664525u + 1013904223u;
+            const int jitter = noise ? int(seed >> 24) % (2 * noise + 1) - noise : 0;
+            capture.push_back(uint8_t(std::clamp(int(std::lround(128 + gain * (sound[i] - 128))) + jitter, 0, 255)));
+        }
+        capture.insert(capture.end(), 4000, 128);
+        return capture;
+    };
+    struct Case {
+        const char* what;
+        size_t cut, gapAt, gap;
+        double gain;
+        int noise;
+        bool cutShort;
+    };
+    const Case cases[] = {
+        {"whole", 0, 0, 0, 1.0, 0, false},
+        {"an underrun of 30 ms early on", 0, 2000, 240, 1.0, 0, false},
+        {"an underrun of 30 ms past the middle", 0, 9000, 240, 1.0, 0, false},
+        {"an underrun of 30 ms 20 ms before the end", 0, sound.size() - 160, 240, 1.0, 0, false},
+        {"quieter, with noise", 0, 0, 0, 0.6, 12, false},
+        {"cut by 50 ms", 400, 0, 0, 1.0, 0, true},
+        {"cut by 50 ms, quieter, with noise", 400, 0, 0, 0.6, 12, true},
+        {"cut by 25 ms", 200, 0, 0, 1.0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long missing = missingAtTheEnd(captured(c.cut, c.gapAt, c.gap, c.gain, c.noise), sound, rate);
+        EXPECT_EQ(missing > rate / 100, c.cutShort) << missing;
+    }
+}
+
 TEST_F(CommandLineSound, PlayReturnsOnceTheWholeFileHasBeenHeard)
 {
     struct Case {
@@ -123,13 +195,15 @@ TEST_F(CommandLineSound, PlayReturnsOnceTheWholeFileHasBeenHeard)
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_FALSE(run.err.contains(QStringLiteral("grisp:"))) << run.err.toStdString();
         // The end of the sound was heard before the program ended (plus what the capture had
-        // still in flight).
+        // still in flight): a program that ends early takes the rest of its sound with it.
         ASSERT_TRUE(capture.waitForSamples(capture.samples().size() + size_t(c.rate / 2), Generous));
         capture.stop();
-        // The last 25 ms, up to the final sample: a tail cut short by 5 ms or more fails.
-        const std::vector<uint8_t> last(c.sound.end() - long(c.rate / 40), c.sound.end());
-        EXPECT_GT(bestCorrelation(capture.samples(), middle(c.sound, size_t(c.rate / 4))), 0.9);
-        EXPECT_GT(bestCorrelation(capture.samples(), last), 0.9) << "the end was cut off";
+        EXPECT_GT(bestCorrelation(capture.samples(), middle(c.sound, size_t(c.rate / 4))), 0.9) << "the sound was not heard";
+        // Where the sweep goes quiet, against where it began: an end cut by 10 ms or more fails
+        // (a single correlation bound on the last stretch failed now and then on a loaded machine
+        // when the whole sound had been heard).
+        const long missing = missingAtTheEnd(capture.samples(), c.sound, c.rate);
+        EXPECT_LE(missing, c.rate / 100) << "the last " << missing * 1000 / c.rate << " ms were cut off";
     }
 }
 
@@ -194,12 +268,13 @@ TEST_F(CommandLineSound, PlayWithoutAnOutputDeviceSaysSo)
 }
 
 // Each reason a play or record is refused is said in one line, with exit status 1; a recording
-// whose device did not open leaves its file there, empty.
+// whose device did not open leaves an existing file as it was and makes no new one.
 TEST_F(CommandLineSound, RefusedSoundCommandsSayWhy)
 {
     QProcessEnvironment noServer = QProcessEnvironment::systemEnvironment();
     noServer.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + path("no-server"));
     writeAll(path("tone.wav"), QByteArray("RIFF\x24\x08\0\0WAVEfmt ", 16) + QByteArray(2000, '\x11'));
+    writeAll(path("ok.vox"), QByteArray(2000, '\x11'));
     const struct {
         const char* name;
         QStringList arguments;
@@ -211,12 +286,14 @@ TEST_F(CommandLineSound, RefusedSoundCommandsSayWhy)
         {"missing folder", {"play", path("none/a.vox")}, true, "Path not found", path("none/a.vox")},
         {"folder", {"play", temp.path()}, true, "File not found", temp.path()},
         {"wav when guessing", {"play", path("tone.wav")}, true, "Input file is not a dialogic kind VOX", path("tone.wav")},
-        // A device problem concerns no file.
-        {"no output device before the file", {"play", path("gone.vox")}, false, "no audio output device", {}},
-        {"no such output device", {"play", "-d", "9", path("tone.wav")}, true, "no audio output device 9", {}},
+        // A missing file is named first, with a server or without one; a device problem
+        // concerns no file.
+        {"missing file without a server", {"play", path("gone.vox")}, false, "File not found", path("gone.vox")},
+        {"no output device", {"play", path("ok.vox")}, false, "no audio output device", {}},
+        {"no such output device", {"play", "-d", "9", path("ok.vox")}, true, "no audio output device 9", {}},
         {"record into a missing folder", {"record", "-t", "1", path("none/r.vox")}, true, "Path not found", path("none/r.vox")},
         {"no input device", {"record", "-t", "1", path("r.vox")}, false, "no audio input device", {}},
-        // A recording that cannot start leaves an existing file as it was.
+        // A recording that cannot start leaves an existing file as it was, and makes none.
         {"no such input device", {"record", "-d", "9", "-t", "1", path("precious.vox")}, true, "no audio input device 9", {}},
         {"no input device for an existing file", {"record", "-t", "1", path("precious.vox")}, false, "no audio input device", {}},
     };
@@ -230,9 +307,9 @@ TEST_F(CommandLineSound, RefusedSoundCommandsSayWhy)
                                                   : QStringLiteral("grisp: %1: %2\n").arg(c.file, QLatin1String(c.said));
         EXPECT_TRUE(run.err.endsWith(expected)) << run.err.toStdString();
     }
-    EXPECT_TRUE(QFileInfo(path("r.vox")).isFile());
-    EXPECT_EQ(QFileInfo(path("r.vox")).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(path("r.vox")));
     EXPECT_EQ(readAll(path("precious.vox")), QByteArray("every byte of this counts"));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".grisp-")), QStringList());
 }
 
 // -t counts samples: the file holds exactly that long, however late the server starts
@@ -313,7 +390,7 @@ TEST_F(DeviceLoss, ServerKilledDuringPlayOrRecord)
         ASSERT_TRUE(tone.waitForStarted(Generous));
         const std::vector<uint8_t> sound = soundtest::tone(500, 8000, 20.0);
         tone.write(reinterpret_cast<const char*>(sound.data()), qint64(sound.size()));
-        loseDuring(*process, [&] { return QFileInfo(path("r.vox")).size() >= 4096; }, [&] { return server.kill(); });
+        loseDuring(*process, [&] { return QFileInfo(recordingFile(path("r.vox"))).size() >= 4096; }, [&] { return server.kill(); });
         tone.kill();
         tone.waitForFinished();
         const std::vector<uint8_t> heard = bytesOf(readAll(path("r.vox")));
@@ -353,7 +430,7 @@ TEST_F(DeviceLoss, SinkOrSourceUnloadedDuringPlayOrRecord)
         auto process = start({QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-d"), QString::number(device), path("r.vox")});
         const auto feed = [&] {
             if (fed + 500 <= written.size() && ::write(fd, written.constData() + fed, 500) == 500) fed += 500;
-            return QFileInfo(path("r.vox")).size() >= 3 * 2048;
+            return QFileInfo(recordingFile(path("r.vox"))).size() >= 3 * 2048;
         };
         loseDuring(*process, feed, [&] { return source.unload(); });
         ::close(fd);
@@ -395,7 +472,7 @@ TEST_F(CommandLineSound, RecordWithoutADeviceTakesTheServersDefaultSource)
 int inputNumber(const QString& listing, const QString& name)
 {
     const qsizetype inputs = listing.indexOf(QStringLiteral("input devices:"));
-    const QRegularExpression line(QStringLiteral("^  (\\d)  %1$").arg(QRegularExpression::escape(name)),
+    const QRegularExpression line(QStringLiteral("^  (\\d)  %1(  \\(default\\))?$").arg(QRegularExpression::escape(name)),
                                   QRegularExpression::MultilineOption);
     const auto match = line.match(listing, inputs);
     return inputs >= 0 && match.hasMatch() ? match.captured(1).toInt() : -1;
@@ -406,7 +483,7 @@ TEST_F(CommandLineSound, DevicesListsTheServersSinkAndSources)
     const Outcome run = grisp({QStringLiteral("devices")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith(QStringLiteral("output devices:\n"))) << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("^  \\d  ") + soundtest::sinkName() + u'$',
+    EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("^  \\d  ") + soundtest::sinkName() + QStringLiteral("(  \\(default\\))?$"),
                                                     QRegularExpression::MultilineOption)))
         << run.out.toStdString();
     EXPECT_GE(inputNumber(run.out, soundtest::monitorSourceName()), 0) << run.out.toStdString();
@@ -435,7 +512,7 @@ TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
                 if (fed + 1000 <= stream.size()
                     && soundtest::writePipe(1, {stream.begin() + long(fed), stream.begin() + long(fed + 1000)}))
                     fed += 1000;
-                recorded = readAll(file);
+                recorded = readRecording(file);
                 ours = recorded.indexOf(QByteArray(reinterpret_cast<const char*>(&*marker), 16));
                 return ours >= 0 && recorded.size() - ours >= 3 * 2048;
             },
@@ -478,6 +555,193 @@ TEST_F(CommandLineSound, InterruptedRecordHoldsWhatTheSourceGotUpTo100msBefore)
     const qsizetype due = feeder.writtenBy(stoppedAt - std::chrono::milliseconds(100));
     std::printf("held up to %lld ms before the stop\n", (long long)(feeder.writtenBy(stoppedAt) - held.size()) * 1000 / 8000);
     EXPECT_GE(held.size(), due) << "the last " << (due - held.size()) * 1000 / 8000 << " ms before the stop are missing";
+}
+
+// A record stopped by Ctrl-C, by SIGTERM or by -t ends at that moment: from a source that
+// delivers as a microphone does (the pipe source fed in real time), the file holds every byte
+// the source got up to 100 ms before the stop and none it got more than 100 ms after it, and
+// the process is gone within 0.3 s of a signal.
+TEST_F(CommandLineSound, RecordStopsAtTheStop)
+{
+    const int device = inputNumber(grisp({QStringLiteral("devices")}).out, soundtest::pipeSourceName(1));
+    ASSERT_GE(device, 0);
+    using Clock = soundtest::PipeFeeder::Clock;
+    using std::chrono::milliseconds;
+    const struct {
+        const char* name;
+        int signal; // 0: -t ends it
+    } cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"-t 2.5", 0}};
+    uint32_t seed = 41;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = ::stream(8000 * 30, seed++);
+        const QString file = path("stop.vox");
+        QStringList arguments{QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-d"), QString::number(device)};
+        if (c.signal == 0) arguments << QStringLiteral("-t") << QStringLiteral("2.5");
+        auto process = start(arguments << file);
+        // The stream's first bytes go in once the recording is there, so they all count.
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(recordingFile(file)) && recordingFile(file) != file; }, Generous));
+        waitUntil([] { return false; }, 300);
+        soundtest::PipeFeeder feeder(soundtest::pipePath(1), bytes, 8000);
+        ASSERT_TRUE(feeder.opened());
+        Clock::time_point stoppedAt;
+        if (c.signal) {
+            waitUntil([] { return false; }, 2500);
+            stoppedAt = Clock::now();
+            ::kill(pid_t(process->processId()), c.signal);
+        }
+        ASSERT_TRUE(waitUntil([&] { return process->state() == QProcess::NotRunning; }, Generous));
+        const Clock::time_point ended = Clock::now();
+        const Outcome run = finish(*process);
+        feeder.stop();
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        const QByteArray recorded = readAll(file);
+        // Bytes left in the pipe by earlier tests come first; ours follow, unbroken.
+        const qsizetype ours = recorded.indexOf(bytes.left(16));
+        ASSERT_GE(ours, 0) << "none of the stream was recorded";
+        const QByteArray held = recorded.mid(ours);
+        EXPECT_TRUE(bytes.startsWith(held)) << "bytes lost or changed";
+        if (c.signal == 0) {
+            EXPECT_EQ(recorded.size(), 20000);
+            // The stop is the moment the source got the file's last byte.
+            stoppedAt = ended;
+            while (feeder.writtenBy(stoppedAt) > held.size()) stoppedAt -= milliseconds(1);
+        }
+        const qsizetype before = feeder.writtenBy(stoppedAt - milliseconds(100));
+        const qsizetype after = feeder.writtenBy(stoppedAt + milliseconds(100));
+        std::printf("%s: held up to %lld ms from the stop, exited %lld ms after it\n", c.name,
+                    (long long)(held.size() - feeder.writtenBy(stoppedAt)) * 1000 / 8000,
+                    (long long)std::chrono::duration_cast<milliseconds>(ended - stoppedAt).count());
+        EXPECT_GE(held.size(), before) << "the last " << (before - held.size()) * 1000 / 8000 << " ms before the stop are missing";
+        EXPECT_LE(held.size(), after) << (held.size() - after) * 1000 / 8000 + 100 << " ms after the stop were recorded";
+        if (c.signal) {
+            EXPECT_LT(ended - stoppedAt, milliseconds(300));
+        }
+    }
+}
+
+// A recording that gets nothing, however it ends, and one that cannot start leave an existing
+// file as it was and make no file for a new name; one that gets sound replaces the file whole.
+TEST_F(CommandLineSound, OnlyARecordingWithSoundReplacesTheFile)
+{
+    // A source of its own that nobody feeds: it delivers nothing at all.
+    const QString fifo = path("silent.fifo");
+    faults::PulseModule silent("module-pipe-source", {QStringLiteral("source_name=grisp_silent"), QStringLiteral("file=") + fifo,
+                                                      QStringLiteral("format=u8"), QStringLiteral("rate=8000"), QStringLiteral("channels=1"),
+                                                      QStringLiteral("source_properties=device.description=grisp_silent")});
+    ASSERT_TRUE(silent.loaded());
+    const int device = inputNumber(grisp({QStringLiteral("devices")}).out, QStringLiteral("grisp_silent"));
+    ASSERT_GE(device, 0);
+    const QByteArray old("the old recording, kept");
+    writeAll(path("keep.vox"), old);
+    // PipeWire's sources deliver silence while they have nothing, so only PulseAudio has a source
+    // that delivers nothing at all.
+    for (const char* name : {"keep.vox", "new.vox"}) {
+        if (soundtest::onPipeWire()) break;
+        SCOPED_TRACE(name);
+        const QString file = path(name);
+        auto process = start({QStringLiteral("record"), QStringLiteral("-d"), QString::number(device), QStringLiteral("-t"), QStringLiteral("2"), file});
+        waitUntil([] { return false; }, 1500);
+        ::kill(pid_t(process->processId()), SIGINT);
+        const Outcome run = finish(*process);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.endsWith(QStringLiteral("grisp: Nothing was recorded\n"))) << run.err.toStdString();
+        if (QByteArray(name) == "keep.vox") {
+            EXPECT_EQ(readAll(file), old);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(file));
+        }
+    }
+    // The same file from a source that delivers: replaced by the recording.
+    const int pipe = inputNumber(grisp({QStringLiteral("devices")}).out, soundtest::pipeSourceName(2));
+    ASSERT_GE(pipe, 0);
+    auto process = start({QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-d"), QString::number(pipe),
+                          QStringLiteral("-t"), QStringLiteral("0.5"), path("keep.vox")});
+    ASSERT_TRUE(waitUntil([&] { return recordingFile(path("keep.vox")) != path("keep.vox"); }, Generous));
+    EXPECT_EQ(readAll(path("keep.vox")), old) << "the file was touched before the recording ended";
+    soundtest::PipeFeeder feeder(soundtest::pipePath(2), ::stream(8000 * 5, 3), 8000);
+    const Outcome run = finish(*process);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(QFileInfo(path("keep.vox")).size(), 4000);
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".grisp-")), QStringList());
+}
+
+// grisp record with the monitor of a sink as the server's default source records what that
+// sink plays; -d can pick a monitor too.
+TEST_F(CommandLineSound, RecordTakesAMonitorThatIsTheDefaultSource)
+{
+    faults::PulseModule sink("module-null-sink", {QStringLiteral("sink_name=grisp_mon"), QStringLiteral("sink_properties=device.description=grisp_mon")});
+    ASSERT_TRUE(sink.loaded());
+    auto pactl = [](const QStringList& arguments) { return QProcess::execute(QStringLiteral("pactl"), arguments) == 0; };
+    ASSERT_TRUE(pactl({QStringLiteral("set-default-source"), QStringLiteral("grisp_mon.monitor")}));
+    QProcess tone;
+    tone.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--format=u8"), QStringLiteral("--channels=1"),
+                                         QStringLiteral("--rate=8000"), QStringLiteral("--device=grisp_mon")});
+    ASSERT_TRUE(tone.waitForStarted(Generous));
+    const std::vector<uint8_t> sound = soundtest::tone(700, 8000, 30.0);
+    tone.write(reinterpret_cast<const char*>(sound.data()), qint64(sound.size()));
+    const Outcome devices = grisp({QStringLiteral("devices")});
+    const Outcome run = grisp({QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-t"), QStringLiteral("2"), path("m.vox")});
+    tone.kill();
+    tone.waitForFinished();
+    pactl({QStringLiteral("set-default-source"), soundtest::monitorSourceName()});
+    EXPECT_GE(inputNumber(devices.out, QStringLiteral("Monitor of grisp_mon")), 0) << devices.out.toStdString();
+    EXPECT_TRUE(devices.out.contains(QStringLiteral("Monitor of grisp_mon  (default)"))) << devices.out.toStdString();
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    const std::vector<uint8_t> heard = bytesOf(readAll(path("m.vox")));
+    const std::vector<uint8_t> loud = loudPart(heard, 4000);
+    ASSERT_EQ(loud.size(), 4000u) << "the monitor's sound was not recorded";
+    EXPECT_NEAR(dominantFrequency(loud, 8000), 700, 5);
+}
+
+// grisp devices marks the server's default sink and source; with no server it says so and
+// fails.
+TEST_F(CommandLineSound, DevicesMarkTheDefaultsAndFailWithoutAServer)
+{
+    const Outcome run = grisp({QStringLiteral("devices")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(u'\n');
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^  .*  \\(default\\)$"))).size(), 2) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("^  \\d  ") + soundtest::sinkName() + QStringLiteral("  \\(default\\)$"),
+                                                    QRegularExpression::MultilineOption)))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("^  \\d  ") + soundtest::monitorSourceName() + QStringLiteral("  \\(default\\)$"),
+                                                    QRegularExpression::MultilineOption)))
+        << run.out.toStdString();
+
+    QProcessEnvironment noServer = QProcessEnvironment::systemEnvironment();
+    noServer.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + path("no-server"));
+    auto process = start({QStringLiteral("devices")}, noServer);
+    const Outcome none = finish(*process);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, QString());
+    EXPECT_EQ(none.err, QStringLiteral("grisp: no sound server\n"));
+}
+
+// A playing grisp shows in the server (and so in the desktop's volume control) as "grisp",
+// with the file's name as the stream's name.
+TEST_F(CommandLineSound, TheStreamIsNamedAfterTheProgramAndTheFile)
+{
+    writeAll(path("named tone.vox"), encode(soundtest::tone(440, 8000, 10.0)));
+    auto process = start({QStringLiteral("play"), path("named tone.vox")});
+    QString listing;
+    const bool shown = waitUntil(
+        [&] {
+            QProcess pactl;
+            pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+            pactl.waitForFinished(Generous);
+            listing = QString::fromLocal8Bit(pactl.readAllStandardOutput());
+            return listing.contains(QStringLiteral("media.name = \"named tone.vox\""));
+        },
+        Generous);
+    process->kill();
+    finish(*process);
+    ASSERT_TRUE(shown) << listing.toStdString();
+    const qsizetype at = listing.indexOf(QStringLiteral("media.name = \"named tone.vox\""));
+    const qsizetype from = listing.lastIndexOf(QStringLiteral("Sink Input #"), at);
+    const QString input = listing.mid(from, listing.indexOf(QStringLiteral("Sink Input #"), at) - from);
+    EXPECT_TRUE(input.contains(QStringLiteral("application.name = \"grisp\""))) << input.toStdString();
+    EXPECT_TRUE(input.contains(QStringLiteral("application.icon_name = \"grisp-demo\""))) << input.toStdString();
 }
 
 } // namespace

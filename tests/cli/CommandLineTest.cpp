@@ -256,18 +256,14 @@ TEST_F(CommandLineTest, DataEndingEarlyIsConvertedWithAWarning)
     EXPECT_EQ(readAll(path("cut.vox")).size(), 500);
 }
 
-// Qt's own warnings (a sound server that does not answer) stay off the terminal unless the user
-// asks for them with QT_LOGGING_RULES.
+// A sound server that does not answer gives the program's own message and nothing else: no
+// diagnostics of Qt or of the sound library reach the terminal.
 TEST_F(CommandLineTest, QtWarningsStayOffTheTerminal)
 {
     writeAll(path("call.vox"), QByteArray(2000, '\x80'));
-    const QString play = QStringLiteral("PULSE_SERVER=unix:/nonexistent \"$GRISP\" play call.vox");
-    const Result quiet = shell(play);
+    const Result quiet = shell(QStringLiteral("PULSE_SERVER=unix:/nonexistent \"$GRISP\" play call.vox"));
     EXPECT_EQ(quiet.status, 1);
-    EXPECT_TRUE(quiet.err.startsWith("grisp: ")) << qPrintable(quiet.err);
-    EXPECT_FALSE(quiet.err.contains("pa_context")) << qPrintable(quiet.err);
-    const Result asked = shell("QT_LOGGING_RULES='*=true' " + play);
-    EXPECT_TRUE(asked.err.contains("pa_context")) << qPrintable(asked.err);
+    EXPECT_EQ(quiet.err, "grisp: no audio output device\n");
 }
 
 // Names that are not valid UTF-8 (an old Latin-1 prompt collection) are taken as the bytes they

@@ -122,7 +122,8 @@ TEST_F(GrisperSound, PlayFileNamesEachFailureAndPlayAnswersAsBefore)
         {"no component", noComponent, path("a.vox"), Result::Kind::Input, "Must assign WaveOut property", 0, "false"},
         // The blocks still go to the device, which refuses them: Play says it submitted the file.
         {"no device", noDevice, path("a.vox"), Result::Kind::Input, "no audio output device", 0, "true"},
-        {"no device comes first", noDevice, path("gone.vox"), Result::Kind::Input, "no audio output device", 0,
+        // A missing file is named even without a device.
+        {"missing file without a device", noDevice, path("gone.vox"), Result::Kind::InOut, "File not found", 2,
          "false"},
         {"missing file", nullptr, path("gone.vox"), Result::Kind::InOut, "File not found", 2, "false"},
         {"missing folder", nullptr, path("none/a.vox"), Result::Kind::InOut, "Path not found", 3, "false"},
@@ -193,9 +194,8 @@ TEST_F(GrisperSound, StartRecordingFileNamesEachFailureAndStartRecordingAnswersA
         shown.messages.clear();
         grisper.setWaveIn(&waveIn);
     }
-    // The file of a recording whose device did not open is left as it was.
-    EXPECT_TRUE(QFileInfo(path("r.vox")).isFile());
-    EXPECT_EQ(QFileInfo(path("r.vox")).size(), 0);
+    // A recording whose device did not open makes no file.
+    EXPECT_FALSE(QFileInfo::exists(path("r.vox")));
     file("precious.vox", 3000);
     wave.failNext("waveInOpen", platform::MMSYSERR_BADDEVICEID, 1);
     EXPECT_FALSE(grisper.startRecordingFile(path("precious.vox"), false));
@@ -302,7 +302,7 @@ TEST_F(GrisperSound, RecordingReportsEachBufferWrittenAndTheFileClosing)
     recorded(2048);
     QCoreApplication::processEvents();
     EXPECT_EQ(first.take(), (Events{"file closed"}));
-    EXPECT_EQ(shown.messages, QStringList{QStringLiteral("Disk full")});
+    EXPECT_EQ(shown.messages, QStringList{QStringLiteral("/dev/full: Disk full")});
 }
 
 TEST_F(GrisperSound, EveryListenerHearsEverySignal)

@@ -44,7 +44,7 @@ protected:
     TGrisper grisper;
 };
 
-// The file is on a full disk: the first write fails, which is shown once as "Disk full"; the
+// The file is on a full disk: the first write fails, which is shown once, naming the file; the
 // recording then stops, its file is closed and later buffers write nothing and show nothing.
 TEST_F(RecordingFaults, FullDiskStopsTheRecordingOnce)
 {
@@ -53,7 +53,7 @@ TEST_F(RecordingFaults, FullDiskStopsTheRecordingOnce)
     QCoreApplication::processEvents(); // the open notification queues the buffers
     ASSERT_TRUE(wave.fillInput(bytesOf(pattern(2048))));
     QCoreApplication::processEvents();
-    EXPECT_EQ(std::exchange(messages.messages, {}), QStringList{"Disk full"});
+    EXPECT_EQ(std::exchange(messages.messages, {}), QStringList{"/dev/full: Disk full"});
     EXPECT_FALSE(waveIn.Active());
     EXPECT_EQ(openDescriptors(), before);
 

@@ -85,7 +85,9 @@ TEST_F(Recording, OpensTheDeviceForEightBitInputInBuffersOfTwoKilobytes)
     EXPECT_EQ(opens[0].format.wBitsPerSample, 8);
     EXPECT_EQ(opens[0].format.nSamplesPerSec, 6000u); // the rate is left as it is
     for (const auto& call : wave.callsNamed("waveInAddBuffer")) EXPECT_EQ(call.length, 2048u);
-    EXPECT_TRUE(QFile::exists(path("a.vox")));
+    // The recording goes to a hidden file beside the target until it ends.
+    EXPECT_FALSE(QFile::exists(path("a.vox")));
+    EXPECT_NE(testfiles::recordingFile(path("a.vox")), path("a.vox"));
     deliver(tone(2048));
     grisper.StopRecording();
     EXPECT_EQ(readAll(path("a.vox")), encoded(tone(2048)));
@@ -230,7 +232,7 @@ TEST_F(Recording, WriteFailureIsShownOnceAndEndsTheRecording)
     ASSERT_TRUE(wave.fillInput(tone(2048).constData(), 2048));
     ASSERT_TRUE(wave.fillInput(tone(2048).constData(), 2048));
     QCoreApplication::processEvents();
-    EXPECT_EQ(shown.messages, QStringList{QStringLiteral("Disk full")});
+    EXPECT_EQ(shown.messages, QStringList{QStringLiteral("/dev/full: Disk full")});
     EXPECT_FALSE(grisper.Recording());
     EXPECT_FALSE(waveIn.Active());
     EXPECT_EQ(wave.callsNamed("waveInClose").size(), 1u);

@@ -95,7 +95,8 @@ done
 needed() { readelf -d "$work/runtime/usr/$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 needed bin/grisp | grep -q '^libc\.so' || fail "bin/grisp: no shared libraries read: $(needed bin/grisp)"
 ! needed bin/grisp | grep -Eq '^lib(Qt6|pulse)' || fail "bin/grisp links Qt or the sound server: $(needed bin/grisp)"
-needed libexec/grisp/grisp-sound | grep -q '^libQt6Multimedia' || fail "grisp-sound does not link Qt Multimedia"
+needed libexec/grisp/grisp-sound | grep -q '^libpulse' || fail "grisp-sound does not link libpulse"
+! needed libexec/grisp/grisp-sound | grep -q '^libQt6Multimedia' || fail "grisp-sound links Qt Multimedia"
 grep -qx 'Icon=grisp-demo' "$work/runtime/usr/share/applications/grisp-demo.desktop" ||
   fail "the desktop entry does not name the icon grisp-demo"
 
@@ -111,12 +112,14 @@ lacks dev lib/grisp
 lacks dev lib/cmake
 
 runtime_depends=$(dpkg-deb -f "$runtime" Depends)
-for package in libqt6core6 libqt6multimedia6 libqt6widgets6; do
+for package in libqt6core6 libpulse0 libqt6widgets6; do
   pattern="(^|[ ,])$package([ ,(]|\$)"
   [[ "$runtime_depends" =~ $pattern ]] || fail "grisp does not depend on $package: $runtime_depends"
 done
+[[ "$runtime_depends" != *multimedia* ]] || fail "grisp depends on Qt Multimedia: $runtime_depends"
 dev_depends=$(dpkg-deb -f "$dev" Depends)
-for entry in "grisp (= $version)" qt6-base-dev qt6-multimedia-dev; do
+[[ "$dev_depends" != *multimedia* ]] || fail "grisp-dev depends on Qt Multimedia: $dev_depends"
+for entry in "grisp (= $version)" qt6-base-dev libpulse-dev; do
   [[ ", $dev_depends," == *", $entry,"* ]] || fail "grisp-dev does not depend on '$entry': $dev_depends"
 done
 

@@ -15,7 +15,9 @@ PipeFeeder::PipeFeeder(const QString& path, QByteArray bytes, int bytesPerSecond
 {
     ::signal(SIGPIPE, SIG_IGN);
     // The server reads the FIFO for as long as it runs, so this open does not wait.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    // Not blocking: a reader that stops reading (a server's pipe source with no recording left)
+    // must not hold stop() up for good.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     opened_ = fd >= 0;
     if (opened_) thread_ = std::thread([this, fd] { run(fd); });
 }
@@ -42,6 +44,10 @@ void PipeFeeder::run(int fd)
         while (done < due) {
             const ssize_t wrote = ::write(fd, bytes_.constData() + done, size_t(due - done));
             if (wrote < 0 && errno == EINTR) continue;
+            if (wrote < 0 && errno == EAGAIN && !stopping_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
             if (wrote <= 0) break;
             done += wrote;
         }

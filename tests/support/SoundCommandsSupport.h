@@ -48,6 +48,8 @@ inline std::vector<uint8_t> bytesOf(const QByteArray& bytes)
 
 // Whole files, as every test reads and writes them.
 using testfiles::readAll;
+using testfiles::readRecording;
+using testfiles::recordingFile;
 using testfiles::writeAll;
 
 // A stretch of samples from the middle of a sound, to look for in a capture.

@@ -33,16 +33,32 @@ void setIfUnset(const char* name, const QString& value)
 
 } // namespace
 
+bool onPipeWire()
+{
+    return qgetenv("GRISP_SOUND_SERVER") == "pipewire";
+}
+
 QString pulseDir()
 {
-    return fromEnvironment("GRISP_PULSE_DIR", QStringLiteral(GRISP_PULSE_DIR));
+    return fromEnvironment("GRISP_PULSE_DIR", onPipeWire() ? QStringLiteral(GRISP_PIPEWIRE_DIR) : QStringLiteral(GRISP_PULSE_DIR));
 }
+
+namespace {
+
+// Where the PulseAudio socket of a server started in dir is: PipeWire's PulseAudio service keeps
+// it in the "pulse" folder of its runtime folder.
+QString runtimeDir(const QString& dir)
+{
+    return dir + (onPipeWire() ? QStringLiteral("/runtime/pulse") : QStringLiteral("/runtime"));
+}
+
+} // namespace
 
 void useTestServer()
 {
     const QString dir = pulseDir();
-    setIfUnset("PULSE_SERVER", QStringLiteral("unix:") + dir + QStringLiteral("/runtime/native"));
-    setIfUnset("PULSE_RUNTIME_PATH", dir + QStringLiteral("/runtime"));
+    setIfUnset("PULSE_SERVER", QStringLiteral("unix:") + runtimeDir(dir) + QStringLiteral("/native"));
+    setIfUnset("PULSE_RUNTIME_PATH", runtimeDir(dir));
     setIfUnset("PULSE_STATE_PATH", dir + QStringLiteral("/state"));
     setIfUnset("PULSE_COOKIE", dir + QStringLiteral("/state/cookie"));
     setIfUnset("GRISP_PULSE_DIR", dir);
@@ -294,11 +310,21 @@ size_t loudSamples(const std::vector<uint8_t>& samples, int threshold)
 
 namespace soundtest {
 
+namespace {
+
+QString serverScript(const char* action)
+{
+    return QStringLiteral(GRISP_SUPPORT_DIR "/") + QLatin1String(action)
+        + (onPipeWire() ? QStringLiteral("-pipewire.sh") : QStringLiteral("-pulse.sh"));
+}
+
+} // namespace
+
 PrivateServer::PrivateServer(const QString& dir) : dir_(dir)
 {
     QProcess start;
     start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    start.start(QStringLiteral(GRISP_START_PULSE), {dir_});
+    start.start(serverScript("start"), {dir_});
     if (!start.waitForFinished(60000) || start.exitCode() != 0) return;
     QFile pidFile(dir_ + QStringLiteral("/pid"));
     if (pidFile.open(QIODevice::ReadOnly)) pid_ = pidFile.readAll().trimmed().toLongLong();
@@ -307,7 +333,7 @@ PrivateServer::PrivateServer(const QString& dir) : dir_(dir)
 PrivateServer::~PrivateServer()
 {
     if (!running()) return;
-    QProcess::execute(QStringLiteral(GRISP_STOP_PULSE), {dir_});
+    QProcess::execute(serverScript("stop"), {dir_});
 }
 
 bool PrivateServer::running() const
@@ -318,8 +344,8 @@ bool PrivateServer::running() const
 QProcessEnvironment PrivateServer::environment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + dir_ + QStringLiteral("/runtime/native"));
-    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir_ + QStringLiteral("/runtime"));
+    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + runtimeDir(dir_) + QStringLiteral("/native"));
+    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtimeDir(dir_));
     environment.insert(QStringLiteral("PULSE_STATE_PATH"), dir_ + QStringLiteral("/state"));
     environment.insert(QStringLiteral("PULSE_COOKIE"), dir_ + QStringLiteral("/state/cookie"));
     return environment;
@@ -342,7 +368,18 @@ bool PrivateServer::pactl(const QStringList& arguments) const
 bool PrivateServer::kill()
 {
     if (!running()) return false;
-    ::kill(pid_t(pid_), SIGKILL);
+    // PipeWire's server is three processes: a crash of the PulseAudio service alone is what the
+    // programs see; the others go too, as when the whole server dies. PulseAudio's is the one.
+    std::vector<pid_t> pids;
+    QFile pidsFile(dir_ + QStringLiteral("/pids"));
+    if (onPipeWire() && pidsFile.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = pidsFile.readAll().split('\n');
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+            if (const qint64 pid = line->trimmed().toLongLong(); pid > 0) pids.push_back(pid_t(pid));
+    }
+    if (pids.empty()) pids.push_back(pid_t(pid_));
+    for (pid_t pid : pids)
+        ::kill(pid, SIGKILL);
     return waitUntil([&] { return !running(); }, 10000);
 }
 

@@ -1,7 +1,7 @@
 // Helpers for tests that use the private PulseAudio server of the "pulse" CTest fixture.
 //
-// Linking this library points the program at the server before main (the Qt backend reads
-// the server's address when it is created). It plays known bytes into the server, records what
+// Linking this library points the program at the server before main (the sound backend reads
+// the server's address when it connects). It plays known bytes into the server, records what
 // the null sink plays, and judges sound by correlation or frequency, never by exact sample counts:
 // on a busy machine a capture starts late and the null sink's clock wanders.
 #pragma once
@@ -22,6 +22,10 @@ namespace soundtest {
 // already names one. Safe to call more than once.
 void useTestServer();
 
+// Which private server the tests run on: GRISP_SOUND_SERVER=pipewire (PipeWire with its PulseAudio
+// service) or anything else (PulseAudio).
+bool onPipeWire();
+// The folder of the server the tests use (GRISP_PULSE_DIR, else the shared server's of that kind).
 QString pulseDir();
 QString sinkName();             // the null sink, the default sink
 QString monitorSourceName();    // the sink's monitor remapped to 8000 Hz mono u8; the default source

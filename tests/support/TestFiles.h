@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -27,6 +28,21 @@ inline void writeAll(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
     file.write(bytes);
+}
+
+// The file a recording into target is writing now: its hidden file beside the target
+// (".NAME.grisp-..."), or the target itself once the recording has put it in place.
+inline QString recordingFile(const QString& target)
+{
+    const QFileInfo info(target);
+    const QStringList hidden = info.dir().entryList({QStringLiteral(".") + info.fileName() + QStringLiteral(".grisp-*")},
+                                                    QDir::Files | QDir::Hidden, QDir::Time);
+    return hidden.isEmpty() ? target : info.dir().filePath(hidden.first());
+}
+
+inline QByteArray readRecording(const QString& target)
+{
+    return readAll(recordingFile(target));
 }
 
 inline int openDescriptors()

@@ -47,6 +47,6 @@ int main(int argc, char** argv)
         TestApplication application(argc, argv);
         result = RUN_ALL_TESTS();
     }
-    // After sound, leave without Qt Multimedia's racy exit-time teardown.
+    // After sound, leave without exit-time teardown under the sound server's thread.
     return platform::leaveAfterSound(result);
 }

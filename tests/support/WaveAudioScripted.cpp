@@ -102,10 +102,10 @@ private:
     bool lost_ = false;
 };
 
-ScriptedWaveBackend::Stream* ScriptedWaveBackend::stream(int32_t handle, bool output) const
+ScriptedWaveBackend::Stream* ScriptedWaveBackend::stream(int32_t handle, Direction direction) const
 {
     // Only this backend's own streams are in its table.
-    return static_cast<Stream*>(streams().find(handle, output));
+    return static_cast<Stream*>(streams().find(handle, direction));
 }
 
 bool ScriptedWaveBackend::answer(const WaveCall& call, MMRESULT& result)
@@ -136,44 +136,44 @@ void ScriptedWaveBackend::called(const WaveCall& asked, MMRESULT result)
     calls_.push_back(std::move(call));
 }
 
-bool ScriptedWaveBackend::hasDevice(bool output, UINT device)
+bool ScriptedWaveBackend::hasDevice(Direction direction, UINT device)
 {
-    return device == WAVE_MAPPER || device < deviceCount(output);
+    return device == WAVE_MAPPER || device < deviceCount(direction);
 }
 
-MMRESULT ScriptedWaveBackend::open(bool output, UINT, const WAVEFORMATEX&, UtilityWindow* window, int32_t& handle)
+MMRESULT ScriptedWaveBackend::open(Direction direction, UINT, const WAVEFORMATEX&, UtilityWindow* window, int32_t& handle)
 {
-    handle = streams().add(std::make_unique<Stream>(output, window));
-    (output ? currentOut_ : currentIn_) = handle;
+    handle = streams().add(std::make_unique<Stream>(direction, window));
+    (direction == Direction::Output ? currentOut_ : currentIn_) = handle;
     return MMSYSERR_NOERROR;
 }
 
 HWAVEOUT ScriptedWaveBackend::outputHandle() const
 {
-    return stream(currentOut_, true) ? currentOut_ : 0;
+    return stream(currentOut_, Direction::Output) ? currentOut_ : 0;
 }
 
 HWAVEIN ScriptedWaveBackend::inputHandle() const
 {
-    return stream(currentIn_, false) ? currentIn_ : 0;
+    return stream(currentIn_, Direction::Input) ? currentIn_ : 0;
 }
 
-QString ScriptedWaveBackend::deviceName(bool output, UINT device)
+QString ScriptedWaveBackend::deviceName(Direction direction, UINT device)
 {
-    if (device >= deviceCount(output))
+    if (device >= deviceCount(direction))
         return QString();
-    return (output ? QStringLiteral("Scripted output %1") : QStringLiteral("Scripted input %1")).arg(device);
+    return (direction == Direction::Output ? QStringLiteral("Scripted output %1") : QStringLiteral("Scripted input %1")).arg(device);
 }
 
 std::vector<WAVEHDR*> ScriptedWaveBackend::queuedOutput() const
 {
-    const Stream* s = stream(currentOut_, true);
+    const Stream* s = stream(currentOut_, Direction::Output);
     return s ? std::vector<WAVEHDR*>(s->queued().begin(), s->queued().end()) : std::vector<WAVEHDR*>();
 }
 
 int ScriptedWaveBackend::completeOutput(int count)
 {
-    Stream* s = stream(currentOut_, true);
+    Stream* s = stream(currentOut_, Direction::Output);
     int done = 0;
     while (s && done < count && s->handBackOldest())
         ++done;
@@ -182,25 +182,25 @@ int ScriptedWaveBackend::completeOutput(int count)
 
 int ScriptedWaveBackend::completeAllOutput()
 {
-    Stream* s = stream(currentOut_, true);
+    Stream* s = stream(currentOut_, Direction::Output);
     return s ? completeOutput(int(s->queued().size())) : 0;
 }
 
 bool ScriptedWaveBackend::inputStarted() const
 {
-    const Stream* s = stream(currentIn_, false);
+    const Stream* s = stream(currentIn_, Direction::Input);
     return s && s->started();
 }
 
 std::vector<WAVEHDR*> ScriptedWaveBackend::queuedInput() const
 {
-    const Stream* s = stream(currentIn_, false);
+    const Stream* s = stream(currentIn_, Direction::Input);
     return s ? std::vector<WAVEHDR*>(s->queued().begin(), s->queued().end()) : std::vector<WAVEHDR*>();
 }
 
 bool ScriptedWaveBackend::partialInput(const void* bytes, DWORD size)
 {
-    Stream* s = stream(currentIn_, false);
+    Stream* s = stream(currentIn_, Direction::Input);
     if (!s || s->queued().empty())
         return false;
     WAVEHDR* header = s->queued().front();
@@ -214,7 +214,7 @@ bool ScriptedWaveBackend::partialInput(const void* bytes, DWORD size)
 
 bool ScriptedWaveBackend::fillInput(const void* bytes, DWORD size)
 {
-    Stream* s = stream(currentIn_, false);
+    Stream* s = stream(currentIn_, Direction::Input);
     if (!s || s->queued().empty())
         return false;
     s->queued().front()->dwBytesRecorded = 0;
@@ -225,25 +225,25 @@ bool ScriptedWaveBackend::fillInput(const void* bytes, DWORD size)
 
 void ScriptedWaveBackend::loseOutput()
 {
-    if (Stream* s = stream(currentOut_, true))
+    if (Stream* s = stream(currentOut_, Direction::Output))
         s->goAway();
 }
 
 void ScriptedWaveBackend::loseInput()
 {
-    if (Stream* s = stream(currentIn_, false))
+    if (Stream* s = stream(currentIn_, Direction::Input))
         s->goAway();
 }
 
 void ScriptedWaveBackend::postOutput(uint32_t message, LPARAM lParam)
 {
-    if (Stream* s = stream(currentOut_, true))
+    if (Stream* s = stream(currentOut_, Direction::Output))
         s->post(message, lParam);
 }
 
 void ScriptedWaveBackend::postInput(uint32_t message, LPARAM lParam)
 {
-    if (Stream* s = stream(currentIn_, false))
+    if (Stream* s = stream(currentIn_, Direction::Input))
         s->post(message, lParam);
 }
 

@@ -78,7 +78,7 @@ public:
     bool partialInput(const void* bytes, DWORD size);
 
     // --- the device going away (its server died): the stream hands back all it holds, posts its
-    // close unasked and refuses new blocks, as the Qt backend's streams do.
+    // close unasked and refuses new blocks, as the libpulse backend's streams do.
     void loseOutput();
     void loseInput();
 
@@ -87,18 +87,18 @@ public:
     void postInput(uint32_t message, LPARAM lParam);
 
     // WaveBackend
-    bool hasDevice(bool output, UINT device) override;
-    MMRESULT open(bool output, UINT device, const WAVEFORMATEX& format, UtilityWindow* window,
+    bool hasDevice(Direction direction, UINT device) override;
+    MMRESULT open(Direction direction, UINT device, const WAVEFORMATEX& format, UtilityWindow* window,
                   int32_t& handle) override;
-    UINT deviceCount(bool output) override { return output ? outputs_ : inputs_; }
-    QString deviceName(bool output, UINT device) override;
+    UINT deviceCount(Direction direction) override { return direction == Direction::Output ? outputs_ : inputs_; }
+    QString deviceName(Direction direction, UINT device) override;
     bool answer(const WaveCall& call, MMRESULT& result) override;
     void called(const WaveCall& call, MMRESULT result) override;
 
 private:
     class Stream;
 
-    Stream* stream(int32_t handle, bool output) const;
+    Stream* stream(int32_t handle, Direction direction) const;
 
     std::vector<Call> calls_;
     std::map<std::string, std::pair<MMRESULT, int>> failures_;

@@ -1,6 +1,6 @@
 // The rules every waveform audio call is held to, as tables run against the installed backend.
 // This file builds twice: with the scripted backend (GRISP_SCRIPTED_WAVE, unit tests) and with the
-// Qt Multimedia one against the private sound server. Both expect the same codes, so the test
+// libpulse one against the private sound server. Both expect the same codes, so the test
 // double refuses exactly what the product refuses.
 #include <UtilityWindow.h>
 #include <WaveAudio.h>

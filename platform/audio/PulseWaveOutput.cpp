@@ -1,0 +1,128 @@
+#include "PulseWaveOutput.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+
+MMRESULT PulseWaveOutput::queue(WAVEHDR& header)
+{
+    PulseConnection::Lock lock(connection_);
+    if (dead_)
+        return MMSYSERR_NODRIVER;
+    if (!stream_) {
+        // A new run of sound: its own stream, its clock from zero.
+        written_ = 0;
+        if (!connectStream())
+            return MMSYSERR_NODRIVER;
+    }
+    markQueued(header);
+    queue_.push_back(&header);
+    service();
+    return MMSYSERR_NOERROR;
+}
+
+void PulseWaveOutput::reset()
+{
+    std::vector<WAVEHDR*> back;
+    {
+        PulseConnection::Lock lock(connection_);
+        dropStream();
+        for (const Fed& fed : fed_)
+            back.push_back(fed.header);
+        back.insert(back.end(), queue_.begin(), queue_.end());
+        fed_.clear();
+        queue_.clear();
+        offset_ = 0;
+    }
+    for (WAVEHDR* header : back)
+        handBack(*header);
+}
+
+bool PulseWaveOutput::holds() const
+{
+    PulseConnection::Lock lock(connection_);
+    return !queue_.empty() || !fed_.empty();
+}
+
+void PulseWaveOutput::service()
+{
+    if (!streamReady() || lostOrDead())
+        return;
+    handBackHeard();
+    feed();
+    // Everything heard: the run is over and its stream goes (with the silence it still holds).
+    if (queue_.empty() && fed_.empty())
+        dropStream();
+}
+
+void PulseWaveOutput::feed()
+{
+    size_t room = pa_stream_writable_size(stream_);
+    if (room == size_t(-1))
+        return;
+    room = room / frame_ * frame_;
+    while (!queue_.empty()) {
+        WAVEHDR* header = queue_.front();
+        size_t left = header->dwBufferLength - offset_;
+        // A trailing partial frame cannot be played: skip it rather than wait for it.
+        if (left < frame_)
+            left = 0;
+        if (left > 0) {
+            const size_t chunk = std::min(left, room) / frame_ * frame_;
+            if (chunk == 0)
+                return;
+            if (pa_stream_write(stream_, header->lpData + offset_, chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                return;
+            offset_ += chunk;
+            written_ += chunk;
+            room -= chunk;
+            if (header->dwBufferLength - offset_ >= frame_)
+                return;
+        }
+        queue_.pop_front();
+        offset_ = 0;
+        fed_.push_back({header, written_});
+    }
+    // Waiting for the last blocks to be heard: silence keeps the stream's clock running.
+    if (!fed_.empty() && room > 0) {
+        const uint8_t fill = spec_.format == PA_SAMPLE_U8 ? 0x80 : 0;
+        void* data = nullptr;
+        size_t size = room;
+        if (pa_stream_begin_write(stream_, &data, &size) < 0 || !data)
+            return;
+        size = std::min(size, room) / frame_ * frame_;
+        std::fill_n(static_cast<uint8_t*>(data), size, fill);
+        if (size == 0 || pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            pa_stream_cancel_write(stream_);
+            return;
+        }
+        written_ += size;
+    }
+}
+
+// What has been heard, by the server's own account: the sink has read the stream up to its read
+// index and holds the sink's latency of it still to play. Between the server's timing reports
+// the position moves on with the clock, but only while the server says the stream is playing
+// (libpulse's own interpolation runs on from the first report even before the sink has read a
+// byte, which would hand a first short block back before it is heard).
+void PulseWaveOutput::handBackHeard()
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (!timing || timing->read_index_corrupt || timing->read_index <= 0)
+        return;
+    int64_t heardUsec = int64_t(pa_bytes_to_usec(uint64_t(timing->read_index), &spec_)) - int64_t(timing->sink_usec);
+    if (timing->playing) {
+        heardUsec += int64_t(pa_timeval_age(&timing->timestamp));
+    }
+    if (heardUsec <= 0)
+        return;
+    const uint64_t heard = std::min<uint64_t>(pa_usec_to_bytes(pa_usec_t(heardUsec), &spec_), written_);
+    while (!fed_.empty() && fed_.front().end <= heard) {
+        WAVEHDR* header = fed_.front().header;
+        fed_.pop_front();
+        handBack(*header);
+    }
+}
+
+} // namespace platform

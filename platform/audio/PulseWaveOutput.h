@@ -1,0 +1,38 @@
+// Output on a playback stream of the sound server.
+//
+// The server's thread writes queued blocks into the stream as the server asks for sound, and
+// hands each block back (MM_WOM_DONE) once the stream's clock says its last byte has been heard.
+// After the last block it keeps the stream going with silence until then, so the clock runs on
+// past the end. A run of sound gets a stream of its own: the stream is made at the first block
+// and let go once everything has been heard, or at a reset, which drops what the server holds.
+// A zero-length block is done in its turn; a trailing partial frame is skipped.
+#pragma once
+
+#include "PulseWaveStream.h"
+
+namespace platform {
+
+class PulseWaveOutput : public PulseWaveStream {
+public:
+    using PulseWaveStream::PulseWaveStream;
+
+    MMRESULT queue(WAVEHDR& header) override;
+    void reset() override;
+    bool holds() const override;
+
+private:
+    void service() override;
+    void feed();
+    void handBackHeard();
+
+    struct Fed {
+        WAVEHDR* header;
+        uint64_t end;  // stream position (bytes) just after its last byte
+    };
+    std::deque<WAVEHDR*> queue_;  // not yet wholly written
+    size_t offset_ = 0;           // bytes of the front block written
+    std::deque<Fed> fed_;         // written, not yet heard
+    uint64_t written_ = 0;        // bytes written to the current stream, silence included
+};
+
+} // namespace platform

@@ -1,0 +1,217 @@
+#include "PulseWaveStream.h"
+
+#include "PulseWaveBackend.h"
+#include "SoundTiming.h"
+
+#include <set>
+
+namespace platform {
+
+namespace {
+
+std::string mediaName;
+// The streams with a libpulse stream connected (guarded by the connection's lock).
+std::set<PulseWaveStream*> liveStreams;
+
+pa_sample_format_t sampleFormat(uint16_t bits)
+{
+    switch (bits) {
+    case 8: return PA_SAMPLE_U8;
+    case 16: return PA_SAMPLE_S16LE;
+    case 32: return PA_SAMPLE_S32LE;
+    default: return PA_SAMPLE_INVALID;
+    }
+}
+
+uint32_t bytesOf(const pa_sample_spec& spec, int milliseconds)
+{
+    const size_t frame = pa_frame_size(&spec);
+    const size_t bytes = pa_usec_to_bytes(pa_usec_t(milliseconds) * 1000, &spec);
+    return uint32_t(bytes < frame ? frame : bytes / frame * frame);
+}
+
+} // namespace
+
+pa_sample_spec pulseSpec(const WAVEFORMATEX& format)
+{
+    pa_sample_spec spec;
+    spec.format = sampleFormat(format.wBitsPerSample);
+    spec.rate = format.nSamplesPerSec;
+    spec.channels = uint8_t(format.nChannels > 255 ? 0 : format.nChannels);
+    return spec;
+}
+
+PulseWaveStream::PulseWaveStream(Direction direction, const WAVEFORMATEX& format, std::string device,
+                                 UtilityWindow* window)
+    : WaveStream(direction, window), connection_(PulseConnection::instance()), spec_(pulseSpec(format)),
+      frame_(pa_frame_size(&spec_)), device_(std::move(device))
+{
+}
+
+PulseWaveStream::~PulseWaveStream()
+{
+    PulseConnection::Lock lock(connection_);
+    dropStream();
+}
+
+void PulseWaveStream::setMediaName(const std::string& name)
+{
+    mediaName = name;
+}
+
+void PulseWaveStream::deviceRemoved(Direction direction, uint32_t index)
+{
+    for (PulseWaveStream* stream : liveStreams)
+        if (stream->direction() == direction && !stream->device_.empty() && stream->deviceIndex_ == index)
+            stream->reportLost();
+}
+
+bool PulseWaveStream::deviceGone(const PulseDeviceList& devices) const
+{
+    return !device_.empty() && !devices.lists(direction(), device_);
+}
+
+bool PulseWaveStream::connectStream()
+{
+    pa_context* context = connection_.context();
+    if (!context || !connection_.ready())
+        return false;
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, PulseConnection::applicationName().c_str());
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, PulseConnection::iconName().c_str());
+    pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, mediaName.empty() ? "VOX" : mediaName.c_str());
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
+    const char* name = mediaName.empty() ? "VOX" : mediaName.c_str();
+    stream_ = pa_stream_new_with_proplist(context, name, &spec_, nullptr, properties);
+    pa_proplist_free(properties);
+    if (!stream_)
+        return false;
+    pa_stream_set_state_callback(
+        stream_,
+        [](pa_stream* stream, void* data) {
+            auto* self = static_cast<PulseWaveStream*>(data);
+            const pa_stream_state_t state = pa_stream_get_state(stream);
+            if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+                self->reportLost();
+            else if (state == PA_STREAM_READY) {
+                self->deviceIndex_ = pa_stream_get_device_index(stream);
+                self->service();
+            }
+        },
+        this);
+    // A stream on a named device is killed with it instead of being moved elsewhere; a server
+    // that moves it all the same (PipeWire's PulseAudio service does) has lost it too, and
+    // nothing from the other device gets in.
+    pa_stream_set_moved_callback(
+        stream_,
+        [](pa_stream*, void* data) {
+            auto* self = static_cast<PulseWaveStream*>(data);
+            if (!self->device_.empty())
+                self->reportLost();
+        },
+        this);
+    // A stream on a named device is killed with it instead of being moved elsewhere.
+    int flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
+    if (!device_.empty())
+        flags |= PA_STREAM_DONT_MOVE;
+    pa_buffer_attr attributes;
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength = uint32_t(-1);
+    attributes.prebuf = uint32_t(-1);
+    attributes.minreq = uint32_t(-1);
+    attributes.fragsize = uint32_t(-1);
+    const char* device = device_.empty() ? nullptr : device_.c_str();
+    int connected;
+    if (output()) {
+        attributes.tlength = bytesOf(spec_, SoundTiming::PlaybackTargetMilliseconds);
+        attributes.minreq = bytesOf(spec_, SoundTiming::MinRequestMilliseconds);
+        // Play as soon as a little is there: the feeder keeps the stream topped up.
+        attributes.prebuf = attributes.minreq;
+        pa_stream_set_write_callback(
+            stream_, [](pa_stream*, size_t, void* data) { static_cast<PulseWaveStream*>(data)->service(); }, this);
+        connected = pa_stream_connect_playback(stream_, device, &attributes, pa_stream_flags_t(flags), nullptr, nullptr);
+    } else {
+        attributes.fragsize = bytesOf(spec_, SoundTiming::CaptureFragmentMilliseconds);
+        pa_stream_set_read_callback(
+            stream_, [](pa_stream*, size_t, void* data) { static_cast<PulseWaveStream*>(data)->service(); }, this);
+        connected = pa_stream_connect_record(stream_, device, &attributes, pa_stream_flags_t(flags));
+    }
+    if (connected < 0) {
+        dropStream();
+        return false;
+    }
+    liveStreams.insert(this);
+    startTick();
+    return true;
+}
+
+void PulseWaveStream::dropStream()
+{
+    stopTick();
+    liveStreams.erase(this);
+    if (!stream_)
+        return;
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_set_read_callback(stream_, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream_, nullptr, nullptr);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+}
+
+bool PulseWaveStream::streamReady() const
+{
+    return stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY;
+}
+
+void PulseWaveStream::reportLost()
+{
+    if (lostReported_)
+        return;
+    lostReported_ = true;
+    stopTick();
+    PulseWaveBackend::reportLost(handle());
+}
+
+void PulseWaveStream::fail()
+{
+    {
+        PulseConnection::Lock lock(connection_);
+        if (dead_)
+            return;
+        dead_ = true;
+        dropStream();
+    }
+    // The queues are handed back with the lock taken again inside reset(); the close comes
+    // first for output and last for input (WaveStream::lose).
+    lose();
+}
+
+void PulseWaveStream::startTick()
+{
+    if (tick_)
+        return;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(connection_.loop());
+    timeval when;
+    pa_timeval_add(pa_gettimeofday(&when), SoundTiming::TickMilliseconds * PA_USEC_PER_MSEC);
+    tick_ = api->time_new(
+        api, &when,
+        [](pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* data) {
+            timeval next;
+            pa_timeval_add(pa_gettimeofday(&next), SoundTiming::TickMilliseconds * PA_USEC_PER_MSEC);
+            api->time_restart(event, &next);
+            static_cast<PulseWaveStream*>(data)->service();
+        },
+        this);
+}
+
+void PulseWaveStream::stopTick()
+{
+    if (!tick_)
+        return;
+    pa_threaded_mainloop_get_api(connection_.loop())->time_free(tick_);
+    tick_ = nullptr;
+}
+
+} // namespace platform

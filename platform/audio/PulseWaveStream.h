@@ -1,0 +1,75 @@
+// What an open stream of either direction on the sound server shares: its format, the device it
+// is on (the server's default, or a named sink or source it may not leave), the libpulse stream
+// while one is connected, and failing when the device goes.
+//
+// The header queues belong to the stream and are guarded by the connection's lock: the UI
+// thread queues and takes back headers through the wave calls, the server's thread fills,
+// empties and hands them back (posting MM_WOM_DONE/MM_WIM_DATA to the callback window, in
+// order). Neither touches a header after it has been handed back. A loss found in the server's
+// thread is passed to the UI thread, which fails the stream there (WaveStream::lose).
+#pragma once
+
+#include "PulseConnection.h"
+#include "WaveStream.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <deque>
+#include <string>
+
+namespace platform {
+
+// The libpulse sample format of a format the call rules accepted (invalid when the server
+// cannot take it).
+pa_sample_spec pulseSpec(const WAVEFORMATEX& format);
+
+class PulseWaveStream : public WaveStream {
+public:
+    // device empty: the server's default at each connection.
+    PulseWaveStream(Direction direction, const WAVEFORMATEX& format, std::string device, UtilityWindow* window);
+    ~PulseWaveStream() override;
+
+    // The device went away: everything comes back, the close is posted unasked and nothing
+    // more is taken. UI thread; once.
+    void fail();
+    // A stream on a named device whose device has left the list (lock held).
+    bool deviceGone(const PulseDeviceList& devices) const;
+    bool dead() const { return dead_; }
+    // Lost, or found lost and waiting for the UI thread to fail it: it takes and gives nothing.
+    bool lostOrDead() const { return dead_ || lostReported_; }
+
+    // The media name of streams made from now on (the file being played or recorded).
+    static void setMediaName(const std::string& name);
+    // The server removed a device: the streams on it that may not leave it are lost at once, so
+    // nothing of the device the server moves them to gets in (server's thread, lock held).
+    static void deviceRemoved(Direction direction, uint32_t index);
+
+protected:
+    // Makes and connects the libpulse stream (lock held); false when the server cannot take it.
+    bool connectStream();
+    // Disconnects and lets go the libpulse stream, dropping what the server holds of it.
+    void dropStream();
+    bool streamReady() const;
+    // The stream failed or was killed: the UI thread is told (server's thread, lock held).
+    void reportLost();
+
+    // Runs in the server's thread while a stream is connected: every SoundTiming::TickMilliseconds
+    // and whenever the server asks for sound or has some.
+    virtual void service() = 0;
+
+    PulseConnection& connection_;
+    const pa_sample_spec spec_;
+    const size_t frame_;
+    const std::string device_;
+    pa_stream* stream_ = nullptr;
+    uint32_t deviceIndex_ = PA_INVALID_INDEX;  // the server's index of the device it is on
+    bool dead_ = false;
+    bool lostReported_ = false;
+
+private:
+    void startTick();
+    void stopTick();
+    pa_time_event* tick_ = nullptr;
+};
+
+} // namespace platform
