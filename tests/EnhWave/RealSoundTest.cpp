@@ -81,8 +81,12 @@ TEST(RecordTone, BuffersOf2048BytesCarryTheToneAndStopHandsBackThePartialOne)
     auto player = soundtest::startPlaying(sound, rate);
     ASSERT_TRUE(soundtest::waitUntil([&] { return soundtest::loudSamples(recorded) >= size_t(rate); }, Generous))
         << "no tone recorded";
-    // Stop part-way into a buffer.
-    ASSERT_TRUE(soundtest::waitUntil([&] { return !sizes.empty(); }, Generous));
+    // Stop part-way into a buffer: 100 ms (800 bytes) after one came back. Right after one, the
+    // next may hold nothing yet (PipeWire delivers in 20 ms fragments, and five buffers are
+    // exactly 64 of them), and an empty buffer is not handed back.
+    const size_t delivered = sizes.size();
+    ASSERT_TRUE(soundtest::waitUntil([&] { return sizes.size() > delivered; }, Generous));
+    soundtest::waitUntil([] { return false; }, 100);
     stopping = true;
     in.Stop();
     player.reset();

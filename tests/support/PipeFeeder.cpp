@@ -10,8 +10,8 @@
 
 namespace soundtest {
 
-PipeFeeder::PipeFeeder(const QString& path, QByteArray bytes, int bytesPerSecond)
-    : bytes_(std::move(bytes)), bytesPerSecond_(bytesPerSecond)
+PipeFeeder::PipeFeeder(const QString& path, QByteArray bytes, int bytesPerSecond, qsizetype ahead)
+    : bytes_(std::move(bytes)), bytesPerSecond_(bytesPerSecond), ahead_(ahead)
 {
     ::signal(SIGPIPE, SIG_IGN);
     // The server reads the FIFO for as long as it runs, so this open does not wait.
@@ -38,9 +38,9 @@ void PipeFeeder::run(int fd)
     const qsizetype stretch = std::max(1, bytesPerSecond_ / 100);
     const Clock::time_point start = Clock::now();
     qsizetype done = 0;
-    for (int n = 1; done < bytes_.size() && !stopping_; ++n) {
+    for (int n = ahead_ > 0 ? 0 : 1; done < bytes_.size() && !stopping_; ++n) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * n));
-        const qsizetype due = std::min<qsizetype>(bytes_.size(), stretch * n);
+        const qsizetype due = std::min<qsizetype>(bytes_.size(), ahead_ + stretch * n);
         while (done < due) {
             const ssize_t wrote = ::write(fd, bytes_.constData() + done, size_t(due - done));
             if (wrote < 0 && errno == EINTR) continue;
@@ -68,6 +68,34 @@ qsizetype PipeFeeder::writtenBy(Clock::time_point when) const
         count = total;
     }
     return count;
+}
+
+QByteArray withoutPadValue(QByteArray bytes)
+{
+    for (char& b : bytes)
+        if (b == PipePad) b = char(uint8_t(PipePad) + 1);
+    return bytes;
+}
+
+QByteArray padRemoved(const QByteArray& recorded)
+{
+    QByteArray out = recorded;
+    out.removeIf([](char b) { return b == PipePad; });
+    return out;
+}
+
+OwnPipeSource::OwnPipeSource(const QString& name, const QString& fifo)
+    : name_(name), fifo_(fifo),
+      module_(QStringLiteral("module-pipe-source"),
+              {QStringLiteral("source_name=") + name, QStringLiteral("file=") + fifo, QStringLiteral("format=u8"),
+               QStringLiteral("rate=8000"), QStringLiteral("channels=1"),
+               QStringLiteral("source_properties=device.description=") + name})
+{
+}
+
+int OwnPipeSource::device() const
+{
+    return loaded() ? faults::waitForInputDevice(name_) : -1;
 }
 
 } // namespace soundtest
