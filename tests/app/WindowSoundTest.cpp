@@ -638,6 +638,30 @@ TEST_F(WindowSound, DefaultSinkThatGoesAwayBetweenSelectionsTheNextPlaysOnTheNew
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u',').toStdString();
 }
 
+// How many samples of silence a recording from a pipe source begins with before the first byte
+// fed: PipeWire's pipe source delivers its pad for every cycle until the first bytes reach its
+// FIFO (PulseAudio's delivers nothing then, so its recordings begin with the first byte). The
+// file is the code of that many pad samples followed by the bytes; -1 if no such count fits.
+qsizetype padSamplesBefore(const QByteArray& file, const QByteArray& fed)
+{
+    if (!soundtest::onPipeWire()) return 0;
+    const qsizetype samples = 2 * file.size();
+    const QByteArray silence = encode(bytesOf(QByteArray(samples, soundtest::PipePad)));
+    qsizetype silent = 0;
+    while (silent < file.size() && file[silent] == silence[silent]) ++silent;
+    for (qsizetype pad = 0; pad <= std::min(samples, 2 * silent + 2); ++pad) {
+        if (samples - pad > fed.size()) continue;
+        const QByteArray before = QByteArray(pad, soundtest::PipePad);
+        if (encode(bytesOf(before + fed.left(samples - pad))) == file) return pad;
+        // An odd count of samples: the last one is coded twice.
+        if (samples - pad >= 2) {
+            const QByteArray odd = fed.left(samples - pad - 1);
+            if (encode(bytesOf(before + odd + odd.right(1))) == file) return pad;
+        }
+    }
+    return -1;
+}
+
 // "Stop Recording" on a source that delivers as a microphone does (the pipe source, made the
 // default, fed in real time): the file holds everything the source got up to 100 ms before the
 // click, as one unbroken run from the first byte.
@@ -648,7 +672,11 @@ TEST_F(WindowSound, StopRecordingHoldsWhatTheSourceGotUpTo100msBefore)
     ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), soundtest::pipeSourceName(1)}));
     const QByteArray bytes = faults::pattern(8000 * 30);
     startRecording(QStringLiteral("paced.vox"));
-    soundtest::PipeFeeder feeder(server.pipePath(1), bytes, 8000);
+    // PipeWire's pipe source takes a cycle's worth (20 ms) from its FIFO each cycle and pads what
+    // is missing: 40 ms fed ahead keep it from running dry, so it gets each byte 40 ms after the
+    // feeder wrote it.
+    const qsizetype ahead = soundtest::onPipeWire() ? 320 : 0;
+    soundtest::PipeFeeder feeder(server.pipePath(1), bytes, 8000, ahead);
     ASSERT_TRUE(feeder.opened());
     waitUntil([] { return false; }, 2500);
     const auto stoppedAt = soundtest::PipeFeeder::Clock::now();
@@ -656,12 +684,15 @@ TEST_F(WindowSound, StopRecordingHoldsWhatTheSourceGotUpTo100msBefore)
     feeder.stop();
     EXPECT_FALSE(grisper->Recording());
     const QByteArray file = readAll(path("paced.vox"));
-    // Two samples to a byte: the file is the code of the first 2 * size bytes fed.
-    const qsizetype held = 2 * file.size();
+    // Two samples to a byte: the file is the code of its leading pad (if any) and the first
+    // 2 * size - pad bytes fed.
+    const qsizetype pad = padSamplesBefore(file, bytes);
+    ASSERT_GE(pad, 0) << "bytes lost or changed";
+    const qsizetype held = 2 * file.size() - pad;
     ASSERT_LE(held, bytes.size());
-    EXPECT_EQ(file, encode(bytesOf(bytes.left(held)))) << "bytes lost or changed";
-    const qsizetype due = feeder.writtenBy(stoppedAt - std::chrono::milliseconds(100));
-    std::printf("held up to %lld ms before the stop\n", (long long)(feeder.writtenBy(stoppedAt) - held) * 1000 / 8000);
+    const qsizetype due = feeder.writtenBy(stoppedAt - std::chrono::milliseconds(100)) - ahead;
+    std::printf("%lld pad samples, held up to %lld ms before the stop\n", (long long)pad,
+                (long long)(feeder.writtenBy(stoppedAt) - ahead - held) * 1000 / 8000);
     EXPECT_GE(held + 1, due) << "the last " << (due - held) * 1000 / 8000 << " ms before the stop are missing";
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u',').toStdString();
 }

@@ -478,6 +478,16 @@ int inputNumber(const QString& listing, const QString& name)
     return inputs >= 0 && match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
+// What a recording from a pipe source holds of the stream fed to it. PipeWire's pipe source runs
+// on the graph's clock and delivers silence for every part of a cycle its FIFO cannot fill (before
+// the first bytes come, whenever the feeder falls behind), so there the pad value, which the fed
+// stream never uses, is dropped before the recording is judged; PulseAudio's delivers only what
+// was written, and its recording is judged whole.
+QByteArray heldOfStream(const QByteArray& recorded)
+{
+    return soundtest::onPipeWire() ? soundtest::padRemoved(recorded) : recorded;
+}
+
 TEST_F(CommandLineSound, DevicesListsTheServersSinkAndSources)
 {
     const Outcome run = grisp({QStringLiteral("devices")});
@@ -528,17 +538,20 @@ TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
     }
 }
 
-// A recording from a source that delivers as a microphone does (the pipe source fed in real time)
-// holds, once interrupted, everything the source got up to 100 ms before the interrupt.
+// A recording from a source that delivers as a microphone does (a pipe source of its own, fed in
+// real time) holds, once interrupted, everything the source got up to 100 ms before the interrupt.
 TEST_F(CommandLineSound, InterruptedRecordHoldsWhatTheSourceGotUpTo100msBefore)
 {
-    const int device = inputNumber(grisp({QStringLiteral("devices")}).out, soundtest::pipeSourceName(1));
+    soundtest::OwnPipeSource source(QStringLiteral("grisp_paced"), path("paced-source"));
+    ASSERT_TRUE(source.loaded());
+    const int device = source.device();
     ASSERT_GE(device, 0);
-    const QByteArray bytes = ::stream(8000 * 30, 29);
+    ASSERT_LE(device, 9);
+    const QByteArray bytes = soundtest::withoutPadValue(::stream(8000 * 30, 29));
     const QString file = path("paced.vox");
     auto process = start({QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-d"),
                           QString::number(device), file});
-    soundtest::PipeFeeder feeder(soundtest::pipePath(1), bytes, 8000);
+    soundtest::PipeFeeder feeder(source.fifo(), bytes, 8000);
     ASSERT_TRUE(feeder.opened());
     waitUntil([] { return false; }, 2500);
     const auto stoppedAt = soundtest::PipeFeeder::Clock::now();
@@ -546,8 +559,8 @@ TEST_F(CommandLineSound, InterruptedRecordHoldsWhatTheSourceGotUpTo100msBefore)
     const Outcome run = finish(*process);
     feeder.stop();
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    // Bytes left in the pipe by earlier tests come first; ours follow, unbroken.
-    const QByteArray recorded = readAll(file);
+    const QByteArray recorded = heldOfStream(readAll(file));
+    // A PulseAudio pipe source drops what comes before the stream is connected; ours follow, unbroken.
     const qsizetype ours = recorded.indexOf(bytes.left(16));
     ASSERT_GE(ours, 0) << "none of the stream was recorded";
     const QByteArray held = recorded.mid(ours);
@@ -563,8 +576,6 @@ TEST_F(CommandLineSound, InterruptedRecordHoldsWhatTheSourceGotUpTo100msBefore)
 // the process is gone within 0.3 s of a signal.
 TEST_F(CommandLineSound, RecordStopsAtTheStop)
 {
-    const int device = inputNumber(grisp({QStringLiteral("devices")}).out, soundtest::pipeSourceName(1));
-    ASSERT_GE(device, 0);
     using Clock = soundtest::PipeFeeder::Clock;
     using std::chrono::milliseconds;
     const struct {
@@ -574,7 +585,13 @@ TEST_F(CommandLineSound, RecordStopsAtTheStop)
     uint32_t seed = 41;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray bytes = ::stream(8000 * 30, seed++);
+        // A source for each case, so that none begins with what the case before left in its FIFO.
+        soundtest::OwnPipeSource source(QStringLiteral("grisp_stop%1").arg(seed), path("stop-source") + QString::number(seed));
+        ASSERT_TRUE(source.loaded());
+        const int device = source.device();
+        ASSERT_GE(device, 0);
+        ASSERT_LE(device, 9);
+        const QByteArray bytes = soundtest::withoutPadValue(::stream(8000 * 30, seed++));
         const QString file = path("stop.vox");
         QStringList arguments{QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-d"), QString::number(device)};
         if (c.signal == 0) arguments << QStringLiteral("-t") << QStringLiteral("2.5");
@@ -582,7 +599,7 @@ TEST_F(CommandLineSound, RecordStopsAtTheStop)
         // The stream's first bytes go in once the recording is there, so they all count.
         ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(recordingFile(file)) && recordingFile(file) != file; }, Generous));
         waitUntil([] { return false; }, 300);
-        soundtest::PipeFeeder feeder(soundtest::pipePath(1), bytes, 8000);
+        soundtest::PipeFeeder feeder(source.fifo(), bytes, 8000);
         ASSERT_TRUE(feeder.opened());
         Clock::time_point stoppedAt;
         if (c.signal) {
@@ -595,14 +612,14 @@ TEST_F(CommandLineSound, RecordStopsAtTheStop)
         const Outcome run = finish(*process);
         feeder.stop();
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
-        const QByteArray recorded = readAll(file);
-        // Bytes left in the pipe by earlier tests come first; ours follow, unbroken.
+        const QByteArray whole = readAll(file);
+        const QByteArray recorded = heldOfStream(whole);
         const qsizetype ours = recorded.indexOf(bytes.left(16));
         ASSERT_GE(ours, 0) << "none of the stream was recorded";
         const QByteArray held = recorded.mid(ours);
         EXPECT_TRUE(bytes.startsWith(held)) << "bytes lost or changed";
         if (c.signal == 0) {
-            EXPECT_EQ(recorded.size(), 20000);
+            EXPECT_EQ(whole.size(), 20000);
             // The stop is the moment the source got the file's last byte.
             stoppedAt = ended;
             while (feeder.writtenBy(stoppedAt) > held.size()) stoppedAt -= milliseconds(1);
