@@ -13,10 +13,12 @@
 # (the description of each is its name):
 #   grisp_sink     a null sink, the default sink.
 #   grisp_mic      the sink's monitor as 8000 Hz mono u8, the default source.
-#   grisp_pipe     a source fed from the FIFO DIR/pipe, 8000 Hz mono u8: it delivers exactly the
-#                  bytes written to the FIFO, unpaced, to the streams connected at the time.
+#   grisp_pipe     a source fed from the FIFO DIR/pipe, 8000 Hz mono u8. Unlike PulseAudio's it
+#                  runs on the graph's clock: it reads the FIFO only while something records
+#                  from it, a cycle's worth each cycle, and pads what the FIFO cannot fill with
+#                  silence (0x80).
 #   grisp_pipe2    a second source of the same kind on DIR/pipe2.
-# How each behaves (latency, when a capture starts delivering) is in SOUND-SERVER.md.
+# How each behaves (latency, pacing, when a capture starts delivering) is in SOUND-SERVER.md.
 #
 # The pids are in DIR/pids (all processes, the server first) and DIR/pid (pipewire-pulse, whose
 # socket the programs use). Starting again in the same DIR first stops what runs there.
