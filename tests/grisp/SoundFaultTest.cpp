@@ -215,7 +215,16 @@ TEST_F(SoundFaults, RecordingLosesNothingAndSurvivesItsSourceGoingAway)
 
         // Until the first buffer comes back the stream may not be connected yet, and what is
         // written before that is not recorded: that is no loss of the recording's.
-        ASSERT_TRUE(waitUntil([&] { return source.write(256) && tap.total() > 0; }, 20000)) << "nothing recorded";
+        // Written no faster than real time and a buffer ahead: a server that reads the pipe at the
+        // source's pace (PipeWire) would otherwise hold seconds of it in the FIFO by the time the
+        // first buffer comes back.
+        QElapsedTimer feeding;
+        feeding.start();
+        const auto feedUntilRecorded = [&] {
+            if (source.written() < 2048 + 8 * feeding.elapsed() && !source.write(256)) return false;
+            return tap.total() > 0;
+        };
+        ASSERT_TRUE(waitUntil(feedUntilRecorded, 20000)) << "nothing recorded";
         // Six buffers and an odd 1001 bytes from where the recording began, in small writes; then
         // the source stays or goes.
         const int start = static_cast<int>(PipeSource::stream(source.written()).indexOf(tap.all().left(16)));
