@@ -129,6 +129,7 @@ public:
     // Writes the next n bytes of the stream; false once the source is gone.
     bool write(int n)
     {
+        if (n <= 0) return true; // nothing to write: the count must never go back
         const QByteArray more = stream(written_ + n).mid(written_);
         for (int at = 0; at < more.size();) {
             const ssize_t k = ::write(fd_, more.constData() + at, static_cast<size_t>(more.size() - at));
