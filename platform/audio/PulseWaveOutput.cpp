@@ -62,22 +62,25 @@ void PulseWaveOutput::feed()
     if (room == size_t(-1))
         return;
     room = room / frame_ * frame_;
+    // Blocks are counted in their own bytes; a widened stream takes two for each of them.
+    const size_t scale = widened_ ? 2 : 1;
+    const size_t blockFrame = frame_ / scale;
     while (!queue_.empty()) {
         WAVEHDR* header = queue_.front();
         size_t left = header->dwBufferLength - offset_;
         // A trailing partial frame cannot be played: skip it rather than wait for it.
-        if (left < frame_)
+        if (left < blockFrame)
             left = 0;
         if (left > 0) {
-            const size_t chunk = std::min(left, room) / frame_ * frame_;
+            const size_t chunk = std::min(left, room / scale) / blockFrame * blockFrame;
             if (chunk == 0)
                 return;
-            if (pa_stream_write(stream_, header->lpData + offset_, chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            if (!write(header->lpData + offset_, chunk))
                 return;
             offset_ += chunk;
-            written_ += chunk;
-            room -= chunk;
-            if (header->dwBufferLength - offset_ >= frame_)
+            written_ += chunk * scale;
+            room -= chunk * scale;
+            if (header->dwBufferLength - offset_ >= blockFrame)
                 return;
         }
         queue_.pop_front();
@@ -99,6 +102,17 @@ void PulseWaveOutput::feed()
         }
         written_ += size;
     }
+}
+
+bool PulseWaveOutput::write(const char* data, size_t size)
+{
+    if (!widened_)
+        return pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE) >= 0;
+    // 8-bit unsigned to 16-bit signed: 128 becomes 0, each step 256.
+    wide_.resize(size);
+    for (size_t i = 0; i < size; ++i)
+        wide_[i] = int16_t((int(uint8_t(data[i])) - 128) * 256);
+    return pa_stream_write(stream_, wide_.data(), size * 2, nullptr, 0, PA_SEEK_RELATIVE) >= 0;
 }
 
 // What has been heard, by the server's own account: the sink has read the stream up to its read

@@ -10,6 +10,9 @@
 
 #include "PulseWaveStream.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace platform {
 
 class PulseWaveOutput : public PulseWaveStream {
@@ -23,6 +26,8 @@ public:
 private:
     void service() override;
     void feed();
+    // Writes block bytes into the stream, widened when the stream is (false if it failed).
+    bool write(const char* data, size_t size);
     void handBackHeard();
 
     struct Fed {
@@ -30,9 +35,10 @@ private:
         uint64_t end;  // stream position (bytes) just after its last byte
     };
     std::deque<WAVEHDR*> queue_;  // not yet wholly written
-    size_t offset_ = 0;           // bytes of the front block written
+    size_t offset_ = 0;           // bytes of the front block written (the block's own bytes)
     std::deque<Fed> fed_;         // written, not yet heard
-    uint64_t written_ = 0;        // bytes written to the current stream, silence included
+    std::vector<int16_t> wide_;   // a widened chunk on its way into the stream
+    uint64_t written_ = 0;        // stream bytes written to the current stream, silence included
 };
 
 } // namespace platform

@@ -30,6 +30,18 @@ uint32_t bytesOf(const pa_sample_spec& spec, int milliseconds)
     return uint32_t(bytes < frame ? frame : bytes / frame * frame);
 }
 
+// The format of the server stream. 8-bit output goes out widened to 16 bits: PipeWire's
+// PulseAudio service fills an 8-bit stream that runs short with zero bytes, which are full
+// scale below silence there (128 is silence), so every start, stop and gap of an 8-bit stream
+// would be a loud step. Zero is silence in 16 bits, and the widening is exact.
+pa_sample_spec streamSpec(Direction direction, const WAVEFORMATEX& format)
+{
+    pa_sample_spec spec = pulseSpec(format);
+    if (direction == Direction::Output && spec.format == PA_SAMPLE_U8)
+        spec.format = PA_SAMPLE_S16LE;
+    return spec;
+}
+
 } // namespace
 
 pa_sample_spec pulseSpec(const WAVEFORMATEX& format)
@@ -43,8 +55,9 @@ pa_sample_spec pulseSpec(const WAVEFORMATEX& format)
 
 PulseWaveStream::PulseWaveStream(Direction direction, const WAVEFORMATEX& format, std::string device,
                                  UtilityWindow* window)
-    : WaveStream(direction, window), connection_(PulseConnection::instance()), spec_(pulseSpec(format)),
-      frame_(pa_frame_size(&spec_)), device_(std::move(device))
+    : WaveStream(direction, window), connection_(PulseConnection::instance()),
+      spec_(streamSpec(direction, format)), frame_(pa_frame_size(&spec_)),
+      widened_(pulseSpec(format).format != spec_.format), device_(std::move(device))
 {
 }
 

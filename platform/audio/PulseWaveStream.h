@@ -58,8 +58,9 @@ protected:
     virtual void service() = 0;
 
     PulseConnection& connection_;
-    const pa_sample_spec spec_;
-    const size_t frame_;
+    const pa_sample_spec spec_;  // of the server stream
+    const size_t frame_;         // bytes of a frame in the server stream
+    const bool widened_;         // 8-bit samples sent as 16-bit ones (output only)
     const std::string device_;
     pa_stream* stream_ = nullptr;
     uint32_t deviceIndex_ = PA_INVALID_INDEX;  // the server's index of the device it is on

@@ -58,6 +58,40 @@ TEST_P(PlayTone, OneSecondIsHeardWithOneDonePerBlockAndPlayingEndsWithTheSound)
 
 INSTANTIATE_TEST_SUITE_P(Rates, PlayTone, ::testing::Values(8000, 6000));
 
+// Sound cut off just as it starts, and a second run after it: before, between and after them the
+// sink holds silence, never a step. (PipeWire's PulseAudio service fills an 8-bit stream that
+// runs short with zero bytes, full scale below silence, which once stayed under what came next.)
+TEST(StopTone, SoundResetAtItsStartLeavesSilenceAndTheNextRunIsHeardUnchanged)
+{
+    const std::vector<uint8_t> sound = soundtest::tone(440, 8000, 1.0);
+    soundtest::Capture capture(8000);
+    ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
+
+    TEnhWaveOut out;
+    out.setSamples(8000);
+    ASSERT_TRUE(out.Open());
+    ASSERT_TRUE(out.Write(sound.data(), int32_t(sound.size())));
+    soundtest::waitUntil([] { return false; }, 5);
+    out.Reset();
+    soundtest::waitUntil([] { return false; }, 300);
+    const size_t afterReset = capture.samples().size();
+    ASSERT_TRUE(out.Write(sound.data(), int32_t(sound.size())));
+    ASSERT_TRUE(soundtest::waitUntil([&] { return !out.Playing(); }, Generous));
+    ASSERT_TRUE(capture.waitForSound(6000, Generous)) << "the second run was not heard";
+    soundtest::waitUntil([] { return false; }, 300);
+    capture.stop();
+    out.Close();
+
+    const std::vector<uint8_t>& heard = capture.samples();
+    ASSERT_GT(afterReset, 800u);
+    // The 100 ms up to the second run: silence.
+    EXPECT_EQ(soundtest::loudSamples({heard.begin() + long(afterReset) - 800, heard.begin() + long(afterReset)}, 12), 0u);
+    // The second run, as written, and silence again after it.
+    EXPECT_GT(soundtest::bestCorrelation({heard.begin() + long(afterReset), heard.end()},
+                                         {sound.begin() + 2000, sound.begin() + 3600}), 0.9);
+    EXPECT_EQ(soundtest::loudSamples({heard.end() - 800, heard.end()}, 12), 0u);
+}
+
 TEST(RecordTone, BuffersOf2048BytesCarryTheToneAndStopHandsBackThePartialOne)
 {
     const int rate = 8000;
