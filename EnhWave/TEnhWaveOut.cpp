@@ -5,6 +5,7 @@
 #include "WaveAudio.h"
 
 #include <cstring>
+#include <new>
 
 using namespace platform;
 
@@ -13,6 +14,23 @@ namespace {
 WAVEHDR* nextOf(const WAVEHDR* header)
 {
     return reinterpret_cast<WAVEHDR*>(header->dwUser);
+}
+
+// A header followed by room for length bytes of data, which lpData points at (null when empty).
+WAVEHDR* newBlock(size_t length)
+{
+    void* storage = ::operator new(sizeof(WAVEHDR) + length);
+    auto* header = new (storage) WAVEHDR;
+    if (length > 0)
+        header->lpData = reinterpret_cast<char*>(header + 1);
+    header->dwBufferLength = DWORD(length);
+    return header;
+}
+
+void deleteBlock(WAVEHDR* header)
+{
+    header->~WAVEHDR();
+    ::operator delete(header);
 }
 
 } // namespace
@@ -71,14 +89,11 @@ bool TEnhWaveOut::Write(const void* source, int32_t length)
 {
     if (length < 0)
         length = 0;
-    auto* header = new WAVEHDR;
-    if (length > 0) {
-        header->lpData = new char[size_t(length)];
+    // The header and its copy of the data share one allocation: queueing an hour is one
+    // allocation per block rather than two.
+    WAVEHDR* header = newBlock(size_t(length));
+    if (length > 0)
         std::memcpy(header->lpData, source, size_t(length));
-    }
-    header->dwBufferLength = DWORD(length);
-    header->dwFlags = 0;
-    header->dwUser = 0;
 
     if (tail_)
         tail_->dwUser = DWORD_PTR(header);
@@ -153,8 +168,7 @@ void TEnhWaveOut::release(WAVEHDR* header)
         return;
     waveOutUnprepareHeader(handle_, header, WAVEHDR_SIZE);
     unlink(header, previous);
-    delete[] header->lpData;
-    delete header;
+    deleteBlock(header);
 }
 
 intptr_t TEnhWaveOut::windowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)

@@ -7,6 +7,7 @@
 #include "EnhWave.h"
 #include "FileNames.h"
 #include "InputBuffer.h"
+#include "ParallelDecoder.h"
 #include "UnitState.h"
 #include "WaveAudio.h"
 
@@ -14,10 +15,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 #include <sys/stat.h>
 
 namespace grisp {
 
+VoxPlayback::VoxPlayback(Listener listener) : listener_(std::move(listener)) {}
+
+VoxPlayback::~VoxPlayback() = default;
 
 VoxPlayback::Outcome VoxPlayback::play(TEnhWaveOut* waveOut, const QString& name, playmodes voxType,
                                        qint64 firstSample)
@@ -71,30 +76,67 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
         kind = guess == VoxGuess::Pcm ? VT_PCM : VT_ADPCM;
     }
     InputBuffer input(file, std::move(start));
+    constexpr int blockSize = static_cast<int>(sizeof unitState().BlockBuffer);
+    // The file is read and decoded a chunk of many blocks at a time, so a long file is decoded on
+    // several threads, and the next chunk decodes while this one is handed to the device. The
+    // blocks are the same as with one read per block: full ones, then one short (maybe empty).
+    constexpr int chunkBytes = 1024 * blockSize;
+    const bool adpcm = kind == VT_ADPCM;
+    const int factor = adpcm ? 2 : 1; // samples per byte
+    if (adpcm && !decoder_) decoder_ = std::make_unique<ParallelDecoder>(ParallelDecodePlan::forThisMachine());
+    std::vector<uint8_t> codes[2], decoded[2];
     AdpcmState state;
-    UnitState& unit = unitState();
-    constexpr int blockSize = static_cast<int>(sizeof unit.BlockBuffer);
+    bool decoding = false;
+    // A chunk still decoding when something throws is waited for before its buffers go.
+    struct Wait {
+        ParallelDecoder* decoder;
+        bool& decoding;
+        ~Wait()
+        {
+            if (decoding) decoder->finish();
+        }
+    } wait{decoder_.get(), decoding};
+    auto readChunk = [&](int slot) {
+        codes[slot].resize(chunkBytes);
+        const int n = input.read(codes[slot].data(), chunkBytes);
+        codes[slot].resize(size_t(n));
+        if (adpcm) {
+            decoded[slot].resize(2 * size_t(n));
+            decoder_->start(codes[slot].data(), decoded[slot].data(), state, n);
+            decoding = true;
+        }
+        return n;
+    };
     qint64 skip = firstSample; // samples still to pass over before the first one queued
-    int n;
-    do {
-        n = input.read(unit.BlockBuffer, blockSize);
-        const uint8_t* samples = unit.BlockBuffer;
-        int32_t length = n;
-        if (kind == VT_ADPCM) {
-            DecodeBlock(unit.BlockBuffer, unit.SampleBuffer, state, n);
-            samples = unit.SampleBuffer;
-            length = 2 * n;
+    int slot = 0;
+    int n = readChunk(slot);
+    for (;;) {
+        if (adpcm) {
+            state = decoder_->finish();
+            decoding = false;
         }
-        const bool last = n != blockSize;
-        if (skip >= length && !last) {
-            skip -= length;
-            continue;
+        const bool lastChunk = n != chunkBytes;
+        const int next = lastChunk ? 0 : readChunk(1 - slot);
+        const uint8_t* samples = adpcm ? decoded[slot].data() : codes[slot].data();
+        for (int offset = 0; offset < n || lastChunk; offset += blockSize) {
+            const int bytes = std::min(blockSize, n - offset);
+            const int32_t length = factor * bytes;
+            const bool last = bytes != blockSize;
+            if (skip >= length && !last) {
+                skip -= length;
+            } else {
+                // The last block goes out even when empty (or wholly passed over), so the end is
+                // reported.
+                const int32_t from = static_cast<int32_t>(std::min<qint64>(skip, length));
+                skip = 0;
+                write(waveOut, samples + factor * offset + from, length - from);
+            }
+            if (last) break;
         }
-        // The last block goes out even when empty (or wholly passed over), so the end is reported.
-        const int32_t from = static_cast<int32_t>(std::min<qint64>(skip, length));
-        skip = 0;
-        write(waveOut, samples + from, length - from);
-    } while (n == blockSize);
+        if (lastChunk) break;
+        slot = 1 - slot;
+        n = next;
+    }
     file.close();
     return Result::success();
 }

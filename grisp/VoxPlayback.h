@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 
+class ParallelDecoder;
 class TEnhWaveOut;
 
 namespace grisp {
@@ -34,7 +36,8 @@ public:
         bool submitted = false;
     };
 
-    explicit VoxPlayback(Listener listener) : listener_(std::move(listener)) {}
+    explicit VoxPlayback(Listener listener);
+    ~VoxPlayback();
 
     // Opens the device if it is closed and cuts off what it still plays, then queues the file
     // taken as voxType (or as the guess reads it on the same open file). Fails without a device component, for a missing file or
@@ -55,6 +58,7 @@ private:
     void write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length);
 
     Listener listener_;
+    std::unique_ptr<ParallelDecoder> decoder_; // made for the first ADPCM file, kept with its threads
     std::deque<int32_t> pending_; // sizes of this playback's blocks the device still holds
     int abandoned_ = 0;           // done reports still due for blocks of a playback cut off
     qint64 played_ = 0;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <vector>
@@ -129,6 +130,61 @@ TEST_F(Playback, SubmitsTheWholeFileInReadSizedBlocksAndClosesIt)
     // One open for all of them: the device stays open between files.
     EXPECT_EQ(wave.callsNamed("waveOutOpen").size(), 1u);
     EXPECT_TRUE(waveOut.Active());
+}
+
+// Long files are read and decoded a megabyte at a time: around those edges the blocks are still
+// those of one 1024-byte read each, the samples those of one decode from the file's start, and a
+// play from a sample past an edge queues exactly the tail of the whole file's samples.
+TEST_F(Playback, LongFilesPlayTheBlocksAndSamplesOfOneReadPerBlock)
+{
+    constexpr int MiB = 1024 * 1024;
+    const struct {
+        const char* name;
+        int size;
+        playmodes mode;
+        qint64 from;
+    } cases[] = {
+        {"adpcmOneChunk", MiB, VT_ADPCM, 0},
+        {"adpcmChunkAndOne", MiB + 1, VT_ADPCM, 0},
+        {"adpcmThreeChunksLess", 3 * MiB - 1000, VT_ADPCM, 0},
+        {"adpcmFromPastAnEdge", 2 * MiB + 700, VT_ADPCM, 2 * MiB + 3001},
+        {"adpcmFromTheEdge", 2 * MiB, VT_ADPCM, 2 * MiB},
+        {"pcmTwoChunks", 2 * MiB, VT_PCM, 0},
+        {"pcmFromPastAnEdge", MiB + 5000, VT_PCM, MiB + 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool adpcm = c.mode == VT_ADPCM;
+        const QByteArray bytes = noise(c.size, unsigned(c.size));
+        const QString path = file(QString::fromLatin1(c.name), bytes);
+        const size_t before = written().size();
+        grisper.setVoxType(c.mode);
+        ASSERT_TRUE(c.from > 0 ? grisper.PlayFrom(path, c.from) : grisper.Play(path));
+
+        // One block per 1024 bytes read, the last one short (empty when the size is a multiple),
+        // less the samples passed over.
+        std::vector<uint32_t> blocks;
+        const int factor = adpcm ? 2 : 1;
+        qint64 skip = c.from;
+        for (int offset = 0;; offset += 1024) {
+            const int32_t length = factor * std::min(1024, c.size - offset);
+            const bool last = length != factor * 1024;
+            if (skip < length || last) {
+                blocks.push_back(uint32_t(length - std::min<qint64>(skip, length)));
+                skip = 0;
+            } else {
+                skip -= length;
+            }
+            if (last) break;
+        }
+        const std::vector<uint32_t> all = written();
+        EXPECT_EQ(std::vector<uint32_t>(all.begin() + std::ptrdiff_t(before), all.end()), blocks);
+        const QByteArray whole = adpcm ? decoded(bytes) : bytes;
+        EXPECT_TRUE(queuedBytes() == whole.mid(qsizetype(c.from)));
+        wave.completeAllOutput();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(waveOut.Playing());
+    }
 }
 
 // A pipe can be read only once: the guess and the playback share what was read, so a FIFO fed in
