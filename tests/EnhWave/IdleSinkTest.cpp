@@ -20,12 +20,7 @@ constexpr int Generous = 30000; // ms: a loaded CI machine may be slow, never th
 // no earlier than the whole sound can have been played in real time, and not much later.
 // The 50 ms goal itself is measured by bench/sound-times.sh; the bounds here leave room for a
 // loaded machine and still lie far below the 1.5 s wait.
-// Disabled until the output stream meets both halves on PulseAudio: today the first block is done
-// after about 1.5 s; a stream asking for a 2.1 s buffer without latency adjustment is heard at
-// once, but its done reports run ahead of the sink (the whole second reported done after 11 ms),
-// because the server's sink latency for the stream does not cover what the null sink has read.
-// Run it with --gtest_also_run_disabled_tests.
-TEST(IdleSink, DISABLED_SoundStartsAtOnceAndTheLastBlockIsDoneWhenItHasBeenPlayed)
+TEST(IdleSink, SoundStartsAtOnceAndTheLastBlockIsDoneWhenItHasBeenPlayed)
 {
     soundtest::PrivateServer server(soundtest::pulseDir());
     ASSERT_TRUE(server.running());
