@@ -24,8 +24,6 @@ TEST(IdleSink, SoundStartsAtOnceAndTheLastBlockIsDoneWhenItHasBeenPlayed)
 {
     soundtest::PrivateServer server(soundtest::pulseDir());
     ASSERT_TRUE(server.running());
-    // Nothing may hold the sink's latency low (PipeWire has no such module: the call fails there).
-    server.pactl({QStringLiteral("unload-module"), QStringLiteral("module-loopback")});
     const int rate = 8000;
     TEnhWaveOut out;
     out.setSamples(rate);
