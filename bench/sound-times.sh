@@ -20,11 +20,7 @@ start="$here/../tests/support/start-pulse.sh"
 trap '"$here/../tests/support/stop-pulse.sh" "$work/pulse" >/dev/null; rm -rf "$work"' EXIT
 "$start" "$work/pulse" >/dev/null
 export PULSE_SERVER="unix:$work/pulse/runtime/native"
-echo "with the test server's loopback holding the sink's latency low:"
-"$build/bench/sound_bench" "$start" "$work/pulse" "$runs"
-# The same on a plain idle null sink: the loopback goes, the sink falls back to its long latency
-# and renders that far ahead into silence between sounds.
-echo "on a plain idle null sink:"
-pactl unload-module module-loopback
+# The test server's sink is a plain null sink: idle, it runs at 2 s and renders that far ahead
+# into silence, which a new stream has to have rewound to be heard at once.
 sleep 3
-"$build/bench/sound_bench" /bin/true "$work/pulse" "$runs" | head -n 1
+"$build/bench/sound_bench" "$start" "$work/pulse" "$runs"

@@ -123,8 +123,12 @@ bool PulseWaveStream::connectStream()
                 self->reportLost();
         },
         this);
+    // Playback asks for its buffer without latency adjustment (SoundTiming.h says why); a recording
+    // lets the server fit the source's latency to its fragments.
+    int flags = PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
+    if (!output())
+        flags |= PA_STREAM_ADJUST_LATENCY;
     // A stream on a named device is killed with it instead of being moved elsewhere.
-    int flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
     if (!device_.empty())
         flags |= PA_STREAM_DONT_MOVE;
     pa_buffer_attr attributes;
@@ -136,10 +140,10 @@ bool PulseWaveStream::connectStream()
     const char* device = device_.empty() ? nullptr : device_.c_str();
     int connected;
     if (output()) {
-        attributes.tlength = bytesOf(spec_, SoundTiming::PlaybackTargetMilliseconds);
+        attributes.tlength = bytesOf(spec_, SoundTiming::PlaybackBufferMilliseconds);
         attributes.minreq = bytesOf(spec_, SoundTiming::MinRequestMilliseconds);
-        // Play as soon as a little is there: the feeder keeps the stream topped up.
-        attributes.prebuf = attributes.minreq;
+        // The first sound waits for a full buffer, which the feeder gives at once.
+        attributes.prebuf = attributes.tlength;
         pa_stream_set_write_callback(
             stream_, [](pa_stream*, size_t, void* data) { static_cast<PulseWaveStream*>(data)->service(); }, this);
         connected = pa_stream_connect_playback(stream_, device, &attributes, pa_stream_flags_t(flags), nullptr, nullptr);

@@ -7,10 +7,20 @@
 
 namespace platform::SoundTiming {
 
-// Playback: the server is asked to hold this much sound ahead of what is heard (tlength) and to
-// ask for more in steps of MinRequestMilliseconds. Small enough that sound starts within 50 ms of
-// the first block on an idle sink, large enough to ride over a busy moment of the program.
-constexpr int PlaybackTargetMilliseconds = 60;
+// Playback: the stream asks the server to hold this much sound (tlength), starts only once it is
+// all there (prebuf: the feeder tops the stream up with silence after the last block, so it is at
+// once) and asks for more in steps of MinRequestMilliseconds, without latency adjustment: the
+// sink may then run up to tlength less two requests ahead of what is heard. That is more than the
+// 2 s a PulseAudio null sink runs at when idle, rendering that far ahead into silence: a sink
+// rewinds for a new stream only as far as the lowest latency asked of it, so a stream asking for
+// tens of milliseconds waited behind the rest of that silence (1.5 s measured), while this one has
+// it all rewound and is heard at once. Starting from a full buffer, the sink takes it in one piece
+// and its latency report for the stream covers everything it has read (a stream that started with
+// a little and grew made it read in pieces, with rewinds between, and report too little: done
+// reports then ran ahead). Done reports follow that report (PulseWaveOutput); a stop drops the
+// stream with what the server holds. A sink that another stream or a recording of its monitor holds
+// at a lower latency runs at that one.
+constexpr int PlaybackBufferMilliseconds = 2100;
 constexpr int MinRequestMilliseconds = 10;
 // Capture: the server hands recorded sound over in fragments of this length, so a stop finds all
 // but this much of what was captured before it already in hand.

@@ -10,11 +10,6 @@
 #   grisp_pipe     a pipe source, 8000 Hz mono u8, fed from the FIFO DIR/pipe: it delivers exactly
 #                  the bytes written to the FIFO, unpaced - for recordings with known content.
 #   grisp_pipe2    a second pipe source of the same kind on DIR/pipe2.
-#   grisp_hold     a silent source looped into grisp_sink at 40 ms, for good: it keeps the sink's
-#                  latency low, as a desktop sink's is while a stream plays. Without a stream a null
-#                  sink runs at 2 s and renders that far ahead into silence; a stream that starts
-#                  then waits up to 2 s before the sink takes more than its first buffer, and the
-#                  monitor hears nothing meanwhile. (Real sinks rewind for a new stream.)
 # The description of each sink and source is its name, so a program finds it by name in a device
 # list. CI runs as root: pulseaudio then warns that it is not meant to run as root and carries on,
 # which is what we want here (--system would start a system-wide server).
@@ -35,8 +30,6 @@ load-module module-null-sink sink_name=grisp_sink sink_properties=device.descrip
 load-module module-remap-source source_name=grisp_mic master=grisp_sink.monitor format=u8 rate=8000 channels=1 channel_map=mono source_properties=device.description=grisp_mic
 load-module module-pipe-source source_name=grisp_pipe file=$dir/pipe format=u8 rate=8000 channels=1 source_properties=device.description=grisp_pipe
 load-module module-pipe-source source_name=grisp_pipe2 file=$dir/pipe2 format=u8 rate=8000 channels=1 source_properties=device.description=grisp_pipe2
-load-module module-null-source source_name=grisp_hold format=s16le rate=44100 channels=2 description=grisp_hold
-load-module module-loopback source=grisp_hold sink=grisp_sink latency_msec=40 source_dont_move=true sink_dont_move=true sink_input_properties=media.name=grisp_hold
 set-default-sink grisp_sink
 set-default-source grisp_mic
 PA
@@ -56,13 +49,6 @@ echo $! >"$dir/pid"
 # Wait until it answers (generously: a loaded CI machine is slow to start it).
 for _ in $(seq 1 200); do
   if pactl info >/dev/null 2>&1 && pactl list short sources 2>/dev/null | grep -q grisp_pipe2; then
-    # The sink rendered up to 2 s of silence ahead before the loopback joined it: wait until it
-    # has played that out, so the first stream is taken at once too.
-    for _ in $(seq 1 50); do
-      ahead=$(pactl list sinks 2>/dev/null | sed -n 's/^[[:space:]]*Latency: \([0-9]*\) usec.*/\1/p' | head -n 1)
-      [[ -n "$ahead" && "$ahead" -lt 100000 ]] && break
-      sleep 0.1
-    done
     echo "pulseaudio $(cat "$dir/pid") on $PULSE_SERVER"
     exit 0
   fi
