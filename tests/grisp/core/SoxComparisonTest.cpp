@@ -98,17 +98,17 @@ TEST_F(SoxComparisonTest, SixteenBitSourcesKeepTheCodecsResolution)
         const char* what;
         std::string make;
     } cases[] = {
-        {"speech at 0 dB", "sox speech.wav -r 8000 -b 16 -c 1 in.wav norm 0"},
-        {"speech at -20 dB", "sox speech.wav -r 8000 -b 16 -c 1 in.wav norm -20"},
-        {"speech at -30 dB", "sox speech.wav -r 8000 -b 16 -c 1 in.wav norm -30"},
+        {"speech at 0 dB", "sox -R speech.wav -r 8000 -b 16 -c 1 in.wav norm 0"},
+        {"speech at -20 dB", "sox -R speech.wav -r 8000 -b 16 -c 1 in.wav norm -20"},
+        {"speech at -30 dB", "sox -R speech.wav -r 8000 -b 16 -c 1 in.wav norm -30"},
         // Telephony's test tone: 1004 Hz, not 1000, whose period of exactly eight samples locks
         // the codec into one cycle of codes whose mean is off by up to 1/1000 of full scale
         // (a property of the codec, whatever the input's resolution).
-        {"tone at -20 dB", "sox -n -r 8000 -b 16 -c 1 in.wav synth 3 sine 1004 gain -20"},
+        {"tone at -20 dB", "sox -R -n -r 8000 -b 16 -c 1 in.wav synth 3 sine 1004 gain -20"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(shell(c.make + " && sox in.wav -t raw original.raw && sox in.wav -t vox sox.vox"));
+        ASSERT_TRUE(shell(c.make + " && sox -R in.wav -t raw original.raw && sox -R in.wav -t vox sox.vox"));
         const Samples original = fromRaw16(readFile(path("original.raw")).value_or(""));
         ASSERT_GT(original.size(), 8000u);
         const Fidelity sox = fidelity(original, soxDecoded("sox.vox"));
