@@ -8,6 +8,7 @@
 #include "PulseModule.h"
 #include "SoundTestSupport.h"
 #include "TGrisper.h"
+#include "WaveAudio.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,6 +98,13 @@ TEST_F(SoundFaults, SinkRemovedDuringPlaybackEndsIt)
         << "still playing after its sink was removed";
     std::printf("playback ended %lld ms after its sink was removed\n", static_cast<long long>(ended.elapsed()));
     EXPECT_FALSE(isOpenHere(path("tone.vox")));
+    // The stream ends as soon as the server drops it; the server's word that the sink itself is
+    // gone reaches the device list a moment later (on a loaded two-core machine after the end
+    // above). The next Play comes after it, as a user's next selection does: it finds no device
+    // and says nothing more.
+    EXPECT_TRUE(waitUntil(
+        [&] { return platform::waveOutGetDeviceName(static_cast<platform::UINT>(device)) != sinkName; }, 5000))
+        << "the removed sink is still listed";
 
     {
         Watchdog watchdog(60, "Play on an output device that was removed");
