@@ -45,6 +45,10 @@ public:
     uint8_t* byteRoom(int count);
     void bytesAdded(int count);
     static constexpr int MaxBytes = 64 * 1024;
+    // The widest frames worth gathering as bytes. Wider ones are converted in front of the
+    // encoder: their bytes outweigh the samples they give, and a batch of them out of cache cost
+    // more than converting them from a block in cache (measured on 6-channel 64-bit float).
+    static constexpr int MostFrameBytes = 8;
     // Samples taken so far (with a converter: whole frames).
     int64_t samples() const { return taken_ + (converter_ ? bytes_ / frameBytes_ : fill_); }
 

@@ -56,7 +56,7 @@ public:
     {
         if (ended_) return false;
         if constexpr (Sink::TakesBytes) {
-            if (!resampler_) {
+            if (sink.takesBytes()) {
                 // The sink converts the bytes itself, inside the encoder's threads.
                 uint8_t* const room = sink.byteRoom(Block);
                 const int n = onFile(wav_, [&] { return reader_.read(room, Block); });
@@ -147,7 +147,7 @@ public:
     // Taking the WAV's bytes, converted by converter inside the encoder's threads.
     AdpcmSink(OutputBuffer& output, const std::string& vox, const WavToVoxOptions& options,
               const SampleConverter& converter, int frameBytes)
-        : vox_(vox), encoder_(output, state_, plan(options), converter, frameBytes)
+        : vox_(vox), encoder_(output, state_, plan(options), converter, frameBytes), takesBytes_(true)
     {
     }
     uint8_t* byteRoom(int count)
@@ -155,6 +155,7 @@ public:
         return onFile(vox_, [&] { return encoder_.byteRoom(count); });
     }
     void bytesAdded(int count) { encoder_.bytesAdded(count); }
+    bool takesBytes() const { return takesBytes_; }
     // The samples go straight into the encoder's batch.
     uint16_t* room(int count)
     {
@@ -180,6 +181,7 @@ private:
     AdpcmState state_;
     // What it still holds when a read fails reaches the output buffer as it goes.
     BatchEncoder encoder_;
+    bool takesBytes_ = false;
 };
 
 template <class Sink>
@@ -221,7 +223,7 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
             RawSink sink(buffered, vox);
             pump(source, sink);
             samples = sink.samples();
-        } else if (!source.resamples()) {
+        } else if (!source.resamples() && format.frameBytes() <= BatchEncoder::MostFrameBytes) {
             AdpcmSink sink(buffered, vox, options, source.converter(), format.frameBytes());
             pump(source, sink);
             samples = sink.samples();
