@@ -63,14 +63,26 @@ void ParallelEncoder::block(int32_t at, int32_t count, AdpcmState& state, uint8_
 
 // Encodes samples first .. last (even) only for the state they leave, into scratch space: the
 // bytes belong to the segment before, which another thread is writing.
+// Samples still to be made are made into scratch space too: they are another thread's.
 void ParallelEncoder::runIn(int32_t first, int32_t last, AdpcmState& state) const
 {
     uint8_t scratch[1024];
+    uint16_t samples[2 * sizeof scratch];
     for (int32_t at = first; at < last;) {
         const int32_t n = std::min<int32_t>(last - at, 2 * sizeof scratch);
-        block(at, n, state, scratch);
+        if (make_) {
+            (*make_)(at, n, samples);
+            EncodeBlock12(samples, scratch, state, n, plan_.variant);
+        } else {
+            block(at, n, state, scratch);
+        }
         at += n;
     }
+}
+
+void ParallelEncoder::makeSamples(const Segment& segment) const
+{
+    if (make_ && segment.end > segment.begin) (*make_)(segment.begin, segment.end - segment.begin, made_ + segment.begin);
 }
 
 void ParallelEncoder::startHelpers()
@@ -100,6 +112,8 @@ ParallelEncoder::~ParallelEncoder()
 void ParallelEncoder::encodeSegments(Segment* first, AdpcmState firstState, Segment* second)
 {
     first->start = firstState;
+    makeSamples(*first);
+    if (second) makeSamples(*second);
     if (!second) {
         size_t k = 0;
         for (int32_t at = first->begin, n; at < first->end; at += n, ++k) {
@@ -182,6 +196,15 @@ void ParallelEncoder::encode12(const uint16_t* source, uint8_t* destination, Adp
     run(nullptr, source, destination, state, count);
 }
 
+void ParallelEncoder::encode12(const SampleMaker& make, uint16_t* samples, uint8_t* destination, AdpcmState& state,
+                               int32_t count)
+{
+    make_ = &make;
+    made_ = samples;
+    run(nullptr, samples, destination, state, count);
+    make_ = nullptr;
+}
+
 void ParallelEncoder::run(const uint8_t* narrow, const uint16_t* wide, uint8_t* destination, AdpcmState& state,
                           int32_t count)
 {
@@ -192,6 +215,7 @@ void ParallelEncoder::run(const uint8_t* narrow, const uint16_t* wide, uint8_t* 
     const int segments =
         static_cast<int>(std::min<int64_t>(2 * (static_cast<int64_t>(helpers_.size()) + 1), total / minimum));
     if (segments <= 1) {
+        if (make_ && total > 0) (*make_)(0, total, made_);
         if (wide)
             EncodeBlock12(wide, destination, state, total, plan_.variant);
         else

@@ -23,6 +23,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -51,6 +52,14 @@ public:
     // The same for 12-bit samples (0..4095), with exactly the bytes and state EncodeBlock12 gives.
     void encode12(const uint16_t* source, uint8_t* destination, AdpcmState& state, int32_t count);
 
+    // Makes samples first .. first + count - 1 of a run into out; called from several threads at
+    // once, for stretches that may overlap.
+    using SampleMaker = std::function<void(int32_t first, int32_t count, uint16_t* out)>;
+    // As encode12, with the samples made by make inside the threads: each makes the samples of
+    // its own segments into samples (room for count), so the making runs side by side too.
+    void encode12(const SampleMaker& make, uint16_t* samples, uint8_t* destination, AdpcmState& state,
+                  int32_t count);
+
 private:
     struct Segment {
         int32_t begin = 0; // first sample, always even
@@ -68,6 +77,7 @@ private:
     void startHelpers();
     void work(size_t helper);
     void encodeSegments(Segment* first, AdpcmState firstState, Segment* second);
+    void makeSamples(const Segment& segment) const;
     AdpcmState recode(const Segment& segment, AdpcmState state);
 
     const ParallelPlan plan_;
@@ -76,6 +86,8 @@ private:
     std::vector<Segment> segments_;
     const uint8_t* narrow_ = nullptr; // the run's samples: 8-bit ones,
     const uint16_t* wide_ = nullptr;  // or 12-bit ones
+    const SampleMaker* make_ = nullptr; // set when the 12-bit ones are still to be made
+    uint16_t* made_ = nullptr;          // where they are made (wide_)
     uint8_t* destination_ = nullptr;
 
     std::mutex mutex_;

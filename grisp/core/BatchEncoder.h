@@ -6,11 +6,16 @@
 // The first batch is small and each one after it twice as large, up to a few MiB: a small file
 // is coded at once and a full disk is met within the first few hundred KiB of input, while a
 // large file is coded in batches long enough to keep every processor busy.
+//
+// Given a converter, it gathers the WAV's bytes instead, and each batch's whole frames are
+// converted to samples inside the encoder's threads, each thread the frames of its own segments;
+// a frame cut by the end of a batch waits at the front for the rest of its bytes.
 #pragma once
 
 #include "Adpcm.h"
 #include "OutputBuffer.h"
 #include "ParallelEncoder.h"
+#include "WavFormat.h"
 
 #include <memory>
 
@@ -19,6 +24,10 @@ namespace grisp {
 class BatchEncoder {
 public:
     BatchEncoder(OutputBuffer& output, AdpcmState& state, const ParallelPlan& plan);
+    // Gathering bytes of frames of frameBytes bytes, which converter (outliving this) makes into
+    // samples.
+    BatchEncoder(OutputBuffer& output, AdpcmState& state, const ParallelPlan& plan, const SampleConverter& converter,
+                 int frameBytes);
     // Encodes and hands on what is gathered, so a conversion abandoned by a failed read keeps every
     // sample read before it; never throws.
     ~BatchEncoder();
@@ -31,12 +40,23 @@ public:
     // Encodes and hands on what is gathered, an odd last sample as described above. A write
     // failure is thrown from here or from room().
     void finish();
-    // Samples taken so far.
-    int64_t samples() const { return taken_ + fill_; }
+    // With a converter: room for count more bytes (at most MaxBytes), to be followed by
+    // bytesAdded().
+    uint8_t* byteRoom(int count);
+    void bytesAdded(int count);
+    static constexpr int MaxBytes = 64 * 1024;
+    // The widest frames worth gathering as bytes. Wider ones are converted in front of the
+    // encoder: their bytes outweigh the samples they give, and a batch of them out of cache cost
+    // more than converting them from a block in cache (measured on 6-channel 64-bit float).
+    static constexpr int MostFrameBytes = 8;
+    // Samples taken so far (with a converter: whole frames).
+    int64_t samples() const { return taken_ + (converter_ ? bytes_ / frameBytes_ : fill_); }
 
 private:
     void encodeGathered(bool last = false);
     void grow();
+    void encodeBytes(bool last);
+    void growBytes();
 
     static constexpr int FirstBatch = 64 * 1024;
     static constexpr int Capacity = 4 * 1024 * 1024;
@@ -49,6 +69,14 @@ private:
     int64_t taken_ = 0; // samples coded or waiting at the front
     int batch_ = FirstBatch; // samples gathered before they are coded
     bool failed_ = false;
+    // Gathering bytes:
+    static constexpr int64_t ByteCapacity = 16 * 1024 * 1024; // bytes of frames gathered, at most
+    const SampleConverter* converter_ = nullptr;
+    int64_t frameBytes_ = 1;
+    std::unique_ptr<uint8_t[]> raw_;
+    int64_t bytes_ = 0;         // bytes gathered
+    int64_t byteBatch_ = 0;     // bytes gathered before they are coded
+    int64_t rawSize_ = 0;       // room in raw_: a batch, and what may stand beyond it
 };
 
 } // namespace grisp

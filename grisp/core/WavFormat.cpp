@@ -215,6 +215,29 @@ int floatFrames(const uint8_t* input, int frames, int channels, Out* output, con
     return frames;
 }
 
+// Whole frames, by coding and width.
+template <typename Out, typename Integer, typename Float>
+int SampleConverter::dispatch(const uint8_t* at, int frames, Out* out, const Integer& integer,
+                              const Float& finishFloat) const
+{
+    using C = SampleFormat::Coding;
+    switch (format_.coding) {
+    case C::Pcm:
+        switch (format_.bytesPerSample) {
+        case 1: return integer.template operator()<C::Pcm, 1>(at, frames, out);
+        case 2: return integer.template operator()<C::Pcm, 2>(at, frames, out);
+        case 3: return integer.template operator()<C::Pcm, 3>(at, frames, out);
+        default: return integer.template operator()<C::Pcm, 4>(at, frames, out);
+        }
+    case C::MuLaw: return integer.template operator()<C::MuLaw, 1>(at, frames, out);
+    case C::ALaw: return integer.template operator()<C::ALaw, 1>(at, frames, out);
+    case C::Float:
+        if (format_.bytesPerSample == 4) return floatFrames<float>(at, frames, format_.channels, out, finishFloat);
+        return floatFrames<double>(at, frames, format_.channels, out, finishFloat);
+    }
+    return 0;
+}
+
 template <typename Out, typename Integer, typename Float>
 int SampleConverter::wholeFrames(const uint8_t* input, int count, Out* output, const Integer& integer,
                                  const Float& finishFloat)
@@ -228,27 +251,7 @@ int SampleConverter::wholeFrames(const uint8_t* input, int count, Out* output, c
     const int frameBytes = format_.frameBytes();
     const int frames = frameBytes > 0 ? (count - i) / frameBytes : 0;
     if (frames > 0) {
-        using C = SampleFormat::Coding;
-        const uint8_t* at = input + i;
-        Out* out = output + produced;
-        switch (format_.coding) {
-        case C::Pcm:
-            switch (format_.bytesPerSample) {
-            case 1: produced += integer.template operator()<C::Pcm, 1>(at, frames, out); break;
-            case 2: produced += integer.template operator()<C::Pcm, 2>(at, frames, out); break;
-            case 3: produced += integer.template operator()<C::Pcm, 3>(at, frames, out); break;
-            default: produced += integer.template operator()<C::Pcm, 4>(at, frames, out); break;
-            }
-            break;
-        case C::MuLaw: produced += integer.template operator()<C::MuLaw, 1>(at, frames, out); break;
-        case C::ALaw: produced += integer.template operator()<C::ALaw, 1>(at, frames, out); break;
-        case C::Float:
-            if (format_.bytesPerSample == 4)
-                produced += floatFrames<float>(at, frames, format_.channels, out, finishFloat);
-            else
-                produced += floatFrames<double>(at, frames, format_.channels, out, finishFloat);
-            break;
-        }
+        produced += dispatch(input + i, frames, output + produced, integer, finishFloat);
         i += frames * frameBytes;
     }
     while (i < count)
@@ -333,6 +336,24 @@ int SampleConverter::convert(const uint8_t* input, int count, uint16_t* output)
         return levelFrames<Coding, Bytes>(in, frames, out);
     };
     return wholeFrames(input, count, output, integer, [this](double sum) { return floatLevel(sum); });
+}
+
+void SampleConverter::convertFrames(const uint8_t* input, int frames, uint16_t* output) const
+{
+    if (frames <= 0) return;
+    if (format_.eightBitMono()) {
+        const uint8_t* __restrict in = input;
+        uint16_t* __restrict out = output;
+        if (bits_ == 12)
+            for (int i = 0; i < frames; ++i) out[i] = static_cast<uint16_t>(in[i] * 16);
+        else
+            for (int i = 0; i < frames; ++i) out[i] = in[i];
+        return;
+    }
+    const auto integer = [this]<SampleFormat::Coding Coding, int Bytes>(const uint8_t* in, int n, uint16_t* out) {
+        return levelFrames<Coding, Bytes>(in, n, out);
+    };
+    dispatch(input, frames, output, integer, [this](double sum) { return floatLevel(sum); });
 }
 
 float SampleConverter::finishFloatFrame()

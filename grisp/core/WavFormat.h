@@ -40,6 +40,9 @@ public:
     // Converts count input bytes; writes one output sample per frame completed and returns how
     // many. A block of count bytes never completes more than count frames.
     int convert(const uint8_t* input, int count, uint16_t* output);
+    // Converts whole frames (frames * frameBytes() bytes) into one sample each, as convert()
+    // does between the ends of its blocks. Keeps no state, so threads may share a converter.
+    void convertFrames(const uint8_t* input, int frames, uint16_t* output) const;
     // The same, writing each frame's mean as a float of full scale 1 (a 16-bit sample s is
     // s / 32768, an 8-bit one (s - 128) / 128), exact for 8- and 16-bit data. Float data are
     // limited to [-1, 1] and NaN becomes silence, so a filter can take them.
@@ -61,6 +64,8 @@ private:
     // Whole frames at once (see WavFormat.cpp), between the bytes of frames cut by a block's ends.
     template <typename Out, typename Integer, typename Float>
     int wholeFrames(const uint8_t* input, int count, Out* output, const Integer& integer, const Float& finishFloat);
+    template <typename Out, typename Integer, typename Float>
+    int dispatch(const uint8_t* input, int frames, Out* output, const Integer& integer, const Float& finishFloat) const;
     template <SampleFormat::Coding Coding, int Bytes>
     int levelFrames(const uint8_t* input, int frames, uint16_t* output) const;
     template <SampleFormat::Coding Coding, int Bytes>

@@ -55,6 +55,17 @@ public:
     bool next(Sink& sink)
     {
         if (ended_) return false;
+        if constexpr (Sink::TakesBytes) {
+            if (sink.takesBytes()) {
+                // The sink converts the bytes itself, inside the encoder's threads.
+                uint8_t* const room = sink.byteRoom(Block);
+                const int n = onFile(wav_, [&] { return reader_.read(room, Block); });
+                dataBytes_ += n;
+                ended_ = n < Block;
+                if (n > 0) sink.bytesAdded(n);
+                return true;
+            }
+        }
         const int n = onFile(wav_, [&] { return reader_.read(data_.get(), Block); });
         dataBytes_ += n;
         ended_ = n < Block;
@@ -76,9 +87,13 @@ public:
 
     // Data bytes read so far.
     int64_t dataBytes() const { return dataBytes_; }
+    // What the samples are made with; for a sink that takes bytes when nothing is resampled.
+    const SampleConverter& converter() const { return converter_; }
+    bool resamples() const { return resampler_ != nullptr; }
 
     // Large enough that a block is one read of the file; less than BatchEncoder's batch.
     static constexpr int Block = 32 * 1024;
+    static_assert(Block <= BatchEncoder::MaxBytes);
 
 private:
     WavReader& reader_;
@@ -97,6 +112,7 @@ private:
 class RawSink {
 public:
     static constexpr int Bits = 8;
+    static constexpr bool TakesBytes = false;
     RawSink(OutputBuffer& output, const std::string& vox)
         : output_(output), vox_(vox), samples_(std::make_unique_for_overwrite<uint16_t[]>(WavSampleSource::Block)),
           bytes_(std::make_unique_for_overwrite<uint8_t[]>(WavSampleSource::Block))
@@ -123,10 +139,23 @@ private:
 class AdpcmSink {
 public:
     static constexpr int Bits = 12;
+    static constexpr bool TakesBytes = true;
     AdpcmSink(OutputBuffer& output, const std::string& vox, const WavToVoxOptions& options)
         : vox_(vox), encoder_(output, state_, plan(options))
     {
     }
+    // Taking the WAV's bytes, converted by converter inside the encoder's threads.
+    AdpcmSink(OutputBuffer& output, const std::string& vox, const WavToVoxOptions& options,
+              const SampleConverter& converter, int frameBytes)
+        : vox_(vox), encoder_(output, state_, plan(options), converter, frameBytes), takesBytes_(true)
+    {
+    }
+    uint8_t* byteRoom(int count)
+    {
+        return onFile(vox_, [&] { return encoder_.byteRoom(count); });
+    }
+    void bytesAdded(int count) { encoder_.bytesAdded(count); }
+    bool takesBytes() const { return takesBytes_; }
     // The samples go straight into the encoder's batch.
     uint16_t* room(int count)
     {
@@ -152,6 +181,7 @@ private:
     AdpcmState state_;
     // What it still holds when a read fails reaches the output buffer as it goes.
     BatchEncoder encoder_;
+    bool takesBytes_ = false;
 };
 
 template <class Sink>
@@ -191,6 +221,10 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
         WavSampleSource source(reader, wav, bits, resampler ? &*resampler : nullptr);
         if (options.raw) {
             RawSink sink(buffered, vox);
+            pump(source, sink);
+            samples = sink.samples();
+        } else if (!source.resamples() && format.frameBytes() <= BatchEncoder::MostFrameBytes) {
+            AdpcmSink sink(buffered, vox, options, source.converter(), format.frameBytes());
             pump(source, sink);
             samples = sink.samples();
         } else {

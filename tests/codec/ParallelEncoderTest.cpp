@@ -1,5 +1,5 @@
 // The run cut across threads against the plain encoder on the whole run, of 8-bit and of 12-bit
-// samples: same bytes and same final state whatever the cut, the run-in, the checkpoints and the starting state. Plans with no run-in
+// samples (given, or made inside the threads): same bytes and same final state whatever the cut, the run-in, the checkpoints and the starting state. Plans with no run-in
 // or with tiny segments make the guessed starting states wrong, so segments are coded again.
 #include "AdpcmReference.h"
 #include "ParallelEncoder.h"
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -124,6 +125,23 @@ void expectPlainEncodersBytesAndState(AdpcmVariant variant)
                 ASSERT_EQ(output12, expected12) << "12-bit";
                 EXPECT_EQ(state12.predictor, plain12.predictor);
                 EXPECT_EQ(state12.stepIndex, plain12.stepIndex);
+                // The 12-bit samples made inside the threads, into room that holds none before.
+                std::vector<uint16_t> room(wide.size(), 0xFFFF);
+                std::atomic<bool> outside{false};
+                const ParallelEncoder::SampleMaker make = [&](int32_t first, int32_t n, uint16_t* out) {
+                    if (first < 0 || n < 0 || first + n > count) {
+                        outside = true;
+                        return;
+                    }
+                    std::copy_n(wide.data() + first, n, out);
+                };
+                Bytes made(count / 2 + 1, 0x5A);
+                AdpcmState madeState = start;
+                encoders[p]->encode12(make, room.data(), made.data(), madeState, count);
+                EXPECT_FALSE(outside) << "samples asked for beyond the run";
+                ASSERT_EQ(made, expected12) << "12-bit, made in the threads";
+                EXPECT_EQ(madeState.predictor, plain12.predictor);
+                EXPECT_EQ(madeState.stepIndex, plain12.stepIndex);
             }
         }
     }
