@@ -90,8 +90,8 @@ bool PulseWaveBackend::hasDevice(Direction direction, UINT device)
 MMRESULT PulseWaveBackend::open(Direction direction, UINT device, const WAVEFORMATEX& format, UtilityWindow* window,
                                 int32_t& handle)
 {
-    const pa_sample_spec spec = pulseSpec(format);
-    if (!pa_sample_spec_valid(&spec))
+    const SampleLayout layout = pulseLayout(format);
+    if (!layoutValid(layout))
         return WAVERR_BADFORMAT;
     PulseConnection& connection = PulseConnection::instance();
     std::string name;

@@ -123,7 +123,7 @@ void PulseWaveInput::fill(const char* bytes, size_t size)
     if (offset == size)
         return;
     held_.insert(held_.end(), bytes + offset, bytes + size);
-    const size_t bound = pa_usec_to_bytes(pa_usec_t(SoundTiming::HeldCaptureMilliseconds) * PA_USEC_PER_MSEC, &spec_);
+    const size_t bound = pa_usec_to_bytes(pa_usec_t(SoundTiming::HeldCaptureMilliseconds) * PA_USEC_PER_MSEC, &layout_);
     if (held_.size() > bound)
         held_.erase(held_.begin(), held_.begin() + long(held_.size() - bound));
 }

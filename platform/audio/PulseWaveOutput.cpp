@@ -89,7 +89,7 @@ void PulseWaveOutput::feed()
     }
     // Waiting for the last blocks to be heard: silence keeps the stream's clock running.
     if (!fed_.empty() && room > 0) {
-        const uint8_t fill = spec_.format == PA_SAMPLE_U8 ? 0x80 : 0;
+        const uint8_t fill = layout_.format == PA_SAMPLE_U8 ? 0x80 : 0;
         void* data = nullptr;
         size_t size = room;
         if (pa_stream_begin_write(stream_, &data, &size) < 0 || !data)
@@ -125,13 +125,13 @@ void PulseWaveOutput::handBackHeard()
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
     if (!timing || timing->read_index_corrupt || timing->read_index <= 0)
         return;
-    int64_t heardUsec = int64_t(pa_bytes_to_usec(uint64_t(timing->read_index), &spec_)) - int64_t(timing->sink_usec);
+    int64_t heardUsec = int64_t(pa_bytes_to_usec(uint64_t(timing->read_index), &layout_)) - int64_t(timing->sink_usec);
     if (timing->playing) {
         heardUsec += int64_t(pa_timeval_age(&timing->timestamp));
     }
     if (heardUsec <= 0)
         return;
-    const uint64_t heard = std::min<uint64_t>(pa_usec_to_bytes(pa_usec_t(heardUsec), &spec_), written_);
+    const uint64_t heard = std::min<uint64_t>(pa_usec_to_bytes(pa_usec_t(heardUsec), &layout_), written_);
     while (!fed_.empty() && fed_.front().end <= heard) {
         WAVEHDR* header = fed_.front().header;
         fed_.pop_front();

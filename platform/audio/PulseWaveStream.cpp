@@ -23,10 +23,10 @@ pa_sample_format_t sampleFormat(uint16_t bits)
     }
 }
 
-uint32_t bytesOf(const pa_sample_spec& spec, int milliseconds)
+uint32_t bytesOf(const SampleLayout& layout, int milliseconds)
 {
-    const size_t frame = pa_frame_size(&spec);
-    const size_t bytes = pa_usec_to_bytes(pa_usec_t(milliseconds) * 1000, &spec);
+    const size_t frame = pa_frame_size(&layout);
+    const size_t bytes = pa_usec_to_bytes(pa_usec_t(milliseconds) * 1000, &layout);
     return uint32_t(bytes < frame ? frame : bytes / frame * frame);
 }
 
@@ -34,30 +34,35 @@ uint32_t bytesOf(const pa_sample_spec& spec, int milliseconds)
 // PulseAudio service fills an 8-bit stream that runs short with zero bytes, which are full
 // scale below silence there (128 is silence), so every start, stop and gap of an 8-bit stream
 // would be a loud step. Zero is silence in 16 bits, and the widening is exact.
-pa_sample_spec streamSpec(Direction direction, const WAVEFORMATEX& format)
+SampleLayout streamLayout(Direction direction, const WAVEFORMATEX& format)
 {
-    pa_sample_spec spec = pulseSpec(format);
-    if (direction == Direction::Output && spec.format == PA_SAMPLE_U8)
-        spec.format = PA_SAMPLE_S16LE;
-    return spec;
+    SampleLayout layout = pulseLayout(format);
+    if (direction == Direction::Output && layout.format == PA_SAMPLE_U8)
+        layout.format = PA_SAMPLE_S16LE;
+    return layout;
 }
 
 } // namespace
 
-pa_sample_spec pulseSpec(const WAVEFORMATEX& format)
+SampleLayout pulseLayout(const WAVEFORMATEX& format)
 {
-    pa_sample_spec spec;
-    spec.format = sampleFormat(format.wBitsPerSample);
-    spec.rate = format.nSamplesPerSec;
-    spec.channels = uint8_t(format.nChannels > 255 ? 0 : format.nChannels);
-    return spec;
+    SampleLayout layout;
+    layout.format = sampleFormat(format.wBitsPerSample);
+    layout.rate = format.nSamplesPerSec;
+    layout.channels = uint8_t(format.nChannels > 255 ? 0 : format.nChannels);
+    return layout;
+}
+
+bool layoutValid(const SampleLayout& layout)
+{
+    return pa_sample_spec_valid(&layout) != 0;
 }
 
 PulseWaveStream::PulseWaveStream(Direction direction, const WAVEFORMATEX& format, std::string device,
                                  UtilityWindow* window)
     : WaveStream(direction, window), connection_(PulseConnection::instance()),
-      spec_(streamSpec(direction, format)), frame_(pa_frame_size(&spec_)),
-      widened_(pulseSpec(format).format != spec_.format), device_(std::move(device))
+      layout_(streamLayout(direction, format)), frame_(pa_frame_size(&layout_)),
+      widened_(pulseLayout(format).format != layout_.format), device_(std::move(device))
 {
 }
 
@@ -95,7 +100,7 @@ bool PulseWaveStream::connectStream()
     pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, mediaName.empty() ? "VOX" : mediaName.c_str());
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
     const char* name = mediaName.empty() ? "VOX" : mediaName.c_str();
-    stream_ = pa_stream_new_with_proplist(context, name, &spec_, nullptr, properties);
+    stream_ = pa_stream_new_with_proplist(context, name, &layout_, nullptr, properties);
     pa_proplist_free(properties);
     if (!stream_)
         return false;
@@ -140,15 +145,15 @@ bool PulseWaveStream::connectStream()
     const char* device = device_.empty() ? nullptr : device_.c_str();
     int connected;
     if (output()) {
-        attributes.tlength = bytesOf(spec_, SoundTiming::PlaybackBufferMilliseconds);
-        attributes.minreq = bytesOf(spec_, SoundTiming::MinRequestMilliseconds);
+        attributes.tlength = bytesOf(layout_, SoundTiming::PlaybackBufferMilliseconds);
+        attributes.minreq = bytesOf(layout_, SoundTiming::MinRequestMilliseconds);
         // The first sound waits for a full buffer, which the feeder gives at once.
         attributes.prebuf = attributes.tlength;
         pa_stream_set_write_callback(
             stream_, [](pa_stream*, size_t, void* data) { static_cast<PulseWaveStream*>(data)->service(); }, this);
         connected = pa_stream_connect_playback(stream_, device, &attributes, pa_stream_flags_t(flags), nullptr, nullptr);
     } else {
-        attributes.fragsize = bytesOf(spec_, SoundTiming::CaptureFragmentMilliseconds);
+        attributes.fragsize = bytesOf(layout_, SoundTiming::CaptureFragmentMilliseconds);
         pa_stream_set_read_callback(
             stream_, [](pa_stream*, size_t, void* data) { static_cast<PulseWaveStream*>(data)->service(); }, this);
         connected = pa_stream_connect_record(stream_, device, &attributes, pa_stream_flags_t(flags));

@@ -19,9 +19,13 @@
 
 namespace platform {
 
-// The libpulse sample format of a format the call rules accepted (invalid when the server
-// cannot take it).
-pa_sample_spec pulseSpec(const WAVEFORMATEX& format);
+// How a stream's samples are laid out for the server: sample coding, rate and channels.
+using SampleLayout = pa_sample_spec;
+
+// The server's layout of a format the call rules accepted (invalid when the server cannot take it).
+SampleLayout pulseLayout(const WAVEFORMATEX& format);
+// Whether the server can take a layout.
+bool layoutValid(const SampleLayout& layout);
 
 class PulseWaveStream : public WaveStream {
 public:
@@ -58,7 +62,7 @@ protected:
     virtual void service() = 0;
 
     PulseConnection& connection_;
-    const pa_sample_spec spec_;  // of the server stream
+    const SampleLayout layout_;  // of the server stream
     const size_t frame_;         // bytes of a frame in the server stream
     const bool widened_;         // 8-bit samples sent as 16-bit ones (output only)
     const std::string device_;
