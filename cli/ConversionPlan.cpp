@@ -130,6 +130,9 @@ std::string ConversionPlan::makeFolder() const
 
 void ConversionPlan::findClashes()
 {
+    // A single job has nothing to clash with, and the conversion itself refuses an output that is
+    // its input: the names need not be looked up twice.
+    if (jobs_.size() == 1) return;
     const std::string stream = grisp::StandardStream;
     std::map<Identity, size_t> inputs, outputs;
     for (size_t i = 0; i < jobs_.size(); ++i)

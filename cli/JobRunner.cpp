@@ -1,6 +1,7 @@
 #include "JobRunner.h"
 
 #include "ConsoleMessages.h"
+#include "Processors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,10 +10,8 @@
 #include <exception>
 #include <mutex>
 #include <pthread.h>
-#include <sched.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace cli {
 
@@ -42,10 +41,7 @@ Outcome attempt(const FileJob& job, int encoderThreads, const JobRunner::Work& w
 
 int JobRunner::processors()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    return static_cast<int>(UsableProcessors());
 }
 
 int JobRunner::run(const std::vector<FileJob>& jobs, int parallel, const Work& work)

@@ -31,7 +31,7 @@ files in a window; grisp does the same from the command line.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME grisp-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "grisp (= ${PROJECT_VERSION}), qt6-base-dev, libpulse-dev, libsoxr-dev, pkg-config")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "grisp (= ${PROJECT_VERSION}), qt6-base-dev, libpulse-dev")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "Grisp components for Qt programs (development files)
 The VOX player component TGrisper, the wave components TEnhWaveIn and
 TEnhWaveOut and the ADPCM codec as static libraries with their headers and a

@@ -1,25 +1,15 @@
 #include "ParallelDecoder.h"
 
+#include "Processors.h"
+
 #include <algorithm>
 #include <system_error>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
-
-unsigned usableProcessors()
-{
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-    return std::thread::hardware_concurrency();
-}
 
 // A thread waiting for a segment's starting state waits less than a summary takes: it spins
 // rather than sleeping, since a sleeping thread may be woken only milliseconds later on a busy
@@ -41,7 +31,7 @@ constexpr int SpinsBeforeSleeping = 1000;
 ParallelDecodePlan ParallelDecodePlan::forThisMachine()
 {
     ParallelDecodePlan plan;
-    plan.threads = static_cast<int>(std::clamp(usableProcessors(), 1u, 8u));
+    plan.threads = static_cast<int>(std::clamp(UsableProcessors(), 1u, 8u));
     plan.minimumSegment = 64 * 1024;
     return plan;
 }

@@ -1,11 +1,9 @@
 #include "ParallelEncoder.h"
 
+#include "Processors.h"
+
 #include <algorithm>
 #include <system_error>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 namespace {
 
@@ -21,23 +19,12 @@ int32_t even(int32_t n)
 
 constexpr int32_t Page = 4096; // bytes, and samples
 
-// The processors this process may run on: fewer than the machine has when it is confined to some
-// (taskset, a container's CPU set), and more threads than that would only take turns.
-unsigned usableProcessors()
-{
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-    return std::thread::hardware_concurrency();
-}
-
 } // namespace
 
 ParallelPlan ParallelPlan::forThisMachine()
 {
     ParallelPlan plan;
-    plan.threads = static_cast<int>(std::clamp(usableProcessors(), 1u, 8u));
+    plan.threads = static_cast<int>(std::clamp(UsableProcessors(), 1u, 8u));
     plan.minimumSegment = 256 * 1024;
     // Measured on speech and on noise: an encoder started from silence had met the true state
     // within about 1400 samples every time.

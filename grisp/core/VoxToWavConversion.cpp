@@ -133,8 +133,9 @@ uint64_t decodeInParallel(InputBuffer& reader, OutputBuffer& output, const Outpu
 }
 
 // The files are closed, and an unfinished output removed, by the time an error reaches the caller.
-void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vox, const std::string& wav,
-              const Output& format)
+// inputSize: the input's size when it is a regular file, else -1.
+void writeWav(ByteFile& input, int64_t inputSize, std::vector<uint8_t> start, const std::string& vox,
+              const std::string& wav, const Output& format)
 {
     // This conversion's own blocks: conversions may run side by side.
     uint8_t codes[1024];
@@ -143,7 +144,6 @@ void writeWav(ByteFile& input, std::vector<uint8_t> start, const std::string& vo
     const int bits = format.sixteen ? 16 : 8;
     // A regular input tells the data size before anything is written: the header is final at
     // once, and an output too large for a WAV file is refused before it exists.
-    const int64_t inputSize = input.regularSize();
     const uint64_t perByte = (format.kind == VoxKind::Pcm ? 1 : 2) * (format.sixteen ? 2 : 1);
     const bool sizeKnown = inputSize >= 0;
     const uint64_t announced = sizeKnown ? perByte * static_cast<uint64_t>(inputSize) : 0;
@@ -195,8 +195,9 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
             return vox == StandardStream ? ByteFile::standardInput()
                                          : ByteFile::openExisting(vox, ByteFile::Access::ReadOnly);
         });
+        const ByteFile::Status status = input.status();
         // A folder opens but cannot be read: refused before any output exists.
-        if (input.isFolder()) throw ByteFile::errorFor(EISDIR, vox);
+        if (status.folder) throw ByteFile::errorFor(EISDIR, vox);
         // The guess and auto's choice look at one excerpt of the open file; the conversion goes
         // on after its start, which is kept, so standard input works as a file does.
         const bool choose = options.variant == VariantChoice::Auto && kind != VoxKind::Pcm;
@@ -208,7 +209,7 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
             kind = guess == VoxGuess::Pcm ? VoxKind::Pcm : VoxKind::Adpcm;
         }
         // Writing the output would destroy the input.
-        if (ByteFile::sameFile(vox, wav)) return Result::input(SameFile, wav);
+        if (vox != StandardStream && status.isNamed(wav)) return Result::input(SameFile, wav);
         AdpcmVariant variant =
             options.variant == VariantChoice::Rounded ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
         if (kind == VoxKind::Adpcm && choose) {
@@ -217,7 +218,7 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
         }
         std::vector<uint8_t> start = std::move(excerpt.start);
         const Output format{options.rate, kind, options.bits == 16, variant};
-        writeWav(input, std::move(start), vox, wav, format);
+        writeWav(input, status.regularSize, std::move(start), vox, wav, format);
     } catch (const FileError& error) {
         return error.result();
     } catch (const EInOutError& error) {

@@ -173,6 +173,28 @@ bool ByteFile::isFolder() const
     return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+ByteFile::Status ByteFile::status() const
+{
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+    return {S_ISDIR(st.st_mode), S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1,
+            static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+bool ByteFile::Status::isNamed(const std::string& name) const
+{
+    struct stat st {};
+    if (inode == 0 || ::stat(name.c_str(), &st) != 0) return false;
+    return static_cast<uint64_t>(st.st_dev) == device && static_cast<uint64_t>(st.st_ino) == inode;
+}
+
+void ByteFile::takeOwnerAndMode(unsigned owner, unsigned group, unsigned mode)
+{
+    if (fd_ < 0) return;
+    [[maybe_unused]] const int owned = ::fchown(fd_, owner, group);
+    [[maybe_unused]] const int moded = ::fchmod(fd_, mode);
+}
+
 void ByteFile::close()
 {
     if (fd_ < 0) return;

@@ -58,6 +58,20 @@ public:
     int64_t regularSize() const;
     // Whether the open file is a folder, which opens for reading but gives no bytes.
     bool isFolder() const;
+    // What one look at the open file tells: a conversion asks it once rather than once per fact.
+    struct Status {
+        bool folder = false;      // opens for reading but gives no bytes
+        int64_t regularSize = -1; // -1 for anything but a regular file
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        // Whether the name denotes this same file (device and inode), however spelled.
+        bool isNamed(const std::string& name) const;
+    };
+    Status status() const;
+    // Gives the file this owner and mode (the owner first: changing it may clear the set-id bits
+    // that the mode then restores). Neither failing is an error: only a privileged process may
+    // give a file away, and some file systems (FAT) keep no modes.
+    void takeOwnerAndMode(unsigned owner, unsigned group, unsigned mode);
     // Closes the file; a failure reported by the system on close is thrown.
     void close();
 

@@ -125,7 +125,15 @@ OutputFile OutputFile::open(const std::string& target)
     OutputFile output;
     output.target_ = target;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
+    // A link is followed to the file it names, which is what gets replaced; only a link is
+    // resolved (resolving reads every folder of the path).
+    bool resolve = false;
+    int looked = ::lstat(target.c_str(), &st);
+    if (looked == 0 && S_ISLNK(st.st_mode)) {
+        looked = ::stat(target.c_str(), &st);
+        resolve = true;
+    }
+    if (looked == 0) {
         if (!S_ISREG(st.st_mode) || st.st_nlink > 1) {
             output.file_ = ByteFile::create(target);
             return output;
@@ -136,9 +144,8 @@ OutputFile OutputFile::open(const std::string& target)
         output.mode_ = st.st_mode & 07777;
         output.owner_ = st.st_uid;
         output.group_ = st.st_gid;
-        // A link is followed to the file it names, which is what gets replaced.
         char resolved[PATH_MAX];
-        if (::realpath(target.c_str(), resolved)) output.target_ = resolved;
+        if (resolve && ::realpath(target.c_str(), resolved)) output.target_ = resolved;
     }
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         const std::string name = temporaryName(output.target_, attempt);
@@ -211,15 +218,7 @@ void OutputFile::commit()
     }
     const std::string name = temporary_;
     try {
-        if (existed_) {
-            // The owner first: changing it may clear the set-id bits that the mode then restores.
-            const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0) {
-                [[maybe_unused]] const int owned = ::fchown(fd, owner_, group_);
-                ::fchmod(fd, mode_);
-                ::close(fd);
-            }
-        }
+        if (existed_) file_.takeOwnerAndMode(owner_, group_, mode_);
         file_.close();
         if (::rename(name.c_str(), target_.c_str()) != 0) throw ByteFile::errorFor(errno, target_);
     } catch (...) {

@@ -37,17 +37,25 @@ RiffReader::~RiffReader() = default;
 void RiffReader::open(const std::string& name)
 {
     ByteFile file = ByteFile::openExisting(name, ByteFile::Access::ReadOnly);
+    const ByteFile::Status status = file.status();
     // A folder opens for reading but holds no bytes to read.
-    if (file.isFolder()) throw ByteFile::errorFor(EISDIR, name);
-    open(std::move(file));
+    if (status.folder) throw ByteFile::errorFor(EISDIR, name);
+    take(std::move(file), status);
 }
 
 void RiffReader::open(ByteFile file)
 {
+    const ByteFile::Status status = file.status();
+    take(std::move(file), status);
+}
+
+void RiffReader::take(ByteFile file, const ByteFile::Status& status)
+{
     close();
     file_ = std::move(file);
-    seekable_ = file_.canSeek();
-    fileSize_ = file_.regularSize();
+    // A regular file can always be positioned; anything else is asked.
+    fileSize_ = status.regularSize;
+    seekable_ = fileSize_ >= 0 || file_.canSeek();
     streamEnd_ = -1;
     buffer_.assign(BufferSize, 0);
     bufferStart_ = 0;

@@ -102,6 +102,8 @@ public:
     static constexpr int MaxChunks = 4096;
 
 private:
+    // Starts reading the open file, whose status was just taken.
+    void take(ByteFile file, const ByteFile::Status& status);
     enum class Fit { Fails, Unsure, Fits };
     Fit fitFrom(int64_t at, int hops, int& budget);
     int peek(int64_t at, uint8_t* out, int count);

@@ -95,6 +95,11 @@ done
 needed() { readelf -d "$work/runtime/usr/$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 needed bin/grisp | grep -q '^libc\.so' || fail "bin/grisp: no shared libraries read: $(needed bin/grisp)"
 ! needed bin/grisp | grep -Eq '^lib(Qt6|pulse)' || fail "bin/grisp links Qt or the sound server: $(needed bin/grisp)"
+# A shipping build's grisp carries its own C++ runtime: loading the shared one was most of the
+# start-up of a small conversion. (The sanitizer build keeps the shared one.)
+if [ "$size_limit" -gt 0 ]; then
+  ! needed bin/grisp | grep -Eq '^lib(stdc\+\+|gcc_s)' || fail "bin/grisp loads the shared C++ runtime: $(needed bin/grisp)"
+fi
 needed libexec/grisp/grisp-sound | grep -q '^libpulse' || fail "grisp-sound does not link libpulse"
 ! needed libexec/grisp/grisp-sound | grep -q '^libQt6Multimedia' || fail "grisp-sound links Qt Multimedia"
 grep -qx 'Icon=grisp-demo' "$work/runtime/usr/share/applications/grisp-demo.desktop" ||
@@ -112,7 +117,7 @@ lacks dev lib/grisp
 lacks dev lib/cmake
 
 runtime_depends=$(dpkg-deb -f "$runtime" Depends)
-for package in libqt6core6 libpulse0 libqt6widgets6; do
+for package in libqt6core6 libpulse0 libqt6widgets6 libsoxr0; do
   pattern="(^|[ ,])$package([ ,(]|\$)"
   [[ "$runtime_depends" =~ $pattern ]] || fail "grisp does not depend on $package: $runtime_depends"
 done
@@ -122,6 +127,8 @@ dev_depends=$(dpkg-deb -f "$dev" Depends)
 for entry in "grisp (= $version)" qt6-base-dev libpulse-dev; do
   [[ ", $dev_depends," == *", $entry,"* ]] || fail "grisp-dev does not depend on '$entry': $dev_depends"
 done
+# The resampler is opened when a conversion resamples: a program on grisp-dev builds without it.
+[[ "$dev_depends" != *soxr* ]] || fail "grisp-dev depends on libsoxr's development files: $dev_depends"
 
 # The CMake package is relocatable: found where the package was unpacked. Its targets give
 # include/ alone, so a consumer writes <grisp/Adpcm.h> and the bare "Adpcm.h" is not found.
