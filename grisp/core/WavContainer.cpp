@@ -4,9 +4,14 @@
 #include "LittleEndian.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace grisp {
 
@@ -59,6 +64,16 @@ std::string describeFormat(const uint8_t* chunk, int size)
     return text;
 }
 
+// A descriptor of the same open file for reads by position, when fd is a regular file read from
+// its start (standard input may stand elsewhere, where positions would not be the reader's); -1
+// otherwise, and the file is only read in order.
+int positionalCopy(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::lseek(fd, 0, SEEK_CUR) != 0) return -1;
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
 } // namespace
 
 // Walks the chunks at the top level of the form and takes the format and data chunks in either
@@ -67,11 +82,25 @@ Result WavReader::open(const std::string& path)
 {
     using platform::fourCC;
     declaredEnd_ = -1;
+    close();
     try {
-        if (path == StandardStream)
+        if (path == StandardStream) {
             riff_.open(ByteFile::standardInput());
-        else
-            riff_.open(path);
+            positional_ = positionalCopy(STDIN_FILENO);
+        } else {
+            // Opened here rather than by the RIFF reader, so the same open file can also be read
+            // by position.
+            int fd;
+            do {
+                fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            } while (fd < 0 && errno == EINTR);
+            if (fd < 0) throw ByteFile::errorFor(errno, path);
+            ByteFile file = ByteFile::adopt(fd);
+            // A folder opens for reading but holds no bytes to read.
+            if (file.isFolder()) throw ByteFile::errorFor(EISDIR, path);
+            positional_ = positionalCopy(fd);
+            riff_.open(std::move(file));
+        }
     } catch (const EInOutError& error) {
         Result failed = Result::input("Could not open", path);
         if (error.systemError() != 0) return std::move(failed).withDetail(std::strerror(error.systemError()));
@@ -128,6 +157,43 @@ Result WavReader::open(const std::string& path)
     }
     return Result::success();
 }
+WavReader::~WavReader()
+{
+    if (positional_ >= 0) ::close(positional_);
+}
+
+void WavReader::close()
+{
+    if (positional_ >= 0) ::close(positional_);
+    positional_ = -1;
+    riff_.close();
+}
+
+int64_t WavReader::bytesAvailable() const
+{
+    struct stat st {};
+    if (::fstat(positional_, &st) != 0) throw ByteFile::errorFor(errno);
+    const int64_t end = std::min<int64_t>(declaredEnd_ >= 0 ? declaredEnd_ : INT64_MAX, st.st_size);
+    return std::max<int64_t>(0, end - riff_.position());
+}
+
+int WavReader::readAt(int64_t at, void* data, int count) const
+{
+    if (declaredEnd_ >= 0) count = static_cast<int>(std::clamp<int64_t>(declaredEnd_ - at, 0, count));
+    auto* out = static_cast<char*>(data);
+    int total = 0;
+    while (total < count) {
+        const ssize_t n = ::pread(positional_, out + total, static_cast<size_t>(count - total), at + total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw ByteFile::errorFor(errno);
+        }
+        if (n == 0) break;
+        total += static_cast<int>(n);
+    }
+    return total;
+}
+
 int64_t WavReader::missingBytes() const
 {
     return declaredEnd_ < 0 ? 0 : std::max<int64_t>(0, declaredEnd_ - riff_.position());

@@ -10,6 +10,7 @@
 #include "WavContainer.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,7 @@ public:
     {
         if (ended_) return false;
         if constexpr (Sink::TakesBytes) {
+            if (sink.readsByPosition()) return nextByPosition(sink);
             if (sink.takesBytes()) {
                 // The sink converts the bytes itself, inside the encoder's threads.
                 uint8_t* const room = sink.byteRoom(Block);
@@ -82,6 +84,30 @@ public:
         const int frames = converter_.mix(data_.get(), n, mixed_.get());
         resampler_->push(mixed_.get(), static_cast<size_t>(frames), quantised);
         if (ended_) resampler_->finish(quantised);
+        return true;
+    }
+
+    // A batch of frames read by the encoder's threads themselves, from where the data stand;
+    // the data end where the file holds less than a batch, or a read comes short.
+    template <class Sink>
+    bool nextByPosition(Sink& sink)
+    {
+        const int frameBytes = reader_.format().frameBytes();
+        const int64_t available = onFile(wav_, [&] { return reader_.bytesAvailable(); });
+        const int64_t whole = available / frameBytes;
+        const bool last = whole <= sink.batchFrames();
+        const int64_t at = reader_.position();
+        const BatchEncoder::ReadAt read = [this](int64_t offset, void* data, int count) {
+            return reader_.readAt(offset, data, count);
+        };
+        const BatchEncoder::Taken taken =
+            sink.encodeAt(read, converter_, frameBytes, at, std::min(whole, sink.batchFrames()), last);
+        // At the end, the bytes of a frame cut short are read too, and give no sample.
+        const int64_t bytes = last && !taken.dataEnded && !taken.error ? available : taken.end - at;
+        reader_.skip(bytes);
+        dataBytes_ += bytes;
+        if (taken.error) onFile(wav_, [&] { std::rethrow_exception(taken.error); });
+        ended_ = last || taken.dataEnded;
         return true;
     }
 
@@ -156,6 +182,15 @@ public:
     }
     void bytesAdded(int count) { encoder_.bytesAdded(count); }
     bool takesBytes() const { return takesBytes_; }
+    // Reading by position, inside the encoder's threads (see BatchEncoder::encodeAt).
+    bool readsByPosition() const { return readsByPosition_; }
+    void readByPosition() { readsByPosition_ = true; }
+    int64_t batchFrames() const { return encoder_.batchFrames(); }
+    BatchEncoder::Taken encodeAt(const BatchEncoder::ReadAt& read, const SampleConverter& converter, int frameBytes,
+                                 int64_t at, int64_t frames, bool last)
+    {
+        return onFile(vox_, [&] { return encoder_.encodeAt(read, converter, frameBytes, at, frames, last); });
+    }
     // The samples go straight into the encoder's batch.
     uint16_t* room(int count)
     {
@@ -182,6 +217,7 @@ private:
     // What it still holds when a read fails reaches the output buffer as it goes.
     BatchEncoder encoder_;
     bool takesBytes_ = false;
+    bool readsByPosition_ = false;
 };
 
 template <class Sink>
@@ -221,6 +257,11 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
         WavSampleSource source(reader, wav, bits, resampler ? &*resampler : nullptr);
         if (options.raw) {
             RawSink sink(buffered, vox);
+            pump(source, sink);
+            samples = sink.samples();
+        } else if (!source.resamples() && reader.readsByPosition()) {
+            AdpcmSink sink(buffered, vox, options);
+            sink.readByPosition();
             pump(source, sink);
             samples = sink.samples();
         } else if (!source.resamples() && format.frameBytes() <= BatchEncoder::MostFrameBytes) {
