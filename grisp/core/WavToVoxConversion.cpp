@@ -170,6 +170,13 @@ public:
         : vox_(vox), encoder_(output, state_, plan(options))
     {
     }
+    // Reading the WAV's frames by position, inside the encoder's threads (see
+    // BatchEncoder::encodeAt).
+    struct ByPosition {};
+    AdpcmSink(OutputBuffer& output, const std::string& vox, const WavToVoxOptions& options, ByPosition)
+        : vox_(vox), encoder_(output, state_, positionalPlan(options)), readsByPosition_(true)
+    {
+    }
     // Taking the WAV's bytes, converted by converter inside the encoder's threads.
     AdpcmSink(OutputBuffer& output, const std::string& vox, const WavToVoxOptions& options,
               const SampleConverter& converter, int frameBytes)
@@ -184,7 +191,6 @@ public:
     bool takesBytes() const { return takesBytes_; }
     // Reading by position, inside the encoder's threads (see BatchEncoder::encodeAt).
     bool readsByPosition() const { return readsByPosition_; }
-    void readByPosition() { readsByPosition_ = true; }
     int64_t batchFrames() const { return encoder_.batchFrames(); }
     BatchEncoder::Taken encodeAt(const BatchEncoder::ReadAt& read, const SampleConverter& converter, int frameBytes,
                                  int64_t at, int64_t frames, bool last)
@@ -210,6 +216,19 @@ private:
         if (options.encoderThreads > 0) plan.threads = options.encoderThreads;
         plan.variant = options.variant;
         return plan;
+    }
+
+    // Segments as short as 32 Ki samples: the reads run side by side only where the batch is cut,
+    // and the first batches (64 Ki frames, doubling) would otherwise go to one thread until the
+    // fourth. The run-in this costs (4 Ki samples a segment) stays in those first batches; from
+    // 512 Ki frames on every thread has a segment anyway. Measured on 4 Mi frames from memory:
+    // 6-channel 64-bit float 70-85 ms (fastest and median of 7) with segments of at least 256 Ki,
+    // 36-40 ms with 32 Ki.
+    static ParallelPlan positionalPlan(const WavToVoxOptions& options)
+    {
+        ParallelPlan positional = plan(options);
+        positional.minimumSegment = std::min(positional.minimumSegment, 32 * 1024);
+        return positional;
     }
 
     const std::string& vox_;
@@ -260,8 +279,7 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
             pump(source, sink);
             samples = sink.samples();
         } else if (!source.resamples() && reader.readsByPosition()) {
-            AdpcmSink sink(buffered, vox, options);
-            sink.readByPosition();
+            AdpcmSink sink(buffered, vox, options, AdpcmSink::ByPosition{});
             pump(source, sink);
             samples = sink.samples();
         } else if (!source.resamples() && format.frameBytes() <= BatchEncoder::MostFrameBytes) {
