@@ -172,9 +172,14 @@ public:
     }
     // Reading the WAV's frames by position, inside the encoder's threads (see
     // BatchEncoder::encodeAt).
-    struct ByPosition {};
-    AdpcmSink(OutputBuffer& output, const std::string& vox, const WavToVoxOptions& options, ByPosition)
-        : vox_(vox), encoder_(output, state_, positionalPlan(options)), readsByPosition_(true)
+    // bytes: the data's, in frames of frameBytes.
+    struct ByPosition {
+        int64_t bytes;
+        int frameBytes;
+    };
+    AdpcmSink(OutputBuffer& output, const std::string& vox, const WavToVoxOptions& options, ByPosition data)
+        : vox_(vox), encoder_(output, state_, positionalPlan(options, data.bytes, data.frameBytes)),
+          readsByPosition_(true)
     {
     }
     // Taking the WAV's bytes, converted by converter inside the encoder's threads.
@@ -218,16 +223,19 @@ private:
         return plan;
     }
 
-    // Segments as short as 32 Ki samples: the reads run side by side only where the batch is cut,
-    // and the first batches (64 Ki frames, doubling) would otherwise go to one thread until the
-    // fourth. The run-in this costs (4 Ki samples a segment) stays in those first batches; from
-    // 512 Ki frames on every thread has a segment anyway. Measured on 4 Mi frames from memory:
-    // 6-channel 64-bit float 70-85 ms (fastest and median of 7) with segments of at least 256 Ki,
-    // 36-40 ms with 32 Ki.
-    static ParallelPlan positionalPlan(const WavToVoxOptions& options)
+    // On large data, segments as short as 32 Ki samples: the reads run side by side only where a
+    // batch is cut, and the first batches (64 Ki frames, doubling) would otherwise go to one
+    // thread until the fourth. The run-in this costs (4 Ki samples a segment) stays in those first
+    // batches. Smaller data keep the usual segments, and so no threads below 768 Ki frames:
+    // starting them costs about 4 ms. Measured from memory, fastest of 5 (usual segments against
+    // 32 Ki): 16-bit mono 700 Ki frames 11.2 against 12.1 ms, 1 Mi 15.0 against 12.1 ms;
+    // 6-channel 64-bit float 400 Ki frames 15.9 against 15.9 ms, 700 Ki 25.1 against 20.3 ms,
+    // 4 Mi 70-85 against 36-40 ms.
+    static ParallelPlan positionalPlan(const WavToVoxOptions& options, int64_t bytes, int frameBytes)
     {
         ParallelPlan positional = plan(options);
-        positional.minimumSegment = std::min(positional.minimumSegment, 32 * 1024);
+        if (bytes / frameBytes >= 1024 * 1024 || bytes >= 16 * 1024 * 1024)
+            positional.minimumSegment = std::min(positional.minimumSegment, 32 * 1024);
         return positional;
     }
 
@@ -279,7 +287,8 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
             pump(source, sink);
             samples = sink.samples();
         } else if (!source.resamples() && reader.readsByPosition()) {
-            AdpcmSink sink(buffered, vox, options, AdpcmSink::ByPosition{});
+            const int64_t bytes = onFile(wav, [&] { return reader.bytesAvailable(); });
+            AdpcmSink sink(buffered, vox, options, AdpcmSink::ByPosition{bytes, format.frameBytes()});
             pump(source, sink);
             samples = sink.samples();
         } else if (!source.resamples() && format.frameBytes() <= BatchEncoder::MostFrameBytes) {
