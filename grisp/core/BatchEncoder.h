@@ -51,9 +51,10 @@ public:
     uint8_t* byteRoom(int count);
     void bytesAdded(int count);
     static constexpr int MaxBytes = 64 * 1024;
-    // The widest frames worth gathering as bytes. Wider ones are converted in front of the
-    // encoder: their bytes outweigh the samples they give, and a batch of them out of cache cost
-    // more than converting them from a block in cache (measured on 6-channel 64-bit float).
+    // The widest frames worth gathering as bytes (from a pipe; a file is read by position, see
+    // encodeAt()). Wider ones are converted in front of the encoder: their bytes outweigh the
+    // samples they give, and a batch of them out of cache cost more than converting them from a
+    // block in cache (measured on 6-channel 64-bit float).
     static constexpr int MostFrameBytes = 8;
     // Reads up to count bytes at offset at; fewer only where the data end. Called from several
     // threads at once; throws EInOutError.

@@ -64,14 +64,13 @@ std::string describeFormat(const uint8_t* chunk, int size)
     return text;
 }
 
-// A descriptor of the same open file for reads by position, when fd is a regular file read from
-// its start (standard input may stand elsewhere, where positions would not be the reader's); -1
-// otherwise, and the file is only read in order.
-int positionalCopy(int fd)
+// The size of the regular file fd, read from its start (standard input may stand elsewhere, where
+// positions would not be the reader's); -1 for anything else, which is only read in order.
+int64_t positionalSize(int fd)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::lseek(fd, 0, SEEK_CUR) != 0) return -1;
-    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    return static_cast<int64_t>(st.st_size);
 }
 
 } // namespace
@@ -86,19 +85,26 @@ Result WavReader::open(const std::string& path)
     try {
         if (path == StandardStream) {
             riff_.open(ByteFile::standardInput());
-            positional_ = positionalCopy(STDIN_FILENO);
+            // Read by position through the process's own descriptor, which stays open.
+            fileSize_ = positionalSize(STDIN_FILENO);
+            if (fileSize_ >= 0) positional_ = STDIN_FILENO;
         } else {
             // Opened here rather than by the RIFF reader, so the same open file can also be read
-            // by position.
+            // by position; a file just opened stands at its start.
             int fd;
             do {
                 fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             } while (fd < 0 && errno == EINTR);
             if (fd < 0) throw ByteFile::errorFor(errno, path);
             ByteFile file = ByteFile::adopt(fd);
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) throw ByteFile::errorFor(errno, path);
             // A folder opens for reading but holds no bytes to read.
-            if (file.isFolder()) throw ByteFile::errorFor(EISDIR, path);
-            positional_ = positionalCopy(fd);
+            if (S_ISDIR(st.st_mode)) throw ByteFile::errorFor(EISDIR, path);
+            if (S_ISREG(st.st_mode)) {
+                positional_ = fd;
+                fileSize_ = static_cast<int64_t>(st.st_size);
+            }
             riff_.open(std::move(file));
         }
     } catch (const EInOutError& error) {
@@ -157,24 +163,24 @@ Result WavReader::open(const std::string& path)
     }
     return Result::success();
 }
-WavReader::~WavReader()
-{
-    if (positional_ >= 0) ::close(positional_);
-}
-
 void WavReader::close()
 {
-    if (positional_ >= 0) ::close(positional_);
     positional_ = -1;
+    fileSize_ = -1;
     riff_.close();
 }
 
 int64_t WavReader::bytesAvailable() const
 {
+    const int64_t end = std::min<int64_t>(declaredEnd_ >= 0 ? declaredEnd_ : INT64_MAX, fileSize_);
+    return std::max<int64_t>(0, end - riff_.position());
+}
+
+void WavReader::lookAtSize()
+{
     struct stat st {};
     if (::fstat(positional_, &st) != 0) throw ByteFile::errorFor(errno);
-    const int64_t end = std::min<int64_t>(declaredEnd_ >= 0 ? declaredEnd_ : INT64_MAX, st.st_size);
-    return std::max<int64_t>(0, end - riff_.position());
+    fileSize_ = static_cast<int64_t>(st.st_size);
 }
 
 int WavReader::readAt(int64_t at, void* data, int count) const

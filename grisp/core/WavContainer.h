@@ -39,10 +39,6 @@ void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes
 // pipe, data before the format are held in memory to reach it, up to RiffReader::HoldLimit.
 class WavReader {
 public:
-    WavReader() = default;
-    ~WavReader();
-    WavReader(const WavReader&) = delete;
-    WavReader& operator=(const WavReader&) = delete;
 
     // Opens path (standard input for StandardStream, "-") and enters its data chunk. An input
     // problem is the Result's message (the file closes with the reader): a file that cannot be
@@ -62,9 +58,12 @@ public:
     // past what was taken, so missingBytes() still holds.
     bool readsByPosition() const { return positional_ >= 0; }
     int64_t position() const { return riff_.position(); }
-    // The data bytes from position() to the end of the chunk or of the file as it is now.
-    // A failure throws EInOutError.
+    // The data bytes from position() to the end of the chunk or of the file, as large as the
+    // file was when it opened or when its size was last looked at again.
     int64_t bytesAvailable() const;
+    // Looks at the size of the file again (it may have grown or shrunk). A failure throws
+    // EInOutError.
+    void lookAtSize();
     // Reads up to count bytes of the file at offset at (never past the end of the data); fewer
     // only at the end. Safe from any thread. A read failure throws EInOutError.
     int readAt(int64_t at, void* data, int count) const;
@@ -72,7 +71,8 @@ public:
 
 private:
     platform::RiffReader riff_;
-    int positional_ = -1; // a second descriptor of a regular file, for reads by position
+    int positional_ = -1;    // the open file's descriptor (the RIFF reader's own), for reads by position
+    int64_t fileSize_ = -1;  // its size, as last seen
     SampleFormat format_;
     int64_t declaredEnd_ = -1; // file offset where the data should end; -1 when open-ended
 };

@@ -37,6 +37,10 @@ uint32_t targetRate(uint32_t wavRate, const WavToVoxOptions& options)
     return static_cast<uint32_t>(options.otherRatesTo);
 }
 
+// Data up to this size are read in order: the RIFF reader's buffer holds most of them already
+// from reading the header, and reading them by position would cost a system call more.
+constexpr int64_t ByPositionAbove = 64 * 1024;
+
 // The samples of a WAV file's data as one mono stream of unsigned samples of the resolution
 // asked for (8 bits for raw PCM, 12 for the ADPCM encoder): read, the channels mixed, resampled
 // where the rate changes. Every read error is about the WAV file.
@@ -88,12 +92,14 @@ public:
     }
 
     // A batch of frames read by the encoder's threads themselves, from where the data stand;
-    // the data end where the file holds less than a batch, or a read comes short.
+    // the data end where the file holds less than a batch, or a read comes short. The first
+    // batch takes the file as large as it was when it opened; each one after it looks again.
     template <class Sink>
     bool nextByPosition(Sink& sink)
     {
         const int frameBytes = reader_.format().frameBytes();
-        const int64_t available = onFile(wav_, [&] { return reader_.bytesAvailable(); });
+        if (positionalBatches_++ > 0) onFile(wav_, [&] { reader_.lookAtSize(); });
+        const int64_t available = reader_.bytesAvailable();
         const int64_t whole = available / frameBytes;
         const bool last = whole <= sink.batchFrames();
         const int64_t at = reader_.position();
@@ -130,6 +136,7 @@ private:
     std::unique_ptr<uint8_t[]> data_;
     std::unique_ptr<float[]> mixed_;
     int64_t dataBytes_ = 0;
+    int64_t positionalBatches_ = 0;
     bool ended_ = false;
 };
 
@@ -286,9 +293,8 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
             RawSink sink(buffered, vox);
             pump(source, sink);
             samples = sink.samples();
-        } else if (!source.resamples() && reader.readsByPosition()) {
-            const int64_t bytes = onFile(wav, [&] { return reader.bytesAvailable(); });
-            AdpcmSink sink(buffered, vox, options, AdpcmSink::ByPosition{bytes, format.frameBytes()});
+        } else if (!source.resamples() && reader.readsByPosition() && reader.bytesAvailable() > ByPositionAbove) {
+            AdpcmSink sink(buffered, vox, options, AdpcmSink::ByPosition{reader.bytesAvailable(), format.frameBytes()});
             pump(source, sink);
             samples = sink.samples();
         } else if (!source.resamples() && format.frameBytes() <= BatchEncoder::MostFrameBytes) {

@@ -217,7 +217,8 @@ TEST_F(ConvertWavToVoxTest, FilesAndPipesOfEveryFrameWidthGiveTheStreamCodedInOn
         int frames;
         int cut; // bytes taken off the end of the file
     } cases[] = {
-        {"8-bit mono, odd", 1, 1, 8, 4097, 0},
+        {"8-bit mono, small", 1, 1, 8, 4097, 0},
+        {"8-bit mono, odd", 1, 1, 8, 70001, 0},
         {"16-bit stereo, one first batch", 1, 2, 16, 65536, 0},
         {"32-bit stereo, cut in its last frame", 1, 2, 32, 65537, 1},
         {"24-bit 6 channels, ending early", 1, 6, 24, 200001, 3000},
