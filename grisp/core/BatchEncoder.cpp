@@ -181,8 +181,8 @@ BatchEncoder::Taken BatchEncoder::encodeAt(const ReadAt& read, const SampleConve
         got = std::max<int64_t>(0, faults.end() - at) / width;
         taken.error = error;
         taken.dataEnded = !error;
-        taken.end = error ? at + got * width : faults.end();
         if (error) got &= ~int64_t{1}; // an odd frame before a failure waits for a partner that never comes
+        taken.end = error ? at + got * width : faults.end();
         // Coded again from the batch's start: the samples made beyond the end were silence.
         state_ = before;
         if ((got & ~int64_t{1}) > 0)

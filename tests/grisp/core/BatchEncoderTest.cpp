@@ -12,7 +12,7 @@ using namespace coretest;
 
 namespace {
 
-constexpr int Channels = 3;
+constexpr int Channels = 5; // 10-byte frames: 6553 to a block, so blocks start at odd frames too
 constexpr int FrameBytes = 2 * Channels; // 16-bit samples
 constexpr int64_t Start = 44;            // offset of the first frame
 
@@ -83,6 +83,7 @@ TEST_F(BatchEncoderTest, ReadsThatComeShortOrFailKeepTheStreamBeforeThem)
         {"ends in a frame of a later segment", Start + 40001 * FrameBytes + 2, noFault, 40001, true},
         {"ends at the first frame", Start, noFault, 0, true},
         {"fails in a later segment", noFault, Start + 50000 * FrameBytes + 5, -1, false},
+        {"fails in a block that starts at an odd frame", noFault, Start + 31500 * FrameBytes, -1, false},
         {"fails at the first frame", noFault, Start, 0, false},
         {"comes short before a failure further on", Start + 30000 * FrameBytes, Start + 50000 * FrameBytes, 30000, true},
     };
