@@ -10,6 +10,10 @@
 // Given a converter, it gathers the WAV's bytes instead, and each batch's whole frames are
 // converted to samples inside the encoder's threads, each thread the frames of its own segments;
 // a frame cut by the end of a batch waits at the front for the rest of its bytes.
+//
+// From a file that can be read by position, encodeAt() has the threads read the bytes of their
+// own segments too, a block at a time, and convert each block while it is in cache: the reads run
+// side by side and no batch of bytes is gathered, whatever the width of a frame.
 #pragma once
 
 #include "Adpcm.h"
@@ -17,6 +21,8 @@
 #include "ParallelEncoder.h"
 #include "WavFormat.h"
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 namespace grisp {
@@ -45,10 +51,32 @@ public:
     uint8_t* byteRoom(int count);
     void bytesAdded(int count);
     static constexpr int MaxBytes = 64 * 1024;
-    // The widest frames worth gathering as bytes. Wider ones are converted in front of the
-    // encoder: their bytes outweigh the samples they give, and a batch of them out of cache cost
-    // more than converting them from a block in cache (measured on 6-channel 64-bit float).
+    // The widest frames worth gathering as bytes (from a pipe; a file is read by position, see
+    // encodeAt()). Wider ones are converted in front of the encoder: their bytes outweigh the
+    // samples they give, and a batch of them out of cache cost more than converting them from a
+    // block in cache (measured on 6-channel 64-bit float).
     static constexpr int MostFrameBytes = 8;
+    // Reads up to count bytes at offset at; fewer only where the data end. Called from several
+    // threads at once; throws EInOutError.
+    using ReadAt = std::function<int(int64_t at, void* data, int count)>;
+    // What encodeAt() took.
+    struct Taken {
+        int64_t frames = 0;     // frames coded, each one sample of the stream
+        int64_t end = 0;        // offset where the bytes read end
+        bool dataEnded = false; // a read came short: the data end at end
+        std::exception_ptr error; // a read failed: the frames before its block are coded
+    };
+    // Without a converter given to the constructor, and nothing gathered by room(): reads the
+    // frames frames (at most batchFrames()) of frameBytes bytes from offset at with read, each
+    // thread those of its own segments, converts them with converter and encodes them. last: the
+    // data end with them, and an odd last frame is coded as finish() codes an odd last sample.
+    // A read that comes short ends the data there (as last); one that fails keeps the frames
+    // before the block it was reading, an odd one excepted, as a batch gathered before a failed
+    // read keeps its samples. A write failure is thrown.
+    Taken encodeAt(const ReadAt& read, const SampleConverter& converter, int frameBytes, int64_t at, int64_t frames,
+                   bool last);
+    // The frames the next encodeAt() takes at most: growing as the batches do.
+    int64_t batchFrames() const { return batch_; }
     // Samples taken so far (with a converter: whole frames).
     int64_t samples() const { return taken_ + (converter_ ? bytes_ / frameBytes_ : fill_); }
 
@@ -57,6 +85,7 @@ private:
     void grow();
     void encodeBytes(bool last);
     void growBytes();
+    void write(int count);
 
     static constexpr int FirstBatch = 64 * 1024;
     static constexpr int Capacity = 4 * 1024 * 1024;

@@ -4,9 +4,14 @@
 #include "LittleEndian.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace grisp {
 
@@ -59,6 +64,15 @@ std::string describeFormat(const uint8_t* chunk, int size)
     return text;
 }
 
+// The size of the regular file fd, read from its start (standard input may stand elsewhere, where
+// positions would not be the reader's); -1 for anything else, which is only read in order.
+int64_t positionalSize(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::lseek(fd, 0, SEEK_CUR) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
 } // namespace
 
 // Walks the chunks at the top level of the form and takes the format and data chunks in either
@@ -67,11 +81,32 @@ Result WavReader::open(const std::string& path)
 {
     using platform::fourCC;
     declaredEnd_ = -1;
+    close();
     try {
-        if (path == StandardStream)
+        if (path == StandardStream) {
             riff_.open(ByteFile::standardInput());
-        else
-            riff_.open(path);
+            // Read by position through the process's own descriptor, which stays open.
+            fileSize_ = positionalSize(STDIN_FILENO);
+            if (fileSize_ >= 0) positional_ = STDIN_FILENO;
+        } else {
+            // Opened here rather than by the RIFF reader, so the same open file can also be read
+            // by position; a file just opened stands at its start.
+            int fd;
+            do {
+                fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            } while (fd < 0 && errno == EINTR);
+            if (fd < 0) throw ByteFile::errorFor(errno, path);
+            ByteFile file = ByteFile::adopt(fd);
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) throw ByteFile::errorFor(errno, path);
+            // A folder opens for reading but holds no bytes to read.
+            if (S_ISDIR(st.st_mode)) throw ByteFile::errorFor(EISDIR, path);
+            if (S_ISREG(st.st_mode)) {
+                positional_ = fd;
+                fileSize_ = static_cast<int64_t>(st.st_size);
+            }
+            riff_.open(std::move(file));
+        }
     } catch (const EInOutError& error) {
         Result failed = Result::input("Could not open", path);
         if (error.systemError() != 0) return std::move(failed).withDetail(std::strerror(error.systemError()));
@@ -128,6 +163,43 @@ Result WavReader::open(const std::string& path)
     }
     return Result::success();
 }
+void WavReader::close()
+{
+    positional_ = -1;
+    fileSize_ = -1;
+    riff_.close();
+}
+
+int64_t WavReader::bytesAvailable() const
+{
+    const int64_t end = std::min<int64_t>(declaredEnd_ >= 0 ? declaredEnd_ : INT64_MAX, fileSize_);
+    return std::max<int64_t>(0, end - riff_.position());
+}
+
+void WavReader::lookAtSize()
+{
+    struct stat st {};
+    if (::fstat(positional_, &st) != 0) throw ByteFile::errorFor(errno);
+    fileSize_ = static_cast<int64_t>(st.st_size);
+}
+
+int WavReader::readAt(int64_t at, void* data, int count) const
+{
+    if (declaredEnd_ >= 0) count = static_cast<int>(std::clamp<int64_t>(declaredEnd_ - at, 0, count));
+    auto* out = static_cast<char*>(data);
+    int total = 0;
+    while (total < count) {
+        const ssize_t n = ::pread(positional_, out + total, static_cast<size_t>(count - total), at + total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw ByteFile::errorFor(errno);
+        }
+        if (n == 0) break;
+        total += static_cast<int>(n);
+    }
+    return total;
+}
+
 int64_t WavReader::missingBytes() const
 {
     return declaredEnd_ < 0 ? 0 : std::max<int64_t>(0, declaredEnd_ - riff_.position());

@@ -39,6 +39,7 @@ void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes
 // pipe, data before the format are held in memory to reach it, up to RiffReader::HoldLimit.
 class WavReader {
 public:
+
     // Opens path (standard input for StandardStream, "-") and enters its data chunk. An input
     // problem is the Result's message (the file closes with the reader): a file that cannot be
     // opened, one that is no WAVE form, a format that cannot give samples. A read failure on
@@ -47,12 +48,31 @@ public:
     const SampleFormat& format() const { return format_; }
     // Reads up to count data bytes; fewer at the end. A read failure throws EInOutError.
     int read(void* data, int count) { return riff_.read(data, count); }
-    void close() { riff_.close(); }
+    void close();
     // After the last read: how many bytes short of its declared size the data chunk ended.
     int64_t missingBytes() const;
 
+    // A regular file (standard input too, when it is one) can also be read by position, from
+    // several threads at once, in place of read(): bytesAvailable() says how much of the data
+    // the file holds from where the reads stand, readAt() reads any of it, and skip() moves on
+    // past what was taken, so missingBytes() still holds.
+    bool readsByPosition() const { return positional_ >= 0; }
+    int64_t position() const { return riff_.position(); }
+    // The data bytes from position() to the end of the chunk or of the file, as large as the
+    // file was when it opened or when its size was last looked at again.
+    int64_t bytesAvailable() const;
+    // Looks at the size of the file again (it may have grown or shrunk). A failure throws
+    // EInOutError.
+    void lookAtSize();
+    // Reads up to count bytes of the file at offset at (never past the end of the data); fewer
+    // only at the end. Safe from any thread. A read failure throws EInOutError.
+    int readAt(int64_t at, void* data, int count) const;
+    void skip(int64_t bytes) { riff_.moveTo(riff_.position() + bytes); }
+
 private:
     platform::RiffReader riff_;
+    int positional_ = -1;    // the open file's descriptor (the RIFF reader's own), for reads by position
+    int64_t fileSize_ = -1;  // its size, as last seen
     SampleFormat format_;
     int64_t declaredEnd_ = -1; // file offset where the data should end; -1 when open-ended
 };

@@ -130,6 +130,22 @@ uint16_t SampleConverter::levelOf(int64_t sum) const
     return static_cast<uint16_t>(std::clamp<int64_t>(level, 0, top));
 }
 
+// The mean of float channels summing to sum, at the converter's resolution: floor(mean * middle
+// + 0.5) + middle, limited to the range, NaN the middle. Without a call to floor, which the
+// baseline x86-64 instruction set has no instruction for: a value inside the range is far below
+// 2^31, so truncation gives the floor once a negative fraction is taken down.
+inline uint16_t SampleConverter::floatLevel(double sum) const
+{
+    const int32_t middle = 1 << (bits_ - 1);
+    const double mean = sum / format_.channels;
+    const double scaled = mean * middle + 0.5;
+    if (!(scaled >= -middle)) return static_cast<uint16_t>(std::isnan(scaled) ? middle : 0);
+    if (scaled >= middle) return static_cast<uint16_t>(2 * middle - 1);
+    int32_t level = static_cast<int32_t>(scaled);
+    if (static_cast<double>(level) > scaled) --level;
+    return static_cast<uint16_t>(level + middle);
+}
+
 // A sample of the integer codings as a signed value: 8-bit PCM less 128, wider PCM
 // sign-extended from its container, G.711 expanded to 16 bits.
 template <SampleFormat::Coding Coding, int Bytes>
@@ -153,7 +169,21 @@ int SampleConverter::levelFrames(const uint8_t* __restrict input, int frames, ui
 {
     const int channels = format_.channels;
     const int frameBytes = Bytes * channels;
-    if (shiftable_ && Bytes <= 2 && channels <= 2) {
+    if (shiftable_ && (Bytes > 2 || channels > 2)) {
+        // Wider samples, or more channels: the same shift on sums of 64 bits.
+        const int64_t up = int64_t{1} << (bits_ >= sourceBits_ ? bits_ - sourceBits_ : 0);
+        const int shift = divisorShift_;
+        const int64_t round = (int64_t{1} << shift) >> 1;
+        const int64_t middle = int64_t{1} << (bits_ - 1);
+        const int64_t top = 2 * middle - 1;
+        for (int f = 0; f < frames; ++f) {
+            int64_t sum = 0;
+            for (int c = 0; c < channels; ++c) sum += signedSample<Coding, Bytes>(input + f * frameBytes + c * Bytes);
+            output[f] = static_cast<uint16_t>(std::clamp(((sum * up + round) >> shift) + middle, int64_t{0}, top));
+        }
+        return frames;
+    }
+    if (shiftable_) {
         // Sums of at most two 16-bit samples, scaled up by at most 2^4: 32 bits hold them.
         const int up = bits_ >= sourceBits_ ? bits_ - sourceBits_ : 0;
         const int shift = divisorShift_;
@@ -171,10 +201,30 @@ int SampleConverter::levelFrames(const uint8_t* __restrict input, int frames, ui
                                   signedSample<Coding, Bytes>(input + f * frameBytes + Bytes));
         return frames;
     }
+    // Other channel counts: levelOf's floor((2n + d) / 2d) by a division of doubles, without a
+    // division of integers per frame. Exact: the sums stay far below 2^52, so the quotient of
+    // doubles never rounds across an integer, and truncation gives the floor once a negative
+    // fraction is taken down (inside the range the quotient is far below 2^31).
+    const int64_t up = int64_t{1} << (bits_ >= sourceBits_ ? bits_ - sourceBits_ : 0);
+    const int64_t d = int64_t{channels} << (sourceBits_ > bits_ ? sourceBits_ - bits_ : 0);
+    const double twice = static_cast<double>(2 * d);
+    const int32_t middle = 1 << (bits_ - 1);
+    const int32_t top = 2 * middle - 1;
     for (int f = 0; f < frames; ++f) {
         int64_t sum = 0;
         for (int c = 0; c < channels; ++c) sum += signedSample<Coding, Bytes>(input + f * frameBytes + c * Bytes);
-        output[f] = levelOf(sum);
+        const double quotient = static_cast<double>(2 * sum * up + d) / twice;
+        int32_t level;
+        if (!(quotient >= -middle)) {
+            level = 0;
+        } else if (quotient >= middle) {
+            level = top;
+        } else {
+            level = static_cast<int32_t>(quotient);
+            if (static_cast<double>(level) > quotient) --level;
+            level += middle;
+        }
+        output[f] = static_cast<uint16_t>(level);
     }
     return frames;
 }
@@ -263,16 +313,11 @@ int SampleConverter::wholeFrames(const uint8_t* input, int count, Out* output, c
 // signed samples of sourceBits_ bits, divided by the channels and scaled in one division.
 uint16_t SampleConverter::finishFrame()
 {
-    const int channels = format_.channels;
     channel_ = 0;
-    const int32_t middle = 1 << (bits_ - 1);
-    const int32_t top = 2 * middle - 1;
     if (format_.coding == SampleFormat::Coding::Float) {
-        const double mean = floatSum_ / channels;
+        const double sum = floatSum_;
         floatSum_ = 0;
-        if (std::isnan(mean)) return static_cast<uint16_t>(middle);
-        const double level = std::floor(mean * middle + 0.5) + middle;
-        return static_cast<uint16_t>(std::clamp(level, 0.0, static_cast<double>(top)));
+        return floatLevel(sum);
     }
     const int64_t sum = sum_;
     sum_ = 0;
@@ -373,14 +418,6 @@ float SampleConverter::finishFloatFrame()
     return static_cast<float>(mean * floatScale_);
 }
 
-uint16_t SampleConverter::floatLevel(double sum) const
-{
-    const int32_t middle = 1 << (bits_ - 1);
-    const double mean = sum / format_.channels;
-    if (std::isnan(mean)) return static_cast<uint16_t>(middle);
-    const double level = std::floor(mean * middle + 0.5) + middle;
-    return static_cast<uint16_t>(std::clamp(level, 0.0, static_cast<double>(2 * middle - 1)));
-}
 
 float SampleConverter::floatMean(double sum) const
 {

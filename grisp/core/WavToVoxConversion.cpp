@@ -10,6 +10,7 @@
 #include "WavContainer.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ uint32_t targetRate(uint32_t wavRate, const WavToVoxOptions& options)
     return static_cast<uint32_t>(options.otherRatesTo);
 }
 
+// Data up to this size are read in order: the RIFF reader's buffer holds most of them already
+// from reading the header, and reading them by position would cost a system call more.
+constexpr int64_t ByPositionAbove = 64 * 1024;
+
 // The samples of a WAV file's data as one mono stream of unsigned samples of the resolution
 // asked for (8 bits for raw PCM, 12 for the ADPCM encoder): read, the channels mixed, resampled
 // where the rate changes. Every read error is about the WAV file.
@@ -56,6 +61,7 @@ public:
     {
         if (ended_) return false;
         if constexpr (Sink::TakesBytes) {
+            if (sink.readsByPosition()) return nextByPosition(sink);
             if (sink.takesBytes()) {
                 // The sink converts the bytes itself, inside the encoder's threads.
                 uint8_t* const room = sink.byteRoom(Block);
@@ -85,6 +91,32 @@ public:
         return true;
     }
 
+    // A batch of frames read by the encoder's threads themselves, from where the data stand;
+    // the data end where the file holds less than a batch, or a read comes short. The first
+    // batch takes the file as large as it was when it opened; each one after it looks again.
+    template <class Sink>
+    bool nextByPosition(Sink& sink)
+    {
+        const int frameBytes = reader_.format().frameBytes();
+        if (positionalBatches_++ > 0) onFile(wav_, [&] { reader_.lookAtSize(); });
+        const int64_t available = reader_.bytesAvailable();
+        const int64_t whole = available / frameBytes;
+        const bool last = whole <= sink.batchFrames();
+        const int64_t at = reader_.position();
+        const BatchEncoder::ReadAt read = [this](int64_t offset, void* data, int count) {
+            return reader_.readAt(offset, data, count);
+        };
+        const BatchEncoder::Taken taken =
+            sink.encodeAt(read, converter_, frameBytes, at, std::min(whole, sink.batchFrames()), last);
+        // At the end, the bytes of a frame cut short are read too, and give no sample.
+        const int64_t bytes = last && !taken.dataEnded && !taken.error ? available : taken.end - at;
+        reader_.skip(bytes);
+        dataBytes_ += bytes;
+        if (taken.error) onFile(wav_, [&] { std::rethrow_exception(taken.error); });
+        ended_ = last || taken.dataEnded;
+        return true;
+    }
+
     // Data bytes read so far.
     int64_t dataBytes() const { return dataBytes_; }
     // What the samples are made with; for a sink that takes bytes when nothing is resampled.
@@ -104,6 +136,7 @@ private:
     std::unique_ptr<uint8_t[]> data_;
     std::unique_ptr<float[]> mixed_;
     int64_t dataBytes_ = 0;
+    int64_t positionalBatches_ = 0;
     bool ended_ = false;
 };
 
@@ -144,6 +177,18 @@ public:
         : vox_(vox), encoder_(output, state_, plan(options))
     {
     }
+    // Reading the WAV's frames by position, inside the encoder's threads (see
+    // BatchEncoder::encodeAt).
+    // bytes: the data's, in frames of frameBytes.
+    struct ByPosition {
+        int64_t bytes;
+        int frameBytes;
+    };
+    AdpcmSink(OutputBuffer& output, const std::string& vox, const WavToVoxOptions& options, ByPosition data)
+        : vox_(vox), encoder_(output, state_, positionalPlan(options, data.bytes, data.frameBytes)),
+          readsByPosition_(true)
+    {
+    }
     // Taking the WAV's bytes, converted by converter inside the encoder's threads.
     AdpcmSink(OutputBuffer& output, const std::string& vox, const WavToVoxOptions& options,
               const SampleConverter& converter, int frameBytes)
@@ -156,6 +201,14 @@ public:
     }
     void bytesAdded(int count) { encoder_.bytesAdded(count); }
     bool takesBytes() const { return takesBytes_; }
+    // Reading by position, inside the encoder's threads (see BatchEncoder::encodeAt).
+    bool readsByPosition() const { return readsByPosition_; }
+    int64_t batchFrames() const { return encoder_.batchFrames(); }
+    BatchEncoder::Taken encodeAt(const BatchEncoder::ReadAt& read, const SampleConverter& converter, int frameBytes,
+                                 int64_t at, int64_t frames, bool last)
+    {
+        return onFile(vox_, [&] { return encoder_.encodeAt(read, converter, frameBytes, at, frames, last); });
+    }
     // The samples go straight into the encoder's batch.
     uint16_t* room(int count)
     {
@@ -177,11 +230,28 @@ private:
         return plan;
     }
 
+    // On large data, segments as short as 32 Ki samples: the reads run side by side only where a
+    // batch is cut, and the first batches (64 Ki frames, doubling) would otherwise go to one
+    // thread until the fourth. The run-in this costs (4 Ki samples a segment) stays in those first
+    // batches. Smaller data keep the usual segments, and so no threads below 768 Ki frames:
+    // starting them costs about 4 ms. Measured from memory, fastest of 5 (usual segments against
+    // 32 Ki): 16-bit mono 700 Ki frames 11.2 against 12.1 ms, 1 Mi 15.0 against 12.1 ms;
+    // 6-channel 64-bit float 400 Ki frames 15.9 against 15.9 ms, 700 Ki 25.1 against 20.3 ms,
+    // 4 Mi 70-85 against 36-40 ms.
+    static ParallelPlan positionalPlan(const WavToVoxOptions& options, int64_t bytes, int frameBytes)
+    {
+        ParallelPlan positional = plan(options);
+        if (bytes / frameBytes >= 1024 * 1024 || bytes >= 16 * 1024 * 1024)
+            positional.minimumSegment = std::min(positional.minimumSegment, 32 * 1024);
+        return positional;
+    }
+
     const std::string& vox_;
     AdpcmState state_;
     // What it still holds when a read fails reaches the output buffer as it goes.
     BatchEncoder encoder_;
     bool takesBytes_ = false;
+    bool readsByPosition_ = false;
 };
 
 template <class Sink>
@@ -221,6 +291,10 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
         WavSampleSource source(reader, wav, bits, resampler ? &*resampler : nullptr);
         if (options.raw) {
             RawSink sink(buffered, vox);
+            pump(source, sink);
+            samples = sink.samples();
+        } else if (!source.resamples() && reader.readsByPosition() && reader.bytesAvailable() > ByPositionAbove) {
+            AdpcmSink sink(buffered, vox, options, AdpcmSink::ByPosition{reader.bytesAvailable(), format.frameBytes()});
             pump(source, sink);
             samples = sink.samples();
         } else if (!source.resamples() && format.frameBytes() <= BatchEncoder::MostFrameBytes) {

@@ -2,12 +2,15 @@
 // files, damaged files, and the input problems as results.
 #include "Conversions.h"
 #include "CoreFixture.h"
+#include "WavFormat.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <random>
+#include <unistd.h>
 
 using namespace coretest;
 using grisp::Result;
@@ -165,6 +168,121 @@ TEST_F(ConvertWavToVoxTest, LongFilesAreCodedAsOneStream)
     const Bytes expected = encoded(mono);
     EXPECT_TRUE(convert(wav8(mono), false) == expected);
     EXPECT_TRUE(convert(wav(format(1, 3, 8), threeChannels), false) == expected);
+}
+
+// The VOX file of data: the frames converted in one piece and coded as one stream, an odd last
+// sample coded twice.
+Bytes wholeStream(const grisp::SampleFormat& format, const Bytes& data, AdpcmVariant variant)
+{
+    grisp::SampleConverter converter(format, 12);
+    std::vector<uint16_t> samples(data.size() + 2);
+    int count = converter.convert(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int>(data.size()),
+                                  samples.data());
+    if (count % 2) samples[count] = samples[count - 1], ++count;
+    Bytes out(static_cast<size_t>(count / 2), '\0');
+    AdpcmState state;
+    EncodeBlock12(samples.data(), reinterpret_cast<uint8_t*>(out.data()), state, count, variant);
+    return out;
+}
+
+// Standard input redirected from a file (a shell's "< file"), for the time it lives.
+class StandardInputFile {
+public:
+    explicit StandardInputFile(const std::string& path) : saved_(::dup(STDIN_FILENO))
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ::dup2(fd, STDIN_FILENO);
+        ::close(fd);
+    }
+    ~StandardInputFile()
+    {
+        ::dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+// A file (and standard input redirected from one) is read by the encoder's threads themselves,
+// by position; a pipe is read in order by one thread. Every frame width, batch edges, an odd
+// last frame, a last frame cut short and data ending early give the same VOX file both ways:
+// the whole stream coded in one piece, with the same warning.
+TEST_F(ConvertWavToVoxTest, FilesAndPipesOfEveryFrameWidthGiveTheStreamCodedInOnePiece)
+{
+    using Coding = grisp::SampleFormat::Coding;
+    const struct {
+        const char* what;
+        unsigned tag, channels, bits;
+        int frames;
+        int cut; // bytes taken off the end of the file
+    } cases[] = {
+        {"8-bit mono, small", 1, 1, 8, 4097, 0},
+        {"8-bit mono, odd", 1, 1, 8, 70001, 0},
+        {"16-bit stereo, one first batch", 1, 2, 16, 65536, 0},
+        {"32-bit stereo, cut in its last frame", 1, 2, 32, 65537, 1},
+        {"24-bit 6 channels, ending early", 1, 6, 24, 200001, 3000},
+        {"mu-law 3 channels", 7, 3, 8, 131071, 0},
+        {"64-bit float 6 channels, batches across the threads", 3, 6, 64, 1048579, 0},
+    };
+    std::mt19937 random(24);
+    std::normal_distribution<double> noise(0, 0.2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        grisp::SampleFormat sampleFormat;
+        sampleFormat.coding = c.tag == 3 ? Coding::Float : c.tag == 7 ? Coding::MuLaw : Coding::Pcm;
+        sampleFormat.bytesPerSample = static_cast<int>(c.bits / 8);
+        sampleFormat.channels = static_cast<int>(c.channels);
+        Bytes data;
+        data.reserve(size_t(c.frames) * sampleFormat.frameBytes());
+        double level = 0;
+        for (int f = 0; f < c.frames; ++f) {
+            level = std::clamp(0.95 * level + noise(random), -1.0, 1.0);
+            for (unsigned ch = 0; ch < c.channels; ++ch) {
+                const double v = std::clamp(level + 0.01 * ch, -1.0, 1.0);
+                if (c.tag == 3) {
+                    data.append(reinterpret_cast<const char*>(&v), sizeof v);
+                } else if (c.tag == 7) {
+                    data.push_back(static_cast<char>(static_cast<int>((v + 1) * 127.5)));
+                } else {
+                    const int64_t top = (int64_t{1} << (c.bits - 1)) - 1;
+                    const int64_t s = std::llround(v * static_cast<double>(top));
+                    const uint32_t u = c.bits == 8 ? static_cast<uint32_t>(s + 128) : static_cast<uint32_t>(s);
+                    data += le32(u).substr(0, c.bits / 8);
+                }
+            }
+        }
+        Bytes file = wav(format(c.tag, c.channels, c.bits), data);
+        file.resize(file.size() - size_t(c.cut));
+        const Bytes kept = data.substr(0, data.size() - size_t(c.cut));
+        const std::string warning =
+            c.cut > 0 ? "data ends " + std::to_string(c.cut) + " bytes early" : std::string();
+        writeFile(path("in.wav"), file);
+        for (const AdpcmVariant variant : {AdpcmVariant::Dialogic, AdpcmVariant::Rounded}) {
+            grisp::WavToVoxOptions options;
+            options.variant = variant;
+            const Bytes expected = wholeStream(sampleFormat, kept, variant);
+            for (const char* from : {"file", "pipe", "redirected file"}) {
+                SCOPED_TRACE(from);
+                std::filesystem::remove(path("out.vox"));
+                Result result;
+                if (from[0] == 'f') {
+                    result = grisp::convertWavToVox(path("in.wav"), path("out.vox"), options);
+                } else if (from[0] == 'p') {
+                    StandardInputPipe input(file);
+                    result = grisp::convertWavToVox(grisp::StandardStream, path("out.vox"), options);
+                } else {
+                    StandardInputFile input(path("in.wav"));
+                    result = grisp::convertWavToVox(grisp::StandardStream, path("out.vox"), options);
+                }
+                EXPECT_TRUE(result.ok()) << describe(result);
+                EXPECT_EQ(result.text(), warning);
+                const Bytes vox = readFile(path("out.vox")).value_or("");
+                EXPECT_EQ(vox.size(), expected.size());
+                EXPECT_TRUE(vox == expected);
+            }
+        }
+    }
 }
 
 TEST_F(ConvertWavToVoxTest, DataChunkIsReadToItsEndOrToTheEndOfTheFile)

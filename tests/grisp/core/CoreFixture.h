@@ -6,8 +6,12 @@
 #include "PlainFiles.h"
 #include "Result.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace coretest {
 
@@ -50,6 +54,38 @@ inline std::string describe(const grisp::Result& result)
         + (result.kind() == grisp::Result::Kind::InOut ? std::to_string(result.code()) + " " : "") + result.text()
         + " (" + result.file() + ")";
 }
+
+// Standard input as a pipe that a thread of the test feeds.
+class StandardInputPipe {
+public:
+    explicit StandardInputPipe(Bytes content)
+    {
+        std::signal(SIGPIPE, SIG_IGN); // a reader that stops early closes the pipe on the writer
+        int ends[2];
+        if (::pipe(ends) != 0) std::abort();
+        saved_ = ::dup(STDIN_FILENO);
+        ::dup2(ends[0], STDIN_FILENO);
+        ::close(ends[0]);
+        writer_ = std::thread([fd = ends[1], content = std::move(content)] {
+            for (size_t at = 0; at < content.size();) {
+                const ssize_t n = ::write(fd, content.data() + at, content.size() - at);
+                if (n <= 0) break;
+                at += static_cast<size_t>(n);
+            }
+            ::close(fd);
+        });
+    }
+    ~StandardInputPipe()
+    {
+        ::dup2(saved_, STDIN_FILENO); // closes the read end, so a blocked writer ends
+        ::close(saved_);
+        writer_.join();
+    }
+
+private:
+    int saved_;
+    std::thread writer_;
+};
 
 class CoreTest : public ::testing::Test {
 protected:

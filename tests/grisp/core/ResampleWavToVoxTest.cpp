@@ -183,38 +183,6 @@ TEST_F(ResampleWavToVoxTest, ResampledDataEndingEarlyGivesBothTextsInOneWarning)
     EXPECT_NEAR(static_cast<double>(readFile(path("out.vox")).value_or("").size()), 4000, 20);
 }
 
-// Standard input as a pipe that a thread of the test feeds.
-class StandardInputPipe {
-public:
-    explicit StandardInputPipe(Bytes content)
-    {
-        std::signal(SIGPIPE, SIG_IGN); // a reader that stops early closes the pipe on the writer
-        int ends[2];
-        if (::pipe(ends) != 0) std::abort();
-        saved_ = ::dup(STDIN_FILENO);
-        ::dup2(ends[0], STDIN_FILENO);
-        ::close(ends[0]);
-        writer_ = std::thread([fd = ends[1], content = std::move(content)] {
-            for (size_t at = 0; at < content.size();) {
-                const ssize_t n = ::write(fd, content.data() + at, content.size() - at);
-                if (n <= 0) break;
-                at += static_cast<size_t>(n);
-            }
-            ::close(fd);
-        });
-    }
-    ~StandardInputPipe()
-    {
-        ::dup2(saved_, STDIN_FILENO); // closes the read end, so a blocked writer ends
-        ::close(saved_);
-        writer_.join();
-    }
-
-private:
-    int saved_;
-    std::thread writer_;
-};
-
 // From a pipe the WAV converts as from the file: resampled, past odd-sized chunks larger than
 // the reader's buffer, padded or not, and with the format after the data, which the reader
 // reaches by holding the data read on the way.
