@@ -97,15 +97,14 @@ Result WavReader::open(const std::string& path)
             } while (fd < 0 && errno == EINTR);
             if (fd < 0) throw ByteFile::errorFor(errno, path);
             ByteFile file = ByteFile::adopt(fd);
-            struct stat st {};
-            if (::fstat(fd, &st) != 0) throw ByteFile::errorFor(errno, path);
+            const ByteFile::Status status = file.status();
             // A folder opens for reading but holds no bytes to read.
-            if (S_ISDIR(st.st_mode)) throw ByteFile::errorFor(EISDIR, path);
-            if (S_ISREG(st.st_mode)) {
+            if (status.folder) throw ByteFile::errorFor(EISDIR, path);
+            if (status.regularSize >= 0) {
                 positional_ = fd;
-                fileSize_ = static_cast<int64_t>(st.st_size);
+                fileSize_ = status.regularSize;
             }
-            riff_.open(std::move(file));
+            riff_.open(std::move(file), status);
         }
     } catch (const EInOutError& error) {
         Result failed = Result::input("Could not open", path);

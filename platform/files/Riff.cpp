@@ -40,16 +40,16 @@ void RiffReader::open(const std::string& name)
     const ByteFile::Status status = file.status();
     // A folder opens for reading but holds no bytes to read.
     if (status.folder) throw ByteFile::errorFor(EISDIR, name);
-    take(std::move(file), status);
+    open(std::move(file), status);
 }
 
 void RiffReader::open(ByteFile file)
 {
     const ByteFile::Status status = file.status();
-    take(std::move(file), status);
+    open(std::move(file), status);
 }
 
-void RiffReader::take(ByteFile file, const ByteFile::Status& status)
+void RiffReader::open(ByteFile file, const ByteFile::Status& status)
 {
     close();
     file_ = std::move(file);

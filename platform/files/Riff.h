@@ -65,6 +65,8 @@ public:
     void open(const std::string& name);
     // Reads the file given, already open (standard input, say), from where it stands.
     void open(ByteFile file);
+    // The same, for a caller that has just taken the open file's status itself.
+    void open(ByteFile file, const ByteFile::Status& status);
     bool isOpen() const { return file_.isOpen(); }
 
     // Reads the form header at the start of the file: "RIFF" or "RF64", a size and formType (and
@@ -102,8 +104,6 @@ public:
     static constexpr int MaxChunks = 4096;
 
 private:
-    // Starts reading the open file, whose status was just taken.
-    void take(ByteFile file, const ByteFile::Status& status);
     enum class Fit { Fails, Unsure, Fits };
     Fit fitFrom(int64_t at, int hops, int& budget);
     int peek(int64_t at, uint8_t* out, int count);
