@@ -500,41 +500,40 @@ TEST_F(CommandLineSound, DevicesListsTheServersSinkAndSources)
     EXPECT_GE(inputNumber(run.out, soundtest::pipeSourceName(1)), 0) << run.out.toStdString();
 }
 
+// Ctrl-C and SIGTERM end a recording in order: exit status 0, and a file that holds all that was
+// recorded before the signal as one unbroken run of what the source delivered. The source is a
+// pipe source of the test's own, fed in real time as a microphone delivers: the recorder keeps
+// what finds no buffer queued for 2 s at most, so a source running many times faster than real
+// time (the shared, unpaced pipe fed 1000 bytes a poll) outruns that whenever the recorder is held
+// up for a moment, as a sanitized build on two busy cores is, and its bytes are then dropped.
 TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
 {
-    const int device = inputNumber(grisp({QStringLiteral("devices")}).out, soundtest::pipeSourceName(1));
-    ASSERT_GE(device, 0);
-    const std::vector<uint8_t> stream = bytesOf(::stream(400000, 7));
-    size_t fed = 0;
+    uint32_t seed = 7;
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
+        // A source for each signal, so that none begins with what the run before left in its FIFO.
+        soundtest::OwnPipeSource source(QStringLiteral("grisp_order%1").arg(signal), path("order-source") + QString::number(signal));
+        ASSERT_TRUE(source.loaded());
+        const int device = source.device();
+        ASSERT_GE(device, 0);
+        ASSERT_LE(device, 9);
+        const QByteArray bytes = soundtest::withoutPadValue(::stream(8000 * 30, seed++));
         const QString file = path(signal == SIGINT ? "int.vox" : "term.vox");
         auto process = start({QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-d"),
                               QString::number(device), file});
-        // Bytes written to the pipe while nobody recorded (here or by earlier tests) wait in it,
-        // so the file may begin with them; from this run's first byte on it must be our stream.
-        const size_t first = fed;
-        const auto marker = stream.begin() + long(first);
-        QByteArray recorded;
-        qsizetype ours = -1;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                if (fed + 1000 <= stream.size()
-                    && soundtest::writePipe(1, {stream.begin() + long(fed), stream.begin() + long(fed + 1000)}))
-                    fed += 1000;
-                recorded = readRecording(file);
-                ours = recorded.indexOf(QByteArray(reinterpret_cast<const char*>(&*marker), 16));
-                return ours >= 0 && recorded.size() - ours >= 3 * 2048;
-            },
-            Generous));
+        // Fed once the recording is there, so that no backlog comes at once when its stream connects.
+        ASSERT_TRUE(waitUntil([&] { return recordingFile(file) != file; }, Generous));
+        soundtest::PipeFeeder feeder(source.fifo(), bytes, 8000);
+        ASSERT_TRUE(feeder.opened());
+        QByteArray before;
+        ASSERT_TRUE(waitUntil([&] { return (before = heldOfStream(readRecording(file))).size() >= 3 * 2048; }, Generous));
         ::kill(pid_t(process->processId()), signal);
         const Outcome run = finish(*process);
+        feeder.stop();
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
-        recorded = readAll(file).mid(ours);
-        ASSERT_LE(size_t(recorded.size()), size_t(stream.end() - marker));
-        EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), marker,
-                               [](char a, uint8_t b) { return uint8_t(a) == b; }))
-            << "bytes lost or changed";
+        const QByteArray recorded = heldOfStream(readAll(file));
+        expectPartOfStream(recorded, bytes);
+        EXPECT_GE(recorded.size(), before.size()) << "what was recorded before the signal is not all in the file";
     }
 }
 
