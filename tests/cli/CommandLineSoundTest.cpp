@@ -356,13 +356,14 @@ protected:
 };
 
 
-// The file is one unbroken run of the stream, and not empty.
+// The file is one unbroken run of the stream (on PipeWire: but for its pad), and not empty.
 void expectPartOfStream(const QByteArray& recorded, const QByteArray& written)
 {
     ASSERT_GE(recorded.size(), 2048);
-    const qsizetype at = written.indexOf(recorded.left(32));
-    ASSERT_GE(at, 0) << "the file does not come from the stream";
-    EXPECT_EQ(written.mid(at, recorded.size()), recorded) << "bytes lost or changed";
+    const soundtest::StreamRun run = soundtest::streamRun(recorded, written);
+    ASSERT_GE(run.begin, 0) << "the file does not come from the stream";
+    EXPECT_TRUE(run.inOrder) << "bytes lost or changed";
+    if (run.skipped > 0) std::printf("the source dropped %lld bytes and delivered pad for them\n", (long long)run.skipped);
 }
 
 TEST_F(DeviceLoss, ServerKilledDuringPlayOrRecord)
@@ -478,16 +479,6 @@ int inputNumber(const QString& listing, const QString& name)
     return inputs >= 0 && match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-// What a recording from a pipe source holds of the stream fed to it. PipeWire's pipe source runs
-// on the graph's clock and delivers silence for every part of a cycle its FIFO cannot fill (before
-// the first bytes come, whenever the feeder falls behind), so there the pad value, which the fed
-// stream never uses, is dropped before the recording is judged; PulseAudio's delivers only what
-// was written, and its recording is judged whole.
-QByteArray heldOfStream(const QByteArray& recorded)
-{
-    return soundtest::onPipeWire() ? soundtest::padRemoved(recorded) : recorded;
-}
-
 TEST_F(CommandLineSound, DevicesListsTheServersSinkAndSources)
 {
     const Outcome run = grisp({QStringLiteral("devices")});
@@ -526,12 +517,12 @@ TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
         soundtest::PipeFeeder feeder(source.fifo(), bytes, 8000);
         ASSERT_TRUE(feeder.opened());
         QByteArray before;
-        ASSERT_TRUE(waitUntil([&] { return (before = heldOfStream(readRecording(file))).size() >= 3 * 2048; }, Generous));
+        ASSERT_TRUE(waitUntil([&] { return (before = readRecording(file)).size() >= 3 * 2048; }, Generous));
         ::kill(pid_t(process->processId()), signal);
         const Outcome run = finish(*process);
         feeder.stop();
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
-        const QByteArray recorded = heldOfStream(readAll(file));
+        const QByteArray recorded = readAll(file);
         expectPartOfStream(recorded, bytes);
         EXPECT_GE(recorded.size(), before.size()) << "what was recorded before the signal is not all in the file";
     }
@@ -558,15 +549,13 @@ TEST_F(CommandLineSound, InterruptedRecordHoldsWhatTheSourceGotUpTo100msBefore)
     const Outcome run = finish(*process);
     feeder.stop();
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    const QByteArray recorded = heldOfStream(readAll(file));
-    // A PulseAudio pipe source drops what comes before the stream is connected; ours follow, unbroken.
-    const qsizetype ours = recorded.indexOf(bytes.left(16));
-    ASSERT_GE(ours, 0) << "none of the stream was recorded";
-    const QByteArray held = recorded.mid(ours);
-    EXPECT_TRUE(bytes.startsWith(held)) << "bytes lost or changed";
+    const soundtest::StreamRun stream = soundtest::streamRun(readAll(file), bytes);
+    ASSERT_EQ(stream.begin, 0) << "the file does not begin with the stream";
+    EXPECT_TRUE(stream.inOrder) << "bytes lost or changed";
+    const qsizetype held = stream.end;
     const qsizetype due = feeder.writtenBy(stoppedAt - std::chrono::milliseconds(100));
-    std::printf("held up to %lld ms before the stop\n", (long long)(feeder.writtenBy(stoppedAt) - held.size()) * 1000 / 8000);
-    EXPECT_GE(held.size(), due) << "the last " << (due - held.size()) * 1000 / 8000 << " ms before the stop are missing";
+    std::printf("held up to %lld ms before the stop\n", (long long)(feeder.writtenBy(stoppedAt) - held) * 1000 / 8000);
+    EXPECT_GE(held, due) << "the last " << (due - held) * 1000 / 8000 << " ms before the stop are missing";
 }
 
 // A record stopped by Ctrl-C, by SIGTERM or by -t ends at that moment: from a source that
@@ -612,24 +601,23 @@ TEST_F(CommandLineSound, RecordStopsAtTheStop)
         feeder.stop();
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         const QByteArray whole = readAll(file);
-        const QByteArray recorded = heldOfStream(whole);
-        const qsizetype ours = recorded.indexOf(bytes.left(16));
-        ASSERT_GE(ours, 0) << "none of the stream was recorded";
-        const QByteArray held = recorded.mid(ours);
-        EXPECT_TRUE(bytes.startsWith(held)) << "bytes lost or changed";
+        const soundtest::StreamRun stream = soundtest::streamRun(whole, bytes);
+        ASSERT_EQ(stream.begin, 0) << "the file does not begin with the stream";
+        EXPECT_TRUE(stream.inOrder) << "bytes lost or changed";
+        const qsizetype held = stream.end;
         if (c.signal == 0) {
             EXPECT_EQ(whole.size(), 20000);
             // The stop is the moment the source got the file's last byte.
             stoppedAt = ended;
-            while (feeder.writtenBy(stoppedAt) > held.size()) stoppedAt -= milliseconds(1);
+            while (feeder.writtenBy(stoppedAt) > held) stoppedAt -= milliseconds(1);
         }
         const qsizetype before = feeder.writtenBy(stoppedAt - milliseconds(100));
         const qsizetype after = feeder.writtenBy(stoppedAt + milliseconds(100));
         std::printf("%s: held up to %lld ms from the stop, exited %lld ms after it\n", c.name,
-                    (long long)(held.size() - feeder.writtenBy(stoppedAt)) * 1000 / 8000,
+                    (long long)(held - feeder.writtenBy(stoppedAt)) * 1000 / 8000,
                     (long long)std::chrono::duration_cast<milliseconds>(ended - stoppedAt).count());
-        EXPECT_GE(held.size(), before) << "the last " << (before - held.size()) * 1000 / 8000 << " ms before the stop are missing";
-        EXPECT_LE(held.size(), after) << (held.size() - after) * 1000 / 8000 + 100 << " ms after the stop were recorded";
+        EXPECT_GE(held, before) << "the last " << (before - held) * 1000 / 8000 << " ms before the stop are missing";
+        EXPECT_LE(held, after) << (held - after) * 1000 / 8000 + 100 << " ms after the stop were recorded";
         if (c.signal) {
             EXPECT_LT(ended - stoppedAt, milliseconds(300));
         }
