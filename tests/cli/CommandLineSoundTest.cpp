@@ -366,6 +366,41 @@ void expectPartOfStream(const QByteArray& recorded, const QByteArray& written)
     if (run.skipped > 0) std::printf("the source dropped %lld bytes and delivered pad for them\n", (long long)run.skipped);
 }
 
+// The judge itself, on made-up recordings of a stream: PipeWire's dropout (a chunk skipped, pad
+// for it a chunk later, as measured) and its leading pad pass; a gap without pad, pad that comes
+// too late to stand in for the gap, a changed byte, and on PulseAudio any pad at all fail.
+TEST(PipeSourceJudge, PassesPipeWiresDropoutAndCatchesLostBytes)
+{
+    const QByteArray bytes = soundtest::withoutPadValue(::stream(20000, 5));
+    const QByteArray pad(128, soundtest::PipePad);
+    const QByteArray dropout = bytes.left(5248) + bytes.mid(5376, 128) + pad + bytes.mid(5504, 2688);
+    QByteArray changed = bytes.left(8192);
+    changed[3000] = char(changed[3000] ^ 0x11);
+    const struct {
+        const char* name;
+        QByteArray recorded;
+        bool pipeWire, inOrder;
+        qsizetype end, skipped;
+    } cases[] = {
+        {"PipeWire's dropout", dropout, true, true, 8192, 128},
+        {"leading pad, then the stream", pad + pad + bytes.left(4000), true, true, 4000, 0},
+        {"from the middle of the stream on", bytes.mid(6000, 3000), true, true, 9000, 0},
+        {"a gap of a chunk without pad", bytes.left(4096) + bytes.mid(4224, 4000), true, false, -1, -1},
+        {"pad too late for the gap", bytes.left(4096) + bytes.mid(4224, 1000) + pad + bytes.mid(5224, 500), true, false, -1, -1},
+        {"a changed byte", changed, true, false, -1, -1},
+        {"PulseAudio, the stream whole", bytes.mid(100, 8000), false, true, 8100, 0},
+        {"PulseAudio, PipeWire's dropout", dropout, false, false, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const soundtest::StreamRun run = soundtest::streamRun(c.recorded, bytes, c.pipeWire);
+        EXPECT_EQ(run.inOrder, c.inOrder);
+        if (!c.inOrder) continue;
+        EXPECT_EQ(run.end, c.end);
+        EXPECT_EQ(run.skipped, c.skipped);
+    }
+}
+
 TEST_F(DeviceLoss, ServerKilledDuringPlayOrRecord)
 {
     writeAll(path("long.vox"), encode(soundtest::tone(440, 8000, 20.0)));

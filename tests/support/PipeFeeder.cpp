@@ -1,7 +1,5 @@
 #include "PipeFeeder.h"
 
-#include "SoundTestSupport.h"
-
 #include <QFile>
 
 #include <algorithm>
@@ -79,10 +77,10 @@ QByteArray withoutPadValue(QByteArray bytes)
     return bytes;
 }
 
-StreamRun streamRun(const QByteArray& recorded, const QByteArray& bytes)
+StreamRun streamRun(const QByteArray& recorded, const QByteArray& bytes, bool fromPipeWire)
 {
     StreamRun run;
-    if (!onPipeWire()) {
+    if (!fromPipeWire) {
         run.begin = bytes.indexOf(recorded.left(32));
         if (run.begin < 0) return run;
         run.end = run.begin + recorded.size();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "PulseModule.h"
+#include "SoundTestSupport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -70,7 +71,7 @@ struct StreamRun {
     bool inOrder = false;
     qsizetype skipped = 0; // bytes PipeWire's source dropped (and stood pad in for)
 };
-StreamRun streamRun(const QByteArray& recorded, const QByteArray& bytes);
+StreamRun streamRun(const QByteArray& recorded, const QByteArray& bytes, bool fromPipeWire = onPipeWire());
 
 // A pipe source of one test's own (module-pipe-source on a FIFO of its own, 8000 Hz mono u8,
 // unloaded at the end), so that no bytes an earlier test left in a shared FIFO come before this
