@@ -4,35 +4,19 @@
 #include "Adpcm.h"
 #include "ClassifyVox.h"
 #include "Conversions.h"
+#include "VoiceLike.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Speech-like 8-bit sound: a drifting pitch with harmonics under a syllable envelope, some noise.
-std::vector<uint8_t> voiceLike(size_t n)
-{
-    std::vector<uint8_t> v(n);
-    std::mt19937 random(3);
-    std::normal_distribution<double> noise(0.0, 1.5);
-    double phase = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / 8000.0;
-        phase += 2 * M_PI * (120.0 + 40.0 * std::sin(2 * M_PI * 0.7 * t)) / 8000.0;
-        const double envelope = std::fmax(0.0, std::sin(2 * M_PI * 3.1 * t));
-        const double voice = std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.3 * std::sin(3 * phase + 1);
-        v[i] = static_cast<uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, 128.0 + 60.0 * envelope * voice + noise(random)))));
-    }
-    return v;
-}
+using testsignals::voiceLike;
 
 struct Files {
     std::string folder;

@@ -246,8 +246,9 @@ TEST_F(WindowSound, ThirtySelectionsInARowEachSoundLikeTheFirst)
     ASSERT_EQ(buffers.size(), 2u);
     std::printf("stream buffer at the 1st selection %lld us, at the 30th %lld us\n", buffers[0], buffers[1]);
     // The same buffer at the end as at the start; the resampler's share varies by well under a
-    // millisecond (a shrinking buffer lost a quarter at each play). The stream asks for a short
-    // buffer (tens of milliseconds) so that sound starts at once.
+    // millisecond (a shrinking buffer lost a quarter at each play). The stream asks for a long
+    // buffer (2.1 s, without latency adjustment: platform/audio/SoundTiming.h), and sound starts
+    // at once all the same, since the sink rewinds all of it for the new stream.
     EXPECT_GE(buffers[0], 20000);
     EXPECT_NEAR(buffers[1], buffers[0], 1000);
     EXPECT_TRUE(messages.isEmpty());

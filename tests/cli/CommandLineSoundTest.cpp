@@ -356,13 +356,49 @@ protected:
 };
 
 
-// The file is one unbroken run of the stream, and not empty.
+// The file is one unbroken run of the stream (on PipeWire: but for its pad), and not empty.
 void expectPartOfStream(const QByteArray& recorded, const QByteArray& written)
 {
     ASSERT_GE(recorded.size(), 2048);
-    const qsizetype at = written.indexOf(recorded.left(32));
-    ASSERT_GE(at, 0) << "the file does not come from the stream";
-    EXPECT_EQ(written.mid(at, recorded.size()), recorded) << "bytes lost or changed";
+    const soundtest::StreamRun run = soundtest::streamRun(recorded, written);
+    ASSERT_GE(run.begin, 0) << "the file does not come from the stream";
+    EXPECT_TRUE(run.inOrder) << "bytes lost or changed";
+    if (run.skipped > 0) std::printf("the source dropped %lld bytes and delivered pad for them\n", (long long)run.skipped);
+}
+
+// The judge itself, on made-up recordings of a stream: PipeWire's dropout (a chunk skipped, pad
+// for it a chunk later, as measured) and its leading pad pass; a gap without pad, pad that comes
+// too late to stand in for the gap, a changed byte, and on PulseAudio any pad at all fail.
+TEST(PipeSourceJudge, PassesPipeWiresDropoutAndCatchesLostBytes)
+{
+    const QByteArray bytes = soundtest::withoutPadValue(::stream(20000, 5));
+    const QByteArray pad(128, soundtest::PipePad);
+    const QByteArray dropout = bytes.left(5248) + bytes.mid(5376, 128) + pad + bytes.mid(5504, 2688);
+    QByteArray changed = bytes.left(8192);
+    changed[3000] = char(changed[3000] ^ 0x11);
+    const struct {
+        const char* name;
+        QByteArray recorded;
+        bool pipeWire, inOrder;
+        qsizetype end, skipped;
+    } cases[] = {
+        {"PipeWire's dropout", dropout, true, true, 8192, 128},
+        {"leading pad, then the stream", pad + pad + bytes.left(4000), true, true, 4000, 0},
+        {"from the middle of the stream on", bytes.mid(6000, 3000), true, true, 9000, 0},
+        {"a gap of a chunk without pad", bytes.left(4096) + bytes.mid(4224, 4000), true, false, -1, -1},
+        {"pad too late for the gap", bytes.left(4096) + bytes.mid(4224, 1000) + pad + bytes.mid(5224, 500), true, false, -1, -1},
+        {"a changed byte", changed, true, false, -1, -1},
+        {"PulseAudio, the stream whole", bytes.mid(100, 8000), false, true, 8100, 0},
+        {"PulseAudio, PipeWire's dropout", dropout, false, false, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const soundtest::StreamRun run = soundtest::streamRun(c.recorded, bytes, c.pipeWire);
+        EXPECT_EQ(run.inOrder, c.inOrder);
+        if (!c.inOrder) continue;
+        EXPECT_EQ(run.end, c.end);
+        EXPECT_EQ(run.skipped, c.skipped);
+    }
 }
 
 TEST_F(DeviceLoss, ServerKilledDuringPlayOrRecord)
@@ -478,16 +514,6 @@ int inputNumber(const QString& listing, const QString& name)
     return inputs >= 0 && match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-// What a recording from a pipe source holds of the stream fed to it. PipeWire's pipe source runs
-// on the graph's clock and delivers silence for every part of a cycle its FIFO cannot fill (before
-// the first bytes come, whenever the feeder falls behind), so there the pad value, which the fed
-// stream never uses, is dropped before the recording is judged; PulseAudio's delivers only what
-// was written, and its recording is judged whole.
-QByteArray heldOfStream(const QByteArray& recorded)
-{
-    return soundtest::onPipeWire() ? soundtest::padRemoved(recorded) : recorded;
-}
-
 TEST_F(CommandLineSound, DevicesListsTheServersSinkAndSources)
 {
     const Outcome run = grisp({QStringLiteral("devices")});
@@ -500,41 +526,40 @@ TEST_F(CommandLineSound, DevicesListsTheServersSinkAndSources)
     EXPECT_GE(inputNumber(run.out, soundtest::pipeSourceName(1)), 0) << run.out.toStdString();
 }
 
+// Ctrl-C and SIGTERM end a recording in order: exit status 0, and a file that holds all that was
+// recorded before the signal as one unbroken run of what the source delivered. The source is a
+// pipe source of the test's own, fed in real time as a microphone delivers: the recorder keeps
+// what finds no buffer queued for 2 s at most, so a source running many times faster than real
+// time (the shared, unpaced pipe fed 1000 bytes a poll) outruns that whenever the recorder is held
+// up for a moment, as a sanitized build on two busy cores is, and its bytes are then dropped.
 TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
 {
-    const int device = inputNumber(grisp({QStringLiteral("devices")}).out, soundtest::pipeSourceName(1));
-    ASSERT_GE(device, 0);
-    const std::vector<uint8_t> stream = bytesOf(::stream(400000, 7));
-    size_t fed = 0;
+    uint32_t seed = 7;
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
+        // A source for each signal, so that none begins with what the run before left in its FIFO.
+        soundtest::OwnPipeSource source(QStringLiteral("grisp_order%1").arg(signal), path("order-source") + QString::number(signal));
+        ASSERT_TRUE(source.loaded());
+        const int device = source.device();
+        ASSERT_GE(device, 0);
+        ASSERT_LE(device, 9);
+        const QByteArray bytes = soundtest::withoutPadValue(::stream(8000 * 30, seed++));
         const QString file = path(signal == SIGINT ? "int.vox" : "term.vox");
         auto process = start({QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-d"),
                               QString::number(device), file});
-        // Bytes written to the pipe while nobody recorded (here or by earlier tests) wait in it,
-        // so the file may begin with them; from this run's first byte on it must be our stream.
-        const size_t first = fed;
-        const auto marker = stream.begin() + long(first);
-        QByteArray recorded;
-        qsizetype ours = -1;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                if (fed + 1000 <= stream.size()
-                    && soundtest::writePipe(1, {stream.begin() + long(fed), stream.begin() + long(fed + 1000)}))
-                    fed += 1000;
-                recorded = readRecording(file);
-                ours = recorded.indexOf(QByteArray(reinterpret_cast<const char*>(&*marker), 16));
-                return ours >= 0 && recorded.size() - ours >= 3 * 2048;
-            },
-            Generous));
+        // Fed once the recording is there, so that no backlog comes at once when its stream connects.
+        ASSERT_TRUE(waitUntil([&] { return recordingFile(file) != file; }, Generous));
+        soundtest::PipeFeeder feeder(source.fifo(), bytes, 8000);
+        ASSERT_TRUE(feeder.opened());
+        QByteArray before;
+        ASSERT_TRUE(waitUntil([&] { return (before = readRecording(file)).size() >= 3 * 2048; }, Generous));
         ::kill(pid_t(process->processId()), signal);
         const Outcome run = finish(*process);
+        feeder.stop();
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
-        recorded = readAll(file).mid(ours);
-        ASSERT_LE(size_t(recorded.size()), size_t(stream.end() - marker));
-        EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), marker,
-                               [](char a, uint8_t b) { return uint8_t(a) == b; }))
-            << "bytes lost or changed";
+        const QByteArray recorded = readAll(file);
+        expectPartOfStream(recorded, bytes);
+        EXPECT_GE(recorded.size(), before.size()) << "what was recorded before the signal is not all in the file";
     }
 }
 
@@ -559,15 +584,13 @@ TEST_F(CommandLineSound, InterruptedRecordHoldsWhatTheSourceGotUpTo100msBefore)
     const Outcome run = finish(*process);
     feeder.stop();
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    const QByteArray recorded = heldOfStream(readAll(file));
-    // A PulseAudio pipe source drops what comes before the stream is connected; ours follow, unbroken.
-    const qsizetype ours = recorded.indexOf(bytes.left(16));
-    ASSERT_GE(ours, 0) << "none of the stream was recorded";
-    const QByteArray held = recorded.mid(ours);
-    EXPECT_TRUE(bytes.startsWith(held)) << "bytes lost or changed";
+    const soundtest::StreamRun stream = soundtest::streamRun(readAll(file), bytes);
+    ASSERT_EQ(stream.begin, 0) << "the file does not begin with the stream";
+    EXPECT_TRUE(stream.inOrder) << "bytes lost or changed";
+    const qsizetype held = stream.end;
     const qsizetype due = feeder.writtenBy(stoppedAt - std::chrono::milliseconds(100));
-    std::printf("held up to %lld ms before the stop\n", (long long)(feeder.writtenBy(stoppedAt) - held.size()) * 1000 / 8000);
-    EXPECT_GE(held.size(), due) << "the last " << (due - held.size()) * 1000 / 8000 << " ms before the stop are missing";
+    std::printf("held up to %lld ms before the stop\n", (long long)(feeder.writtenBy(stoppedAt) - held) * 1000 / 8000);
+    EXPECT_GE(held, due) << "the last " << (due - held) * 1000 / 8000 << " ms before the stop are missing";
 }
 
 // A record stopped by Ctrl-C, by SIGTERM or by -t ends at that moment: from a source that
@@ -613,24 +636,23 @@ TEST_F(CommandLineSound, RecordStopsAtTheStop)
         feeder.stop();
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         const QByteArray whole = readAll(file);
-        const QByteArray recorded = heldOfStream(whole);
-        const qsizetype ours = recorded.indexOf(bytes.left(16));
-        ASSERT_GE(ours, 0) << "none of the stream was recorded";
-        const QByteArray held = recorded.mid(ours);
-        EXPECT_TRUE(bytes.startsWith(held)) << "bytes lost or changed";
+        const soundtest::StreamRun stream = soundtest::streamRun(whole, bytes);
+        ASSERT_EQ(stream.begin, 0) << "the file does not begin with the stream";
+        EXPECT_TRUE(stream.inOrder) << "bytes lost or changed";
+        const qsizetype held = stream.end;
         if (c.signal == 0) {
             EXPECT_EQ(whole.size(), 20000);
             // The stop is the moment the source got the file's last byte.
             stoppedAt = ended;
-            while (feeder.writtenBy(stoppedAt) > held.size()) stoppedAt -= milliseconds(1);
+            while (feeder.writtenBy(stoppedAt) > held) stoppedAt -= milliseconds(1);
         }
         const qsizetype before = feeder.writtenBy(stoppedAt - milliseconds(100));
         const qsizetype after = feeder.writtenBy(stoppedAt + milliseconds(100));
         std::printf("%s: held up to %lld ms from the stop, exited %lld ms after it\n", c.name,
-                    (long long)(held.size() - feeder.writtenBy(stoppedAt)) * 1000 / 8000,
+                    (long long)(held - feeder.writtenBy(stoppedAt)) * 1000 / 8000,
                     (long long)std::chrono::duration_cast<milliseconds>(ended - stoppedAt).count());
-        EXPECT_GE(held.size(), before) << "the last " << (before - held.size()) * 1000 / 8000 << " ms before the stop are missing";
-        EXPECT_LE(held.size(), after) << (held.size() - after) * 1000 / 8000 + 100 << " ms after the stop were recorded";
+        EXPECT_GE(held, before) << "the last " << (before - held) * 1000 / 8000 << " ms before the stop are missing";
+        EXPECT_LE(held, after) << (held - after) * 1000 / 8000 + 100 << " ms after the stop were recorded";
         if (c.signal) {
             EXPECT_LT(ended - stoppedAt, milliseconds(300));
         }

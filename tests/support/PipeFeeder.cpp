@@ -77,11 +77,59 @@ QByteArray withoutPadValue(QByteArray bytes)
     return bytes;
 }
 
-QByteArray padRemoved(const QByteArray& recorded)
+StreamRun streamRun(const QByteArray& recorded, const QByteArray& bytes, bool fromPipeWire)
 {
-    QByteArray out = recorded;
-    out.removeIf([](char b) { return b == PipePad; });
-    return out;
+    StreamRun run;
+    if (!fromPipeWire) {
+        run.begin = bytes.indexOf(recorded.left(32));
+        if (run.begin < 0) return run;
+        run.end = run.begin + recorded.size();
+        run.inOrder = bytes.mid(run.begin, recorded.size()) == recorded;
+        return run;
+    }
+    // A stretch skipped further than this is no dropout of PipeWire's but a fault.
+    constexpr qsizetype furthestSkip = 1024;
+    constexpr qsizetype padWithin = 512;
+    const QByteArrayView stream(bytes);
+    qsizetype owed = 0;      // skipped bytes no pad has stood in for yet
+    qsizetype owedSince = 0; // bytes of the stream recorded since the oldest of them was skipped
+    for (qsizetype i = 0; i < recorded.size();) {
+        if (recorded[i] == PipePad) {
+            qsizetype pad = 0;
+            for (; i < recorded.size() && recorded[i] == PipePad; ++i) ++pad;
+            owed -= std::min(owed, pad);
+            if (owed == 0) owedSince = 0;
+            continue;
+        }
+        if (run.begin < 0) {
+            qsizetype next = i;
+            while (next < recorded.size() && recorded[next] != PipePad && next - i < 32) ++next;
+            run.begin = bytes.indexOf(QByteArrayView(recorded).sliced(i, next - i));
+            if (run.begin < 0) return run;
+            run.end = run.begin;
+        }
+        // As far as the recording follows the stream from here.
+        qsizetype n = 0;
+        while (i + n < recorded.size() && run.end + n < bytes.size() && recorded[i + n] == bytes[run.end + n]) ++n;
+        if (n > 0) {
+            i += n;
+            run.end += n;
+            if (owed > 0 && (owedSince += n) > padWithin) return run;
+            continue;
+        }
+        // It does not: the stream resumes further on (a chunk the source dropped), or this is a fault.
+        qsizetype length = 0;
+        while (i + length < recorded.size() && recorded[i + length] != PipePad && length < 16) ++length;
+        const QByteArrayView rest = QByteArrayView(recorded).sliced(i, length);
+        qsizetype at = run.end + 1;
+        while (at <= run.end + furthestSkip && !(at + length <= stream.size() && stream.sliced(at, length) == rest)) ++at;
+        if (at > run.end + furthestSkip) return run;
+        owed += at - run.end;
+        run.skipped += at - run.end;
+        run.end = at;
+    }
+    run.inOrder = run.begin >= 0;
+    return run;
 }
 
 OwnPipeSource::OwnPipeSource(const QString& name, const QString& fifo)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "PulseModule.h"
+#include "SoundTestSupport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -56,8 +57,21 @@ constexpr char PipePad = '\x80';
 // The bytes with every PipePad turned into the next value, so that the pad in a recording can be
 // told from them.
 QByteArray withoutPadValue(QByteArray bytes);
-// The recording without the pad: what the source delivered of the bytes written to it.
-QByteArray padRemoved(const QByteArray& recorded);
+
+// What a recording from a pipe source holds of the bytes fed to it (bytes without the pad value):
+// the stretch [begin, end) of them it went through, and whether it holds that stretch in order.
+// From PulseAudio's source the recording must be that stretch exactly. From PipeWire's the pad is
+// passed over, and a stretch of bytes the source skipped counts as in order only when at least as
+// much pad stands in for it within the next 512 bytes: its graph, short of processor time (two
+// busy cores, a sanitized build), drops a chunk of 128 bytes now and then and delivers a chunk of
+// pad a chunk later, so the recording keeps its length and only that dropout is silence.
+struct StreamRun {
+    qsizetype begin = -1; // -1: the recording does not begin with bytes of the stream
+    qsizetype end = -1;
+    bool inOrder = false;
+    qsizetype skipped = 0; // bytes PipeWire's source dropped (and stood pad in for)
+};
+StreamRun streamRun(const QByteArray& recorded, const QByteArray& bytes, bool fromPipeWire = onPipeWire());
 
 // A pipe source of one test's own (module-pipe-source on a FIFO of its own, 8000 Hz mono u8,
 // unloaded at the end), so that no bytes an earlier test left in a shared FIFO come before this

@@ -226,10 +226,13 @@ load() {
 load module-null-sink sink_name=grisp_sink sink_properties=device.description=grisp_sink
 load module-remap-source source_name=grisp_mic master=grisp_sink.monitor format=u8 rate=8000 channels=1 \
   channel_map=mono source_properties=device.description=grisp_mic
-load module-pipe-source source_name=grisp_pipe file="$dir/pipe" format=u8 rate=8000 channels=1 \
-  source_properties=device.description=grisp_pipe
-load module-pipe-source source_name=grisp_pipe2 file="$dir/pipe2" format=u8 rate=8000 channels=1 \
-  source_properties=device.description=grisp_pipe2
+# A pipe source NAME, 8000 Hz mono u8, fed from the FIFO DIR/FIFO.
+load_pipe_source() {
+  load module-pipe-source source_name="$1" file="$dir/$2" format=u8 rate=8000 channels=1 \
+    source_properties=device.description="$1"
+}
+load_pipe_source grisp_pipe pipe
+load_pipe_source grisp_pipe2 pipe2
 
 # Defaults are set once wireplumber, which keeps them, has seen the devices.
 for _ in $(seq 1 200); do

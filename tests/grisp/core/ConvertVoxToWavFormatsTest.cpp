@@ -30,15 +30,6 @@ Samples samples16(const Bytes& data)
     return out;
 }
 
-Samples decoded16(const Bytes& vox, AdpcmVariant variant)
-{
-    Samples out(2 * vox.size());
-    AdpcmState state;
-    DecodeBlock16(reinterpret_cast<const uint8_t*>(vox.data()), out.data(), state, static_cast<int32_t>(vox.size()),
-                  variant);
-    return out;
-}
-
 Bytes decoded8(const Bytes& vox, AdpcmVariant variant)
 {
     Bytes out(2 * vox.size(), '\0');

@@ -9,9 +9,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace coretest {
 
@@ -31,6 +33,19 @@ inline Bytes decoded(const Bytes& vox)
     AdpcmState state;
     DecodeBlock(reinterpret_cast<const uint8_t*>(vox.data()), reinterpret_cast<uint8_t*>(out.data()), state,
                 static_cast<int32_t>(vox.size()));
+    return out;
+}
+
+using Samples16 = std::vector<int16_t>;
+
+// The whole file decoded as one stream from the initial state to 16-bit samples, by the given
+// reconstruction.
+inline Samples16 decoded16(const Bytes& vox, AdpcmVariant variant)
+{
+    Samples16 out(2 * vox.size());
+    AdpcmState state;
+    DecodeBlock16(reinterpret_cast<const uint8_t*>(vox.data()), out.data(), state, static_cast<int32_t>(vox.size()),
+                  variant);
     return out;
 }
 

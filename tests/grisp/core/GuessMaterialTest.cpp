@@ -17,8 +17,6 @@ using grisp::VoxGuess;
 
 namespace {
 
-using Samples16 = std::vector<int16_t>;
-
 // A 16-bit mono WAV at 8000 per second.
 Bytes wav16(const Samples16& samples)
 {
@@ -126,15 +124,6 @@ protected:
             }
         }
         ASSERT_TRUE(runAll(coders));
-    }
-
-    static Samples16 decoded16(const Bytes& codes, AdpcmVariant variant)
-    {
-        Samples16 out(2 * codes.size());
-        AdpcmState state;
-        DecodeBlock16(reinterpret_cast<const uint8_t*>(codes.data()), out.data(), state,
-                      static_cast<int32_t>(codes.size()), variant);
-        return out;
     }
 
     // Whether two decodings differ by more than a steady offset below one 8-bit step (256): after

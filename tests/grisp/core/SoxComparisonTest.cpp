@@ -14,15 +14,6 @@ namespace {
 
 using Samples = std::vector<int16_t>;
 
-Samples decoded16(const Bytes& vox, AdpcmVariant variant)
-{
-    Samples out(2 * vox.size());
-    AdpcmState state;
-    DecodeBlock16(reinterpret_cast<const uint8_t*>(vox.data()), out.data(), state, static_cast<int32_t>(vox.size()),
-                  variant);
-    return out;
-}
-
 Samples fromRaw16(const Bytes& raw)
 {
     Samples out(raw.size() / 2);
