@@ -59,9 +59,15 @@ TEST(WindowStopSound, EscapeSilencesALongFileWithinThreeHundredMilliseconds)
     ASSERT_TRUE(guitest::clickEntry(files, QStringLiteral("long.vox"))); // selected, so played
     clock.start();
     ASSERT_TRUE(out->Playing());
+    // Escape comes a second after the sound is first heard: on a loaded machine the sound may start
+    // late, which other tests judge; this one judges how it ends.
+    ASSERT_TRUE(capture.waitForSound(80, Generous)) << "the file was never heard";
+    QElapsedTimer sounding;
+    sounding.start();
     QTest::qWait(1000);
     QTest::keyClick(files, Qt::Key_Escape);
     const qint64 playedMs = clock.elapsed();
+    const qint64 heardBeforeEscapeMs = sounding.elapsed();
     EXPECT_FALSE(out->Playing());
     EXPECT_TRUE(out->Active());
 
@@ -72,10 +78,12 @@ TEST(WindowStopSound, EscapeSilencesALongFileWithinThreeHundredMilliseconds)
     capture.stop();
     const std::vector<uint8_t>& heard = capture.samples();
 
-    // The sound lasted as long as the file played before Escape, and at most 300 ms more.
+    // The sound lasted at least as long as it was heard before Escape, and at most 300 ms more than
+    // the file played.
     const double soundMs = double(endOfSound(heard) - heardFrom) / 8.0;
-    std::printf("played %lld ms before Escape, heard %.0f ms\n", static_cast<long long>(playedMs), soundMs);
-    EXPECT_GT(soundMs, playedMs - 300.0);
+    std::printf("played %lld ms before Escape (heard for %lld), heard %.0f ms\n", static_cast<long long>(playedMs),
+                static_cast<long long>(heardBeforeEscapeMs), soundMs);
+    EXPECT_GT(soundMs, heardBeforeEscapeMs - 300.0) << "the sound ended before Escape";
     EXPECT_LE(soundMs, playedMs + 300.0) << "the file went on after Escape";
 }
 
