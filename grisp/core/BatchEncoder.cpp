@@ -146,12 +146,7 @@ void BatchEncoder::encodeBytes(bool last)
     const int64_t rest = last ? 0 : bytes_ - even * frameBytes_;
     if (rest > 0) std::memmove(raw_.get(), raw_.get() + even * frameBytes_, static_cast<size_t>(rest));
     bytes_ = rest;
-    try {
-        output_.write(codes_.get(), static_cast<int>(even / 2));
-    } catch (...) {
-        failed_ = true;
-        throw;
-    }
+    write(static_cast<int>(even / 2));
 }
 
 BatchEncoder::Taken BatchEncoder::encodeAt(const ReadAt& read, const SampleConverter& converter, int frameBytes,
@@ -281,12 +276,7 @@ void BatchEncoder::encodeGathered(bool last)
     // An odd sample waits for its partner at the front.
     if (fill_ & 1) samples_[0] = samples_[even];
     fill_ &= 1;
-    try {
-        output_.write(codes_.get(), even / 2);
-    } catch (...) {
-        failed_ = true;
-        throw;
-    }
+    write(even / 2);
 }
 
 } // namespace grisp

@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,15 +63,6 @@ std::string describeFormat(const uint8_t* chunk, int size)
     return text;
 }
 
-// The size of the regular file fd, read from its start (standard input may stand elsewhere, where
-// positions would not be the reader's); -1 for anything else, which is only read in order.
-int64_t positionalSize(int fd)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::lseek(fd, 0, SEEK_CUR) != 0) return -1;
-    return static_cast<int64_t>(st.st_size);
-}
-
 } // namespace
 
 // Walks the chunks at the top level of the form and takes the format and data chunks in either
@@ -83,29 +73,19 @@ Result WavReader::open(const std::string& path)
     declaredEnd_ = -1;
     close();
     try {
-        if (path == StandardStream) {
-            riff_.open(ByteFile::standardInput());
-            // Read by position through the process's own descriptor, which stays open.
-            fileSize_ = positionalSize(STDIN_FILENO);
-            if (fileSize_ >= 0) positional_ = STDIN_FILENO;
-        } else {
-            // Opened here rather than by the RIFF reader, so the same open file can also be read
-            // by position; a file just opened stands at its start.
-            int fd;
-            do {
-                fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            } while (fd < 0 && errno == EINTR);
-            if (fd < 0) throw ByteFile::errorFor(errno, path);
-            ByteFile file = ByteFile::adopt(fd);
-            const ByteFile::Status status = file.status();
-            // A folder opens for reading but holds no bytes to read.
-            if (status.folder) throw ByteFile::errorFor(EISDIR, path);
-            if (status.regularSize >= 0) {
-                positional_ = fd;
-                fileSize_ = status.regularSize;
-            }
-            riff_.open(std::move(file), status);
+        ByteFile file = path == StandardStream ? ByteFile::standardInput()
+                                               : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+        const ByteFile::Status status = file.status();
+        // A folder opens for reading but holds no bytes to read.
+        if (status.folder) throw ByteFile::errorFor(EISDIR, path);
+        // A regular file can also be read by position through the same open file, once it stands
+        // at its start (standard input may stand elsewhere, where positions would not be the
+        // reader's).
+        if (status.regularSize >= 0 && (path != StandardStream || file.position() == 0)) {
+            positional_ = file.descriptor();
+            fileSize_ = status.regularSize;
         }
+        riff_.open(std::move(file), status);
     } catch (const EInOutError& error) {
         Result failed = Result::input("Could not open", path);
         if (error.systemError() != 0) return std::move(failed).withDetail(std::strerror(error.systemError()));

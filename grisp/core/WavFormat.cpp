@@ -367,13 +367,8 @@ int SampleConverter::convert(const uint8_t* input, int count, uint16_t* output)
 {
     if (count <= 0) return 0;
     if (format_.eightBitMono()) {
-        // The data are the samples (the two buffers never overlap, which lets the loop vectorise).
-        const uint8_t* __restrict in = input;
-        uint16_t* __restrict out = output;
-        if (bits_ == 12)
-            for (int i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(in[i] * 16);
-        else
-            for (int i = 0; i < count; ++i) out[i] = in[i];
+        // Every byte is a whole frame.
+        convertFrames(input, count, output);
         return count;
     }
     const auto integer = [this]<SampleFormat::Coding Coding, int Bytes>(const uint8_t* in, int frames,
@@ -387,6 +382,7 @@ void SampleConverter::convertFrames(const uint8_t* input, int frames, uint16_t* 
 {
     if (frames <= 0) return;
     if (format_.eightBitMono()) {
+        // The data are the samples (the two buffers never overlap, which lets the loop vectorise).
         const uint8_t* __restrict in = input;
         uint16_t* __restrict out = output;
         if (bits_ == 12)

@@ -85,6 +85,9 @@ public:
     // standard stream open for the rest of the process.
     static ByteFile standardInput();
     static ByteFile standardOutput();
+    // The open descriptor, for reads by position beside this file's own (-1 when closed). It stays
+    // this file's: closed with it.
+    int descriptor() const { return fd_; }
     // Takes over an open descriptor (closed with this file).
     static ByteFile adopt(int fd) { return ByteFile(fd); }
 
