@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <system_error>
 
+namespace grisp {
+
 namespace {
 
 bool sameState(const AdpcmState& a, const AdpcmState& b)
@@ -251,3 +253,5 @@ void ParallelEncoder::run(const uint8_t* narrow, const uint16_t* wide, uint8_t* 
     }
     state = truth;
 }
+
+} // namespace grisp
