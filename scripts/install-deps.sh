@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  pulseaudio pulseaudio-utils libpulse-dev libsoxr-dev
+  pulseaudio pulseaudio-utils libpulse-dev libsoxr-dev libgsm1-dev
   sox sndfile-programs espeak-ng
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth imagemagick x11-utils
