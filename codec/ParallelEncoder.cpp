@@ -19,6 +19,11 @@ int32_t even(int32_t n)
 
 constexpr int32_t Page = 4096; // bytes, and samples
 
+// Samples a state must reproduce exactly before a segment is started from it: ordinary sound is
+// never reproduced that far by chance, and trying all the step indexes on them costs next to
+// nothing beside a run-in.
+constexpr int32_t Witnesses = 64;
+
 } // namespace
 
 ParallelPlan ParallelPlan::forThisMachine()
@@ -67,6 +72,44 @@ void ParallelEncoder::runIn(int32_t first, int32_t last, AdpcmState& state) cons
     }
 }
 
+// The state of an encoder that reproduces the samples from begin - 1 on exactly: the sample
+// before the segment is its predictor; the step index is the one under which the next samples
+// come out as they are. False where no step index does (ordinary sound).
+bool ParallelEncoder::stateShownBy(int32_t begin, AdpcmState& state) const
+{
+    const int32_t count = std::min(Witnesses, total_ - begin) + 1;
+    if (begin < 1 || count < Witnesses / 2) return false;
+    uint16_t samples[Witnesses + 1];
+    if (make_)
+        (*make_)(begin - 1, count, samples);
+    else if (wide_)
+        std::copy_n(wide_ + begin - 1, count, samples);
+    else
+        for (int32_t i = 0; i < count; ++i) samples[i] = static_cast<uint16_t>(narrow_[begin - 1 + i] * 16);
+    for (int32_t stepIndex = 0; stepIndex <= 48; ++stepIndex) {
+        AdpcmState trial{samples[0], stepIndex};
+        int32_t i = 1;
+        while (i < count) {
+            EncodeSample(samples[i], trial, plan_.variant);
+            if (trial.predictor != samples[i]) break;
+            ++i;
+        }
+        if (i == count) {
+            state = {samples[0], stepIndex};
+            return true;
+        }
+    }
+    return false;
+}
+
+// The state a segment is first encoded from: the one its samples show, else a run-in's.
+AdpcmState ParallelEncoder::startingState(int32_t begin) const
+{
+    AdpcmState state;
+    if (!stateShownBy(begin, state)) runIn(std::max(0, begin - ahead_), begin, state);
+    return state;
+}
+
 void ParallelEncoder::makeSamples(const Segment& segment) const
 {
     if (make_ && segment.end > segment.begin) (*make_)(segment.begin, segment.end - segment.begin, made_ + segment.begin);
@@ -110,8 +153,7 @@ void ParallelEncoder::encodeSegments(Segment* first, AdpcmState firstState, Segm
         }
         return;
     }
-    AdpcmState secondState;
-    runIn(std::max(0, second->begin - ahead_), second->begin, secondState);
+    AdpcmState secondState = startingState(second->begin);
     second->start = secondState;
     // Stretch by stretch while both have samples left; the rest of the longer one goes alone.
     size_t k = 0;
@@ -142,6 +184,7 @@ AdpcmState ParallelEncoder::recode(const Segment& segment, AdpcmState state)
     for (int32_t at = segment.begin, n; at < segment.end; at += n, ++k) {
         n = std::min(spacing_, segment.end - at);
         block(at, n, state, destination_ + at / 2);
+        recoded_ += n;
         if (sameState(state, segment.noted[k])) return segment.noted.back();
     }
     return state;
@@ -162,9 +205,7 @@ void ParallelEncoder::work(size_t helper)
         if (!mine) continue;
         const size_t first = 2 * (helper + 1);
         Segment& segment = segments_[first];
-        AdpcmState guess;
-        runIn(std::max(0, segment.begin - ahead_), segment.begin, guess);
-        encodeSegments(&segment, guess, first + 1 < segments_.size() ? &segments_[first + 1] : nullptr);
+        encodeSegments(&segment, startingState(segment.begin), first + 1 < segments_.size() ? &segments_[first + 1] : nullptr);
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             --busy_;
@@ -196,6 +237,7 @@ void ParallelEncoder::run(const uint8_t* narrow, const uint16_t* wide, uint8_t* 
                           int32_t count)
 {
     const int32_t total = even(std::max(count, 0));
+    recoded_ = 0;
     const int32_t minimum = std::max<int32_t>(plan_.minimumSegment, 2);
     // The helpers start with the first run long enough for them, so short files cost no threads.
     if (!helpersStarted_ && plan_.threads > 1 && total / minimum > 2) startHelpers();
@@ -233,6 +275,7 @@ void ParallelEncoder::run(const uint8_t* narrow, const uint16_t* wide, uint8_t* 
         narrow_ = narrow;
         wide_ = wide;
         destination_ = destination;
+        total_ = total;
         segmentsOfRun_ = segments;
         busy_ = helping;
         ++run_;

@@ -7,6 +7,11 @@
 // which each thread encodes side by side (EncodeBlockPair), so even one thread gains; every
 // segment but the first is started from the silent state a little before its beginning and run
 // in to it, and encoded from there while the state it reaches is noted every so often.
+// A WAV that is itself the full-resolution decoding of codes under the same reconstruction is
+// the exception: an encoder that holds the decoder's state reproduces it exactly, and one started
+// anywhere else never meets it. So a segment is first started from the state its samples show (the
+// sample before it as the predictor, with the step index under which the next samples come out
+// exactly), and from the run-in only where no step index does.
 // When all are done, each segment's starting state is compared with the true state the segment
 // before it ended in. Where they differ (silence, say, where two encoders may stay apart for
 // ever), the segment is encoded again from the true state until that meets one of the noted
@@ -60,6 +65,10 @@ public:
     void encode12(const SampleMaker& make, uint16_t* samples, uint8_t* destination, AdpcmState& state,
                   int32_t count);
 
+    // Samples the last run coded again because a segment's starting state was wrong: the work
+    // that ran on one thread.
+    int64_t recodedSamples() const { return recoded_; }
+
 private:
     struct Segment {
         int32_t begin = 0; // first sample, always even
@@ -74,6 +83,8 @@ private:
     // Codes count samples from sample at of the run's source.
     void block(int32_t at, int32_t count, AdpcmState& state, uint8_t* destination) const;
     void runIn(int32_t first, int32_t last, AdpcmState& state) const;
+    AdpcmState startingState(int32_t begin) const;
+    bool stateShownBy(int32_t begin, AdpcmState& state) const;
     void startHelpers();
     void work(size_t helper);
     void encodeSegments(Segment* first, AdpcmState firstState, Segment* second);
@@ -89,6 +100,8 @@ private:
     const SampleMaker* make_ = nullptr; // set when the 12-bit ones are still to be made
     uint16_t* made_ = nullptr;          // where they are made (wide_)
     uint8_t* destination_ = nullptr;
+    int32_t total_ = 0;     // samples of the run
+    int64_t recoded_ = 0;
 
     std::mutex mutex_;
     std::condition_variable started_;  // a run is posted, or the encoder is going
