@@ -1,7 +1,7 @@
 #include "JobRunner.h"
 
 #include "ConsoleMessages.h"
-#include "Processors.h"
+#include "UsableProcessors.h"
 
 #include <algorithm>
 #include <atomic>

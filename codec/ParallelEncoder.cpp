@@ -1,6 +1,6 @@
 #include "ParallelEncoder.h"
 
-#include "Processors.h"
+#include "UsableProcessors.h"
 
 #include <algorithm>
 #include <system_error>

@@ -10,7 +10,7 @@
 #include "ParallelDecoder.h"
 #include "VariantChoice.h"
 #include "VoxExcerpt.h"
-#include "WavContainer.h"
+#include "WavReader.h"
 
 #include <algorithm>
 #include <bit>

@@ -7,7 +7,7 @@
 #include "OutputBuffer.h"
 #include "OutputFile.h"
 #include "Resampler.h"
-#include "WavContainer.h"
+#include "WavReader.h"
 
 #include <algorithm>
 #include <exception>
