@@ -8,7 +8,6 @@
 #include "FileNames.h"
 #include "InputBuffer.h"
 #include "ParallelDecoder.h"
-#include "UnitState.h"
 #include "WaveAudio.h"
 
 #include <QFileInfo>
@@ -76,7 +75,8 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
         kind = guess == VoxGuess::Pcm ? VT_PCM : VT_ADPCM;
     }
     InputBuffer input(file, std::move(start));
-    constexpr int blockSize = static_cast<int>(sizeof unitState().BlockBuffer);
+    // The player hands the device blocks of this many file bytes (decoded, twice as many samples).
+    constexpr int blockSize = 1024;
     // The file is read and decoded a chunk of many blocks at a time, so a long file is decoded on
     // several threads, and the next chunk decodes while this one is handed to the device. The
     // blocks are the same as with one read per block: full ones, then one short (maybe empty).

@@ -230,14 +230,11 @@ private:
         return plan;
     }
 
-    // On large data, segments as short as 32 Ki samples: the reads run side by side only where a
-    // batch is cut, and the first batches (64 Ki frames, doubling) would otherwise go to one
-    // thread until the fourth. The run-in this costs (4 Ki samples a segment) stays in those first
-    // batches. Smaller data keep the usual segments, and so no threads below 768 Ki frames:
-    // starting them costs about 4 ms. Measured from memory, fastest of 5 (usual segments against
-    // 32 Ki): 16-bit mono 700 Ki frames 11.2 against 12.1 ms, 1 Mi 15.0 against 12.1 ms;
-    // 6-channel 64-bit float 400 Ki frames 15.9 against 15.9 ms, 700 Ki 25.1 against 20.3 ms,
-    // 4 Mi 70-85 against 36-40 ms.
+    // On large data, shorter segments than usual: the reads run side by side only where a batch
+    // is cut, and the first batches (which double in size) would otherwise go to one thread each.
+    // The run-in each segment costs stays in those first batches. Smaller data keep the usual
+    // segments, and so start no threads, whose start would cost more than they save
+    // (docs/performance.md has the measurements).
     static ParallelPlan positionalPlan(const WavToVoxOptions& options, int64_t bytes, int frameBytes)
     {
         ParallelPlan positional = plan(options);
