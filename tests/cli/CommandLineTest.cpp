@@ -73,9 +73,9 @@ std::string joined(const QStringList& names)
 
 const char* const WholeUsage =
     "usage: grisp classify FILE...\n"
-    "       grisp vox2wav [-m adpcm|pcm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] VOX...\n"
-    "       grisp wav2vox [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] WAV...\n"
-    "       grisp play [-m adpcm|pcm|auto] [-r RATE] [-d N] VOX\n"
+    "       grisp vox2wav [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] VOX...\n"
+    "       grisp wav2vox [-e adpcm|pcm|ulaw|alaw|sln|gsm] [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] WAV...\n"
+    "       grisp play [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-d N] VOX\n"
     "       grisp record [--raw] [-r RATE] [-d N] [-t SECONDS] VOX\n"
     "       grisp devices\n"
     "       grisp --help | --version | COMMAND --help\n";
@@ -105,7 +105,7 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"vox2wav"}, "vox2wav wants at least one VOX file"},
         {{"wav2vox", "-j", "2"}, "wav2vox wants at least one WAV file"},
         {{"vox2wav", "-x", "a.vox"}, "unknown option -x"},
-        {{"vox2wav", "-m", "mp3", "a.vox"}, "-m wants adpcm, pcm or auto"},
+        {{"vox2wav", "-m", "mp3", "a.vox"}, "-m wants adpcm, pcm, ulaw, alaw, sln, gsm or auto"},
         {{"vox2wav", "-r", "fast", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
         {{"vox2wav", "-r999", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
         {{"vox2wav", "-r", "+8000", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
@@ -119,6 +119,8 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"vox2wav", "-j", "0", "a.vox"}, "-j wants a whole number from 1 to 256"},
         {{"wav2vox", "-j257", "a.wav"}, "-j wants a whole number from 1 to 256"},
         {{"wav2vox", "-m", "pcm", "a.wav"}, "unknown option -m"},
+        {{"wav2vox", "-e", "ulaw8", "a.wav"}, "-e wants adpcm, pcm, ulaw, alaw, sln or gsm"},
+        {{"vox2wav", "-e", "ulaw", "a.vox"}, "unknown option -e"},
         {{"vox2wav", "-o", "", "a.vox"}, "-o wants a file or folder name"},
         {{"vox2wav", "-"}, "- reads standard input: name its output with -o"},
         {{"vox2wav", "a.vox", "-", "b.vox"}, "- reads standard input: name its output with -o"},
@@ -126,7 +128,7 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"vox2wav", "-o", "nowhere", "a.vox", "b.vox"}, "-o nowhere: no such folder (end the name with / to have it made)"},
         {{"vox2wav", "-o", "a.vox", "a.vox", "b.vox"}, "-o a.vox is not a folder, and several inputs go into one"},
         {{"vox2wav", "-o", "a.vox/", "b.vox"}, "-o a.vox/ is not a folder"},
-        {{"play", "-m", "wav", "a.vox"}, "-m wants adpcm, pcm or auto"},
+        {{"play", "-m", "wav", "a.vox"}, "-m wants adpcm, pcm, ulaw, alaw, sln, gsm or auto"},
         {{"record", "-t", "soon", "a.vox"}, "-t wants a number of seconds from 0.001 to 2000000"},
         {{"play", "-d", "10", "a.vox"}, "-d wants a device number from 0 to 9"},
         {{"devices", "all"}, "devices takes no operands"},
