@@ -231,6 +231,5 @@ void OutputFile::commit()
 
 void OutputFile::removeOnSignals()
 {
-    installIfUnhandled(SIGINT);
-    installIfUnhandled(SIGTERM);
+    for (const int signal : EndingSignals) installIfUnhandled(signal);
 }
