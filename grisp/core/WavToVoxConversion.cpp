@@ -26,6 +26,9 @@ using conversion::SameFile;
 // hostile (a rate of 1 would be resampled 8000-fold), not a recording.
 constexpr uint32_t LowestRate = 1000;
 constexpr uint32_t HighestRate = 384000;
+// With a rate asked for, any rate a signed 32-bit field holds (what ffmpeg and the sound APIs
+// take) is resampled; above it the header's rate field is a damaged one (0xFFFFFFFF).
+constexpr uint32_t HighestResampledRate = 0x7FFFFFFF;
 
 // The rate the VOX is written at: the one asked for, else the WAV's own when it is a VOX rate,
 // else otherRatesTo (0: the WAV's own). A WAV whose header leaves the rate unset cannot be
@@ -89,6 +92,8 @@ public:
         const int frames = converter_.mix(data_.get(), n, mixed_.get());
         resampler_->push(mixed_.get(), static_cast<size_t>(frames), quantised);
         if (ended_) resampler_->finish(quantised);
+        // A failed resampler gives no more: reading on would only be thrown away.
+        if (resampler_->failed()) ended_ = true;
         return true;
     }
 
@@ -309,6 +314,10 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
         return Result::input("Unsupported sample rate", wav)
             .withDetail(std::to_string(format.rate) + " per second; without a rate asked for, "
                         + std::to_string(LowestRate) + " to " + std::to_string(HighestRate) + " are taken");
+    if (options.rate > 0 && format.rate > HighestResampledRate)
+        return Result::input("Unsupported sample rate", wav)
+            .withDetail(std::to_string(format.rate) + " per second; with a rate asked for, 1 to "
+                        + std::to_string(HighestResampledRate) + " are taken");
     const uint32_t rate = targetRate(format.rate, options);
     std::optional<Resampler> resampler;
     if (rate != format.rate) {
@@ -352,13 +361,15 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
         dataBytes = source.dataBytes();
         onFile(vox, [&] { buffered.flush(); });
     }
+    if (resampler && resampler->failed())
+        return Result::input("Resampling failed", wav).withDetail(resampler->failure());
     // Data that give no sample (less than one frame, or all of it taken by the filter) are no
     // conversion: the output is not put in place.
     if (dataBytes > 0 && samples == 0)
         return Result::input("The data hold no whole sample frame", wav)
             .withDetail(std::to_string(dataBytes) + " bytes, frames of " + std::to_string(format.frameBytes()));
     onFile(vox, [&] { output.commit(); });
-    const int64_t missing = reader.missingBytes();
+    const uint64_t missing = reader.missingBytes();
     onFile(wav, [&] { reader.close(); });
     // What the user should know: a rate changed that was not asked for, data cut short.
     std::string warning;
