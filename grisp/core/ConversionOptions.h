@@ -19,6 +19,7 @@ struct VoxToWavOptions {
     VoxKind kind = VoxKind::Guess;                   // how the VOX bytes are taken
     int bits = 8;                                    // 8 or 16 bits per WAV sample
     VariantChoice variant = VariantChoice::Dialogic; // ADPCM reconstruction
+    int decoderThreads = 0;                          // threads of the parallel decoder; 0: this machine's
 };
 
 struct WavToVoxOptions {
