@@ -666,7 +666,8 @@ TEST_F(CollectionTest, AFailingFileDoesNotStopTheOthers)
 }
 
 // Many files at once give the same bytes as one at a time, and the messages in input order even
-// when later files finish first (the large ones lead).
+// when later files finish first (the large ones lead); so does the number of jobs chosen when -j
+// is not given.
 TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
 {
     QStringList voxes, wavs;
@@ -685,14 +686,17 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
         wavs << wave;
     }
     voxes.insert(5, "missing.vox");
-    for (const char* folder : {"one", "eight"}) ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+    for (const char* folder : {"one", "eight", "chosen"}) ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
     for (const auto& [command, inputs] : {std::pair{"vox2wav", voxes}, std::pair{"wav2vox", wavs}}) {
         SCOPED_TRACE(command);
         const Result one = grisp(QStringList{command, "-j", "1", "-o", "one"} + inputs);
         const Result eight = grisp(QStringList{command, "-j", "8", "-o", "eight"} + inputs);
+        const Result chosen = grisp(QStringList{command, "-o", "chosen"} + inputs);
         EXPECT_EQ(one.status, 1);
         EXPECT_EQ(eight.status, 1);
+        EXPECT_EQ(chosen.status, 1);
         EXPECT_EQ(eight.errBytes, one.errBytes);
+        EXPECT_EQ(chosen.errBytes, one.errBytes);
         // The messages name the files in input order.
         const std::string expected = std::string(command) == "vox2wav"
                                          ? "grisp: missing.vox: File not found\n"
@@ -705,9 +709,12 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
         const QStringList made = QDir(path("one")).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(made.size(), std::string(command) == "vox2wav" ? 14 : 13);
         EXPECT_EQ(joined(QDir(path("eight")).entryList(QDir::Files | QDir::Hidden)), joined(made));
+        EXPECT_EQ(joined(QDir(path("chosen")).entryList(QDir::Files | QDir::Hidden)), joined(made));
         for (const QString& name : made) {
             EXPECT_EQ(readAll(path("eight/" + name)), readAll(path("one/" + name))) << qPrintable(name);
+            EXPECT_EQ(readAll(path("chosen/" + name)), readAll(path("one/" + name))) << qPrintable(name);
             QFile::remove(path("eight/" + name));
+            QFile::remove(path("chosen/" + name));
             QFile::remove(path("one/" + name));
         }
     }
