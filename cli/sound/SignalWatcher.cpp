@@ -1,9 +1,12 @@
 #include "SignalWatcher.h"
 
+#include "OutputFile.h"
+
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,7 +17,8 @@ namespace {
 // The two ends of the socket pair from the signal handler to the event loop. Only write() is
 // async-signal-safe, so the handler does nothing else.
 int socketEnds[2] = {-1, -1};
-struct sigaction previousInt, previousTerm;
+constexpr auto& Watched = OutputFile::EndingSignals;
+struct sigaction previous[std::size(Watched)];
 
 void onSignal(int)
 {
@@ -38,15 +42,13 @@ SignalWatcher::SignalWatcher(std::function<void()> handler) : handler_(std::move
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
+    for (size_t i = 0; i < std::size(Watched); ++i) sigaction(Watched[i], &action, &previous[i]);
 }
 
 SignalWatcher::~SignalWatcher()
 {
     if (!notifier_) return;
-    sigaction(SIGINT, &previousInt, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
+    for (size_t i = 0; i < std::size(Watched); ++i) sigaction(Watched[i], &previous[i], nullptr);
     notifier_.reset();
     ::close(socketEnds[0]);
     ::close(socketEnds[1]);

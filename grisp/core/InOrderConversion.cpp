@@ -31,6 +31,8 @@ int64_t InOrderConversion::run(SampleSink& sink)
         const int frames = converter_.mix(data_.get(), n, mixed_.get());
         resampler_->push(mixed_.get(), static_cast<size_t>(frames), quantised);
         if (ended) resampler_->finish(quantised);
+        // A failed resampler gives no more: reading on would only be thrown away.
+        if (resampler_->failed()) ended = true;
     }
     sink.finish();
     return dataBytes;

@@ -1,5 +1,5 @@
 // The sample side of WAV files: the format a format chunk declares, and the mixing of the data
-// into unsigned mono samples of 8 or 12 bits, or into mono float samples for a conversion that
+// into unsigned mono samples of 8, 12 or 16 bits, or into mono float samples for a conversion that
 // resamples.
 //
 // Taken: PCM of 8, 16, 24 or 32 bits (8 bits unsigned, wider signed little-endian), IEEE float
@@ -35,7 +35,7 @@ struct SampleFormat {
 
 class SampleConverter {
 public:
-    // bits: the resolution of the samples convert() gives, 8 or 12.
+    // bits: the resolution of the samples convert() gives, 8, 12 or 16.
     SampleConverter(const SampleFormat& format, int bits);
 
     // Converts count input bytes; writes one output sample per frame completed and returns how

@@ -50,7 +50,7 @@ public:
     int read(void* data, int count) { return riff_.read(data, count); }
     void close();
     // After the last read: how many bytes short of its declared size the data chunk ended.
-    int64_t missingBytes() const;
+    uint64_t missingBytes() const;
 
     // A regular file (standard input too, when it is one) can also be read by position, from
     // several threads at once, in place of read(): bytesAvailable() says how much of the data
@@ -74,7 +74,9 @@ private:
     int positional_ = -1;    // the open file's descriptor (the RIFF reader's own), for reads by position
     int64_t fileSize_ = -1;  // its size, as last seen
     SampleFormat format_;
-    int64_t declaredEnd_ = -1; // file offset where the data should end; -1 when open-ended
+    int64_t declaredEnd_ = -1; // file offset where the data should end (at most INT64_MAX); -1 when open-ended
+    uint64_t declaredSize_ = 0; // the data chunk's declared size
+    int64_t dataOffset_ = 0;
 };
 
 } // namespace grisp

@@ -11,6 +11,7 @@
 #include "OutputFile.h"
 #include "Resampler.h"
 #include "SampleSink.h"
+#include "TelephonyEncoder.h"
 #include "WavReader.h"
 
 #include <algorithm>
@@ -29,6 +30,9 @@ using conversion::SameFile;
 // hostile (a rate of 1 would be resampled 8000-fold), not a recording.
 constexpr uint32_t LowestRate = 1000;
 constexpr uint32_t HighestRate = 384000;
+// With a rate asked for, any rate a signed 32-bit field holds (what ffmpeg and the sound APIs
+// take) is resampled; above it the header's rate field is a damaged one (0xFFFFFFFF).
+constexpr uint32_t HighestResampledRate = 0x7FFFFFFF;
 
 // The rate the VOX is written at: the one asked for, else the WAV's own when it is a VOX rate,
 // else otherRatesTo (0: the WAV's own). A WAV whose header leaves the rate unset cannot be
@@ -73,6 +77,45 @@ private:
     int64_t written_ = 0;
 };
 
+// Mu-law, A-law, 16-bit linear or GSM from the source's own 16-bit samples (wider ones rounded to
+// the nearest), so a 16-bit WAV coded as linear keeps every sample. Every write error is about
+// the VOX file.
+class TelephonySink final : public SampleSink {
+public:
+    TelephonySink(OutputBuffer& output, const std::string& vox, VoxKind coding)
+        : output_(output), vox_(vox), encoder_(coding),
+          samples_(std::make_unique_for_overwrite<uint16_t[]>(InOrderConversion::Block)),
+          wide_(std::make_unique_for_overwrite<int16_t[]>(InOrderConversion::Block)),
+          bytes_(std::make_unique_for_overwrite<uint8_t[]>(TelephonyEncoder::mostBytes(InOrderConversion::Block)))
+    {
+    }
+    int bits() const override { return 16; }
+    uint16_t* room(int) override { return samples_.get(); }
+    void added(int count) override
+    {
+        // The source's samples are unsigned, 32768 for silence.
+        for (int i = 0; i < count; ++i) wide_[i] = static_cast<int16_t>(samples_[i] ^ 0x8000);
+        write(encoder_.encode(wide_.get(), static_cast<size_t>(count), bytes_.get()));
+        written_ += count;
+    }
+    void finish() override { write(encoder_.finish(bytes_.get())); }
+    int64_t samples() const override { return written_; }
+
+private:
+    void write(size_t bytes)
+    {
+        if (bytes > 0) onFile(vox_, [&] { output_.write(bytes_.get(), static_cast<int>(bytes)); });
+    }
+
+    OutputBuffer& output_;
+    const std::string& vox_;
+    TelephonyEncoder encoder_;
+    std::unique_ptr<uint16_t[]> samples_;
+    std::unique_ptr<int16_t[]> wide_;
+    std::unique_ptr<uint8_t[]> bytes_;
+    int64_t written_ = 0;
+};
+
 // ADPCM codes from 12-bit samples, gathered straight into the batch encoder's batches. Every
 // write error is about the VOX file.
 class AdpcmSink final : public SampleSink {
@@ -110,6 +153,10 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
         return Result::input("Unsupported sample rate", wav)
             .withDetail(std::to_string(format.rate) + " per second; without a rate asked for, "
                         + std::to_string(LowestRate) + " to " + std::to_string(HighestRate) + " are taken");
+    if (options.rate > 0 && format.rate > HighestResampledRate)
+        return Result::input("Unsupported sample rate", wav)
+            .withDetail(std::to_string(format.rate) + " per second; with a rate asked for, 1 to "
+                        + std::to_string(HighestResampledRate) + " are taken");
     const uint32_t rate = targetRate(format.rate, options);
     std::optional<Resampler> resampler;
     if (rate != format.rate) {
@@ -125,14 +172,18 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
     int64_t dataBytes = 0;
     {
         OutputBuffer buffered(output.file());
+        const bool raw = options.raw || options.coding == VoxKind::Pcm;
+        const bool telephony = !raw && options.coding != VoxKind::Adpcm;
         // ADPCM from a regular file is read by position; everything else in order.
-        if (!options.raw && !resampler && reader.readsByPosition() && reader.bytesAvailable() > ByPositionAbove) {
+        if (!raw && !telephony && !resampler && reader.readsByPosition() && reader.bytesAvailable() > ByPositionAbove) {
             ByPositionConversion conversion(reader, wav, buffered, vox, options);
             dataBytes = conversion.run();
             samples = conversion.samples();
         } else {
             std::unique_ptr<SampleSink> sink;
-            if (options.raw)
+            if (telephony)
+                sink = std::make_unique<TelephonySink>(buffered, vox, options.coding);
+            else if (raw)
                 sink = std::make_unique<RawSink>(buffered, vox);
             else
                 sink = std::make_unique<AdpcmSink>(buffered, vox, options);
@@ -142,13 +193,15 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
         }
         onFile(vox, [&] { buffered.flush(); });
     }
+    if (resampler && resampler->failed())
+        return Result::input("Resampling failed", wav).withDetail(resampler->failure());
     // Data that give no sample (less than one frame, or all of it taken by the filter) are no
     // conversion: the output is not put in place.
     if (dataBytes > 0 && samples == 0)
         return Result::input("The data hold no whole sample frame", wav)
             .withDetail(std::to_string(dataBytes) + " bytes, frames of " + std::to_string(format.frameBytes()));
     onFile(vox, [&] { output.commit(); });
-    const int64_t missing = reader.missingBytes();
+    const uint64_t missing = reader.missingBytes();
     onFile(wav, [&] { reader.close(); });
     // What the user should know: a rate changed that was not asked for, data cut short.
     std::string warning;

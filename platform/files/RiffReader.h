@@ -5,9 +5,11 @@
 // Nothing but the first twelve bytes is read before a file is known to be a RIFF form, so any
 // other input (a device that never ends, say) is refused at once. The walk is bounded by the end
 // of the file, not by the form's declared size, which writers get wrong or leave as a
-// placeholder; it visits at most MaxChunks chunks, so a stream of empty chunks ends too. Sizes in
-// a header are never trusted beyond the file: a size that runs past its end simply ends the read
-// there.
+// placeholder; it takes any number of chunks that fit the file. A pipe has no end to bound it, so
+// there it takes at most as many chunks as PipeChunkBytes of bare chunk headers make, and an
+// endless stream of empty chunks ends too. Sizes in a header are never trusted beyond the file: a
+// size that runs past its end simply ends the read there, and a 64-bit size beyond any file ends
+// at the last offset a file can have.
 //
 // An odd-sized chunk is followed by a pad byte, which some writers leave out. Where the next
 // chunk starts is judged by following the chunks from each of the two places: the reading whose
@@ -50,7 +52,11 @@ struct RiffChunk {
     // 0x7FFFF000): the chunk runs to the end of the file.
     bool openEnded = false;
 
-    int64_t dataEnd() const { return dataOffset + static_cast<int64_t>(size); }
+    // Where the data end, at most the last offset a file can have (ds64 sizes go up to 2^64 - 1).
+    int64_t dataEnd() const
+    {
+        return size > static_cast<uint64_t>(INT64_MAX - dataOffset) ? INT64_MAX : dataOffset + static_cast<int64_t>(size);
+    }
 };
 
 class RiffReader {
@@ -73,8 +79,9 @@ public:
     // an RF64's ds64 chunk). False when the file does not start so. Then the walk stands at the
     // first chunk.
     bool readForm(RiffForm& form, uint32_t formType);
-    // The next chunk of the walk; false at the end of the file, or after MaxChunks chunks. The
-    // position is then at the chunk's data, and reads are not bounded by it (see enter()).
+    // The next chunk of the walk; false at the end of the file, after a chunk that runs to it, or
+    // on a pipe after PipeChunkBytes / 8 chunks. The position is then at the chunk's data, and
+    // reads are not bounded by it (see enter()).
     bool nextChunk(RiffChunk& chunk);
     // Moves the walk past the chunk and its pad byte, where it has one (see above).
     void skip(const RiffChunk& chunk);
@@ -101,7 +108,7 @@ public:
     bool holdExceeded() const { return holdExceeded_; }
 
     static constexpr int64_t HoldLimit = 64 * 1024 * 1024;
-    static constexpr int MaxChunks = 4096;
+    static constexpr int64_t PipeChunkBytes = HoldLimit;
 
 private:
     enum class Fit { Fails, Unsure, Fits };
@@ -126,7 +133,8 @@ private:
     bool holdExceeded_ = false;
     bool seekable_ = true;
     RiffForm form_;
-    int chunks_ = 0;           // chunks the walk has visited
+    int64_t chunks_ = 0;       // chunks the walk has visited
+    bool walkEnded_ = false;   // a chunk ran to the end of the file: nothing follows it
     int64_t judgeFrom_ = 0;    // where the chunk whose pad byte is being judged ends
 };
 
