@@ -4,6 +4,7 @@
 
 #include "Dialogs.h"
 #include "EnhWave.h"
+#include "LossReports.h"
 #include "VoxPlayback.h"
 #include "VoxRecording.h"
 #include "Result.h"
@@ -99,14 +100,16 @@ private:
     void listenTo(TEnhWaveIn& waveIn);
     TEWDataEvent dataHandler();
     grisp::Result beginRecording(const QString& name, bool raw, qint64 sampleLimit);
-    void reportDeviceLost();
+    // Shows "Sound device lost" once per outage (LossReports) and emits deviceLost.
+    void reportDeviceLost(const QObject* device);
 
     playmodes voxType_ = VT_EURISTIC;
+    grisp::LossReports losses_;
     QPointer<TEnhWaveOut> waveOut_;
     QPointer<TEnhWaveIn> waveIn_;
     grisp::VoxPlayback playback_{{[this](qint64 played) { emit playbackProgress(played); },
-                                  [this] { emit playbackFinished(); }, [this] { reportDeviceLost(); }}};
+                                  [this] { emit playbackFinished(); }, [this] { reportDeviceLost(waveOut_); }}};
     grisp::VoxRecording recording_{{[this](qint64 recorded) { emit recordingProgress(recorded); },
-                                    [this] { emit recordingFinished(); }, [this] { reportDeviceLost(); },
+                                    [this] { emit recordingFinished(); }, [this] { reportDeviceLost(waveIn_); },
                                     [] { ShowMessage(QStringLiteral("Nothing was recorded")); }}};
 };
