@@ -7,6 +7,8 @@
 #include "FaultSupport.h"
 #include "FileListBox.h"
 #include "FilterComboBox.h"
+#include "Gsm.h"
+#include "MuLaw.h"
 #include "PipeFeeder.h"
 #include "PulseModule.h"
 #include "SoundCommandsSupport.h"
@@ -154,6 +156,69 @@ TEST_F(WindowSound, SelectingByClickAndByArrowKeyShowsTheGuessAndPlaysTheFile)
     EXPECT_LT(adpcmAt, pcmAt);
     EXPECT_TRUE(beeps.empty());
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// A mu-law file in Mulaw mode and a GSM file in Gsm mode are heard as their decoded samples, one
+// after the other, and an ADPCM file after them still plays in its own mode.
+TEST_F(WindowSound, MulawAndGsmFilesAreHeardInTheirModes)
+{
+    // A 500 Hz tone in mu-law, a sliding tone (speech-like in pitch) in GSM, 16-bit before coding.
+    std::vector<int16_t> tone(8000), slide(8000);
+    for (int i = 0; i < 8000; ++i) {
+        tone[size_t(i)] = int16_t(std::lround(20000 * std::sin(2 * M_PI * 500.0 * i / 8000)));
+        slide[size_t(i)] = int16_t(std::lround(16000 * std::sin(2 * M_PI * (300.0 + 0.05 * i) * i / 8000)));
+    }
+    QByteArray mulaw(8000, '\0');
+    EncodeMuLaw(tone.data(), reinterpret_cast<uint8_t*>(mulaw.data()), tone.size());
+    writeAll(path("tone.ul"), mulaw);
+    const size_t frames = slide.size() / GsmFrameSamples;
+    QByteArray gsm(qsizetype(frames * GsmFrameBytes), '\0');
+    GsmEncoder().encode(slide.data(), reinterpret_cast<uint8_t*>(gsm.data()), frames);
+    writeAll(path("slide.gsm"), gsm);
+    // What each should sound as, at the capture's 8 bits.
+    const auto eightBit = [](const std::vector<int16_t>& samples) {
+        std::vector<uint8_t> out;
+        for (int16_t v : samples) out.push_back(uint8_t(std::min((v + 32768 + 128) >> 8, 255)));
+        return out;
+    };
+    std::vector<int16_t> mulawDecoded(8000), gsmDecoded(frames * GsmFrameSamples);
+    DecodeMuLaw(reinterpret_cast<const uint8_t*>(mulaw.constData()), mulawDecoded.data(), 8000);
+    ASSERT_EQ(GsmDecoder().decode(reinterpret_cast<const uint8_t*>(gsm.constData()), gsmDecoded.data(), frames), frames);
+    files->Update();
+    pick(filter, 3); // telephony files
+    ASSERT_EQ(filter->currentText(), QStringLiteral("telephony files"));
+    QComboBox* mode = form->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+
+    soundtest::Capture capture(8000);
+    ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
+    pick(mode, 3);
+    ASSERT_EQ(grisper->VoxType(), VT_ULAW);
+    ASSERT_TRUE(clickEntry("tone.ul"));
+    ASSERT_TRUE(out->Playing());
+    ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+    const size_t gsmFrom = capture.samples().size();
+    pick(mode, 6);
+    ASSERT_EQ(grisper->VoxType(), VT_GSM);
+    ASSERT_TRUE(clickEntry("slide.gsm"));
+    ASSERT_TRUE(out->Playing());
+    ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+    pick(mode, 0);
+    ASSERT_TRUE(clickEntry("a.vox"));
+    ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+    ASSERT_TRUE(capture.waitForSound(15000, Generous));
+    ASSERT_TRUE(capture.waitForSamples(capture.samples().size() + 4000, Generous));
+    capture.stop();
+
+    const std::vector<uint8_t> heard = capture.samples();
+    const std::vector<uint8_t> afterMulaw(heard.begin() + long(gsmFrom), heard.end());
+    const double mulawHeard = bestCorrelation(heard, middle(eightBit(mulawDecoded), 2000));
+    const double gsmHeard = bestCorrelation(afterMulaw, middle(eightBit(gsmDecoded), 2000));
+    const double adpcmHeard = bestCorrelation(afterMulaw, middle(adpcmTone, 2000));
+    std::printf("mu-law heard with correlation %.3f, GSM %.3f, ADPCM after them %.3f\n", mulawHeard, gsmHeard, adpcmHeard);
+    EXPECT_GT(mulawHeard, 0.9);
+    EXPECT_GT(gsmHeard, 0.9);
+    EXPECT_GT(adpcmHeard, 0.9);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u',').toStdString();
 }
 
 // What the server holds queued for the window's playback stream ("Buffer Latency" in pactl list
