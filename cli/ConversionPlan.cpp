@@ -72,10 +72,14 @@ struct Identity {
     auto operator<=>(const Identity&) const = default;
 };
 
-Identity identityOf(const std::string& path)
+// size: set to the size of an existing regular file.
+Identity identityOf(const std::string& path, int64_t* size = nullptr)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return {0, st.st_dev, st.st_ino, {}};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (size && S_ISREG(st.st_mode)) *size = st.st_size;
+        return {0, st.st_dev, st.st_ino, {}};
+    }
     if (::stat(folderOf(path).c_str(), &st) == 0) return {1, st.st_dev, st.st_ino, baseOf(path)};
     return {2, 0, 0, path};
 }
@@ -143,7 +147,7 @@ void ConversionPlan::findClashes()
     const std::string stream = grisp::StandardStream;
     std::map<Identity, size_t> inputs, outputs;
     for (size_t i = 0; i < jobs_.size(); ++i)
-        if (jobs_[i].input != stream) inputs.emplace(identityOf(jobs_[i].input), i);
+        if (jobs_[i].input != stream) inputs.emplace(identityOf(jobs_[i].input, &jobs_[i].inputBytes), i);
     for (size_t i = 0; i < jobs_.size(); ++i) {
         const FileJob& job = jobs_[i];
         if (job.output == stream) continue;

@@ -14,6 +14,7 @@
 // their name, so "a.wav" and "./a.wav" are one file.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ namespace cli {
 struct FileJob {
     std::string input;
     std::string output;
+    int64_t inputBytes = -1; // the input's size, when the plan looked it up (several regular files)
 };
 
 class ConversionPlan {

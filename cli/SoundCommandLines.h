@@ -21,7 +21,7 @@ inline constexpr SoundCommandLine RecordLine{
     "  --raw       store raw 8-bit PCM instead of ADPCM\n"
     "  -r RATE     samples per second, 1000 to 48000 (default 8000)\n"
     "  -d N        the input device numbered N by \"grisp devices\" (default: the system's)\n"
-    "  -t SECONDS  stop after that long; else SIGINT or SIGTERM stops the recording\n"};
+    "  -t SECONDS  stop after that long; else a signal stops it (Ctrl-C, SIGTERM, SIGHUP)\n"};
 inline constexpr SoundCommandLine DevicesLine{"devices", "devices", "Lists the output and input devices.\n"};
 
 inline constexpr SoundCommandLine SoundCommandLines[] = {PlayLine, RecordLine, DevicesLine};

@@ -17,7 +17,8 @@ std::string WavToVoxCommand::details() const
            "  -r RATE    resample to RATE samples per second, 1000 to 48000 (default: 6000 and 8000\n"
            "             are kept, other rates go to 8000)\n"
            "  --variant  the ADPCM reconstruction the codes are made for: dialogic (default) or rounded\n"
-           "  -j N       convert up to N files at once (default: one per processor)\n"
+           "  -j N       convert up to N files at once (default: as many as the files gain from,\n"
+           "             more for larger files, at most one per processor)\n"
            "  -o OUT     the output of a single input, or the folder for several (OUT/ is made when\n"
            "             missing); - for standard output\n"
            "  wav2vox IN.wav OUT.vox names the output too (with -e also OUT.ul, .ulaw, .al, .alaw, .sln,\n"
@@ -55,9 +56,9 @@ int WavToVoxCommand::run(const Arguments& arguments)
         ConsoleMessages::write(failure);
         return 1;
     }
-    return JobRunner::run(plan.jobs(), jobs, [options](const FileJob& job, int encoderThreads) {
+    return JobRunner::run(plan.jobs(), jobs, [options](const FileJob& job, int coderThreads) {
         grisp::WavToVoxOptions mine = options;
-        mine.encoderThreads = encoderThreads;
+        mine.encoderThreads = coderThreads;
         return grisp::convertWavToVox(job.input, job.output, mine);
     });
 }

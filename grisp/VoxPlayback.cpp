@@ -9,7 +9,6 @@
 #include "InputBuffer.h"
 #include "ParallelDecoder.h"
 #include "TelephonyDecoder.h"
-#include "UnitState.h"
 #include "WaveAudio.h"
 
 #include <QFileInfo>
@@ -89,7 +88,8 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
         file.close();
         return sounds ? Result::success() : Result::input("Input file is not GSM 06.10", path);
     }
-    constexpr int blockSize = static_cast<int>(sizeof unitState().BlockBuffer);
+    // The player hands the device blocks of this many file bytes (decoded, twice as many samples).
+    constexpr int blockSize = 1024;
     // The file is read and decoded a chunk of many blocks at a time, so a long file is decoded on
     // several threads, and the next chunk decodes while this one is handed to the device. The
     // blocks are the same as with one read per block: full ones, then one short (maybe empty).
@@ -158,7 +158,7 @@ bool VoxPlayback::queueWide(TEnhWaveOut& waveOut, InputBuffer& input, VoxKind ki
 {
     // Blocks of as many samples as an 8-bit PCM block holds, twice the bytes; full ones, then one
     // short (maybe empty), as in queueFile.
-    constexpr size_t blockSamples = sizeof unitState().BlockBuffer;
+    constexpr size_t blockSamples = 1024;
     constexpr int chunkBytes = 1024 * static_cast<int>(blockSamples);
     std::vector<uint8_t> codes(chunkBytes);
     std::vector<int16_t> samples;

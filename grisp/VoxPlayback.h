@@ -16,11 +16,11 @@
 #include <functional>
 #include <memory>
 
-class ParallelDecoder;
 class TEnhWaveOut;
 
 namespace grisp {
 
+class ParallelDecoder;
 class InputBuffer;
 
 class VoxPlayback {

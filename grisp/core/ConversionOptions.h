@@ -21,6 +21,7 @@ struct VoxToWavOptions {
     int bits = 0;                                    // 8 or 16 bits per WAV sample; 0: the coding's own
                                                      // (8 for ADPCM and PCM, else 16)
     VariantChoice variant = VariantChoice::Dialogic; // ADPCM reconstruction
+    int decoderThreads = 0;                          // threads of the parallel decoder; 0: this machine's
 };
 
 struct WavToVoxOptions {

@@ -12,7 +12,7 @@
 #include "VariantChoice.h"
 #include "VoxCodings.h"
 #include "VoxExcerpt.h"
-#include "WavContainer.h"
+#include "WavReader.h"
 
 #include <algorithm>
 #include <bit>
@@ -44,6 +44,7 @@ struct Output {
     VoxKind kind; // not Guess
     bool sixteen; // 16-bit samples, else 8-bit
     AdpcmVariant variant;
+    int threads; // of the parallel decoder, at most; 0: this machine's
 };
 
 // A block of codes or PCM bytes as the WAV's samples; returns the bytes put in out. 16-bit
@@ -110,14 +111,15 @@ constexpr int64_t ParallelFrom = 1 << 20;
 constexpr int ParallelChunk = 4 << 20; // bytes of codes
 
 // The plan for a parallel decode, or nothing when the input is short or one processor is all
-// there is. A short input asks nothing of the system.
+// there is (or all this conversion may take). A short input asks nothing of the system.
 std::optional<ParallelDecodePlan> parallelPlan(const Output& format, int64_t inputSize)
 {
     // The 16-bit samples go to the file as the decoder leaves them, so they must be little-endian.
     if (format.kind != VoxKind::Adpcm || inputSize < ParallelFrom ||
         (format.sixteen && std::endian::native != std::endian::little))
         return std::nullopt;
-    const ParallelDecodePlan plan = ParallelDecodePlan::forThisMachine();
+    ParallelDecodePlan plan = ParallelDecodePlan::forThisMachine();
+    if (format.threads > 0) plan.threads = std::min(plan.threads, format.threads);
     if (plan.threads <= 1) return std::nullopt;
     return plan;
 }
@@ -270,7 +272,7 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
         std::vector<uint8_t> start = std::move(excerpt.start);
         const VoxCoding* coding = codingOf(kind);
         const int bits = options.bits != 0 ? options.bits : coding ? coding->wavBits : 8;
-        const Output format{options.rate, kind, bits == 16, variant};
+        const Output format{options.rate, kind, bits == 16, variant, options.decoderThreads};
         const std::string warning = writeWav(input, status.regularSize, std::move(start), vox, wav, format);
         if (!warning.empty()) return Result::warning(warning, vox);
     } catch (const FileError& error) {

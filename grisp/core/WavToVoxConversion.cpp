@@ -8,7 +8,7 @@
 #include "OutputFile.h"
 #include "Resampler.h"
 #include "TelephonyEncoder.h"
-#include "WavContainer.h"
+#include "WavReader.h"
 
 #include <algorithm>
 #include <exception>
@@ -26,6 +26,9 @@ using conversion::SameFile;
 // hostile (a rate of 1 would be resampled 8000-fold), not a recording.
 constexpr uint32_t LowestRate = 1000;
 constexpr uint32_t HighestRate = 384000;
+// With a rate asked for, any rate a signed 32-bit field holds (what ffmpeg and the sound APIs
+// take) is resampled; above it the header's rate field is a damaged one (0xFFFFFFFF).
+constexpr uint32_t HighestResampledRate = 0x7FFFFFFF;
 
 // The rate the VOX is written at: the one asked for, else the WAV's own when it is a VOX rate,
 // else otherRatesTo (0: the WAV's own). A WAV whose header leaves the rate unset cannot be
@@ -89,6 +92,8 @@ public:
         const int frames = converter_.mix(data_.get(), n, mixed_.get());
         resampler_->push(mixed_.get(), static_cast<size_t>(frames), quantised);
         if (ended_) resampler_->finish(quantised);
+        // A failed resampler gives no more: reading on would only be thrown away.
+        if (resampler_->failed()) ended_ = true;
         return true;
     }
 
@@ -270,14 +275,11 @@ private:
         return plan;
     }
 
-    // On large data, segments as short as 32 Ki samples: the reads run side by side only where a
-    // batch is cut, and the first batches (64 Ki frames, doubling) would otherwise go to one
-    // thread until the fourth. The run-in this costs (4 Ki samples a segment) stays in those first
-    // batches. Smaller data keep the usual segments, and so no threads below 768 Ki frames:
-    // starting them costs about 4 ms. Measured from memory, fastest of 5 (usual segments against
-    // 32 Ki): 16-bit mono 700 Ki frames 11.2 against 12.1 ms, 1 Mi 15.0 against 12.1 ms;
-    // 6-channel 64-bit float 400 Ki frames 15.9 against 15.9 ms, 700 Ki 25.1 against 20.3 ms,
-    // 4 Mi 70-85 against 36-40 ms.
+    // On large data, shorter segments than usual: the reads run side by side only where a batch
+    // is cut, and the first batches (which double in size) would otherwise go to one thread each.
+    // The run-in each segment costs stays in those first batches. Smaller data keep the usual
+    // segments, and so start no threads, whose start would cost more than they save
+    // (docs/performance.md has the measurements).
     static ParallelPlan positionalPlan(const WavToVoxOptions& options, int64_t bytes, int frameBytes)
     {
         ParallelPlan positional = plan(options);
@@ -312,6 +314,10 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
         return Result::input("Unsupported sample rate", wav)
             .withDetail(std::to_string(format.rate) + " per second; without a rate asked for, "
                         + std::to_string(LowestRate) + " to " + std::to_string(HighestRate) + " are taken");
+    if (options.rate > 0 && format.rate > HighestResampledRate)
+        return Result::input("Unsupported sample rate", wav)
+            .withDetail(std::to_string(format.rate) + " per second; with a rate asked for, 1 to "
+                        + std::to_string(HighestResampledRate) + " are taken");
     const uint32_t rate = targetRate(format.rate, options);
     std::optional<Resampler> resampler;
     if (rate != format.rate) {
@@ -355,13 +361,15 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
         dataBytes = source.dataBytes();
         onFile(vox, [&] { buffered.flush(); });
     }
+    if (resampler && resampler->failed())
+        return Result::input("Resampling failed", wav).withDetail(resampler->failure());
     // Data that give no sample (less than one frame, or all of it taken by the filter) are no
     // conversion: the output is not put in place.
     if (dataBytes > 0 && samples == 0)
         return Result::input("The data hold no whole sample frame", wav)
             .withDetail(std::to_string(dataBytes) + " bytes, frames of " + std::to_string(format.frameBytes()));
     onFile(vox, [&] { output.commit(); });
-    const int64_t missing = reader.missingBytes();
+    const uint64_t missing = reader.missingBytes();
     onFile(wav, [&] { reader.close(); });
     // What the user should know: a rate changed that was not asked for, data cut short.
     std::string warning;

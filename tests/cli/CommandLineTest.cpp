@@ -15,6 +15,7 @@
 #include <cstring>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <cstdlib>
 #include <unistd.h>
@@ -22,6 +23,23 @@
 using namespace testfiles;
 
 namespace {
+
+// SIGQUIT ends a process with a core dump; the programs this test starts while one lives leave
+// none in the test folder.
+class NoCoreDumps {
+public:
+    NoCoreDumps()
+    {
+        ::getrlimit(RLIMIT_CORE, &saved_);
+        rlimit none = saved_;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_CORE, &none);
+    }
+    ~NoCoreDumps() { ::setrlimit(RLIMIT_CORE, &saved_); }
+
+private:
+    rlimit saved_ {};
+};
 
 struct Result {
     int status = -1;
@@ -334,11 +352,13 @@ TEST_F(CommandLineTest, ReadOnlyTargetIsNotReplaced)
     EXPECT_EQ(readAll(path("locked.wav")), "old");
 }
 
-// SIGINT or SIGTERM in the middle of a long conversion (its input a pipe that the test holds
-// open) ends it as the signal does, removes the unfinished file and leaves the old output.
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT in the middle of a long conversion (its input a pipe that
+// the test holds open) ends it as the signal does, removes the unfinished file and leaves the old
+// output.
 TEST_F(CommandLineTest, SignalMidConversionLeavesTheOldOutput)
 {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    NoCoreDumps noCores;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         for (const char* command : {"vox2wav", "wav2vox"}) {
             SCOPED_TRACE(std::string(command) + " signal " + std::to_string(signal));
             const QString output = path(command == std::string("vox2wav") ? "old.wav" : "old.vox");
@@ -366,6 +386,7 @@ TEST_F(CommandLineTest, SignalMidConversionLeavesTheOldOutput)
             ::kill(static_cast<pid_t>(process.processId()), signal);
             ASSERT_TRUE(process.waitForFinished(10000));
             EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+            EXPECT_EQ(process.exitCode(), signal) << "ended by another signal";
             EXPECT_EQ(readAll(output), "the old output");
             EXPECT_TRUE(QDir(dir.path()).entryList({".old.*"}, QDir::Files | QDir::Hidden).isEmpty());
         }
@@ -645,7 +666,8 @@ TEST_F(CollectionTest, AFailingFileDoesNotStopTheOthers)
 }
 
 // Many files at once give the same bytes as one at a time, and the messages in input order even
-// when later files finish first (the large ones lead).
+// when later files finish first (the large ones lead); so does the number of jobs chosen when -j
+// is not given.
 TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
 {
     QStringList voxes, wavs;
@@ -664,14 +686,17 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
         wavs << wave;
     }
     voxes.insert(5, "missing.vox");
-    for (const char* folder : {"one", "eight"}) ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+    for (const char* folder : {"one", "eight", "chosen"}) ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
     for (const auto& [command, inputs] : {std::pair{"vox2wav", voxes}, std::pair{"wav2vox", wavs}}) {
         SCOPED_TRACE(command);
         const Result one = grisp(QStringList{command, "-j", "1", "-o", "one"} + inputs);
         const Result eight = grisp(QStringList{command, "-j", "8", "-o", "eight"} + inputs);
+        const Result chosen = grisp(QStringList{command, "-o", "chosen"} + inputs);
         EXPECT_EQ(one.status, 1);
         EXPECT_EQ(eight.status, 1);
+        EXPECT_EQ(chosen.status, 1);
         EXPECT_EQ(eight.errBytes, one.errBytes);
+        EXPECT_EQ(chosen.errBytes, one.errBytes);
         // The messages name the files in input order.
         const std::string expected = std::string(command) == "vox2wav"
                                          ? "grisp: missing.vox: File not found\n"
@@ -684,9 +709,12 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
         const QStringList made = QDir(path("one")).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(made.size(), std::string(command) == "vox2wav" ? 14 : 13);
         EXPECT_EQ(joined(QDir(path("eight")).entryList(QDir::Files | QDir::Hidden)), joined(made));
+        EXPECT_EQ(joined(QDir(path("chosen")).entryList(QDir::Files | QDir::Hidden)), joined(made));
         for (const QString& name : made) {
             EXPECT_EQ(readAll(path("eight/" + name)), readAll(path("one/" + name))) << qPrintable(name);
+            EXPECT_EQ(readAll(path("chosen/" + name)), readAll(path("one/" + name))) << qPrintable(name);
             QFile::remove(path("eight/" + name));
+            QFile::remove(path("chosen/" + name));
             QFile::remove(path("one/" + name));
         }
     }
@@ -798,10 +826,11 @@ QStringList temporaries(const QString& folder)
     return QDir(folder).entryList({".*.grisp-*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-// SIGINT or SIGTERM while four long conversions run at once removes every unfinished output.
+// An ending signal while four long conversions run at once removes every unfinished output.
 TEST_F(CommandLineTest, SignalDuringParallelJobsLeavesNoTemporaryFiles)
 {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    NoCoreDumps noCores;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         QTemporaryDir folder;
         HeldInputs inputs(folder.path(), 4);

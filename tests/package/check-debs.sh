@@ -29,6 +29,8 @@ for package in "$runtime" "$dev" "$symbols"; do
 done
 dpkg-deb -x "$runtime" "$work/runtime"
 dpkg-deb -x "$dev" "$work/dev"
+# The shared library beside its development files, as the two are installed.
+dpkg-deb -x "$(echo "$work"/out/libgrisp0_"$version"_*.deb)" "$work/dev"
 dpkg-deb -x "$symbols" "$work/symbols"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 

@@ -6,7 +6,7 @@
 #include "Conversions.h"
 #include "CoreFixture.h"
 #include "VoxCodings.h"
-#include "WavContainer.h"
+#include "WavReader.h"
 
 #include <cstdio>
 #include <cstdlib>

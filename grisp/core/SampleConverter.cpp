@@ -1,4 +1,4 @@
-#include "WavFormat.h"
+#include "SampleConverter.h"
 
 #include "LittleEndian.h"
 
