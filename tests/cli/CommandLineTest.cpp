@@ -905,4 +905,73 @@ TEST_F(CollectionTest, OptionsReachTheConversions)
     EXPECT_EQ(readAll(path("6k.vox")).size(), 4500 / 2);
 }
 
+// wav2vox -e: each coding's output gets its own extension, the two-name form takes the telephony
+// extensions only once a coding is named (else the second name is one more input), and -m reads
+// each coding back: the linear one gives the WAV's own samples.
+TEST_F(CommandLineTest, EachCodingHasItsExtensionAndReadsBack)
+{
+    QByteArray samples;
+    for (int i = 0; i < 4000; ++i) samples += le16(static_cast<unsigned>(std::lround(12000 * std::sin(i * 0.11))) & 0xFFFF);
+    writeAll(path("call.wav"), wav(format(1, 1, 16), samples));
+    const struct {
+        const char* coding;
+        const char* extension;
+        qsizetype size;     // bytes of 4000 samples
+        unsigned wavBits;   // of vox2wav -m CODING by default
+    } cases[] = {
+        {"adpcm", "vox", 2000, 8}, {"pcm", "vox", 4000, 8}, {"ulaw", "ul", 4000, 16},
+        {"alaw", "al", 4000, 16},  {"sln", "sln", 8000, 16}, {"gsm", "gsm", 25 * 33, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coding);
+        const QString output = QStringLiteral("call.") + c.extension;
+        QFile::remove(path(output));
+        Result result = grisp({"wav2vox", "-e", c.coding, "call.wav"});
+        ASSERT_EQ(result.status, 0) << qPrintable(result.err);
+        EXPECT_EQ(readAll(path(output)).size(), c.size);
+        result = grisp({"vox2wav", "-m", c.coding, output, "back.wav"});
+        ASSERT_EQ(result.status, 0) << qPrintable(result.err);
+        const QByteArray back = readAll(path("back.wav"));
+        EXPECT_EQ(field16(back, 34), c.wavBits);
+        if (QByteArray(c.coding) == "sln") EXPECT_EQ(back.mid(44), samples);
+    }
+
+    for (const char* name : {"out.ul", "out.ulaw", "out.al", "out.alaw", "out.sln", "out.raw", "out.gsm", "out.vox"}) {
+        SCOPED_TRACE(name);
+        const Result result = grisp({"wav2vox", "-e", "alaw", "call.wav", name});
+        EXPECT_EQ(result.status, 0) << qPrintable(result.err);
+        EXPECT_EQ(readAll(path(name)), readAll(path("call.al")));
+    }
+    // Without -e the second name is another input, and the first goes to call.vox as ADPCM.
+    const Result two = grisp({"wav2vox", "call.wav", "missing.ul"});
+    EXPECT_EQ(two.status, 1);
+    EXPECT_EQ(two.errBytes, "grisp: missing.ul: Could not open (No such file or directory)\n");
+    EXPECT_EQ(readAll(path("call.vox")).size(), 2000);
+    // -b 8 asks for 8 bits of any coding.
+    ASSERT_EQ(grisp({"vox2wav", "-m", "ulaw", "-b", "8", "call.ul", "eight.wav"}).status, 0);
+    EXPECT_EQ(field16(readAll(path("eight.wav")), 34), 8u);
+    EXPECT_EQ(readAll(path("eight.wav")).size(), 44 + 4000);
+}
+
+// The way such files travel: prompts made by espeak-ng and sox, coded by a glob into a folder,
+// checked against sox's own coding, and telephony files from ffmpeg through a pipe into sox.
+TEST_F(CommandLineTest, GlobsAndPipesBetweenSoxFfmpegAndGrisp)
+{
+    if (shell("for t in sox espeak-ng ffmpeg; do command -v $t >/dev/null || exit 1; done").status != 0)
+        GTEST_SKIP() << "sox, espeak-ng and ffmpeg are needed";
+    const Result made = shell(
+        "for w in welcome goodbye 'please hold'; do espeak-ng -w voice \"$w\" && "
+        "sox -R -t wav voice -r 8000 -b 16 -c 1 \"prompt $w.wav\" norm -3 || exit 1; done && "
+        "\"$GRISP\" wav2vox -e gsm -o gsm/ *.wav && \"$GRISP\" wav2vox -e ulaw -o ul/ prompt*.wav && "
+        "for f in *.wav; do b=${f%.wav}; sox -R -D \"$f\" \"$b.gsm\" && cmp \"gsm/$b.gsm\" \"$b.gsm\" && "
+        "sox -R -D \"$f\" -t ul \"$b.ul\" && cmp \"ul/$b.ul\" \"$b.ul\" || exit 1; done && "
+        "ffmpeg -nostdin -v error -i 'prompt please hold.wav' -f alaw - | \"$GRISP\" vox2wav -m alaw - -o - | "
+        "sox -V1 -t wav - -t raw piped.raw && ffmpeg -nostdin -v error -i 'prompt please hold.wav' -f alaw ff.al && "
+        "sox -t al -r 8000 -c 1 ff.al -t raw -e signed-integer -b 16 direct.raw && cmp piped.raw direct.raw && "
+        "head -c 1000 gsm/'prompt welcome.gsm' | \"$GRISP\" vox2wav -m gsm - -o cut.wav");
+    EXPECT_EQ(made.status, 0) << qPrintable(made.err);
+    EXPECT_EQ(made.errBytes, "grisp: -: ends with a partial GSM frame (10 bytes), left out\n");
+    EXPECT_EQ(field32(readAll(path("cut.wav")), 40), 30u * 320);
+}
+
 } // namespace
