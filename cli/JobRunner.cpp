@@ -1,8 +1,9 @@
 #include "JobRunner.h"
 
 #include "ConsoleMessages.h"
+#include "JobCount.h"
 #include "OutputFile.h"
-#include "Processors.h"
+#include "UsableProcessors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,11 +25,11 @@ struct Outcome {
     bool done = false;
 };
 
-Outcome attempt(const FileJob& job, int encoderThreads, const JobRunner::Work& work)
+Outcome attempt(const FileJob& job, int coderThreads, const JobRunner::Work& work)
 {
     Outcome outcome;
     try {
-        const grisp::Result result = work(job, encoderThreads);
+        const grisp::Result result = work(job, coderThreads);
         outcome.lines = ConsoleMessages::lines(result);
         outcome.failed = !result;
     } catch (const std::exception& error) {
@@ -48,14 +49,14 @@ int JobRunner::processors()
 int JobRunner::run(const std::vector<FileJob>& jobs, int parallel, const Work& work)
 {
     const int cores = processors();
-    if (parallel <= 0) parallel = cores;
+    if (parallel <= 0) parallel = JobCount::forWork(jobs, cores);
     const size_t running = std::min(jobs.size(), static_cast<size_t>(parallel));
-    const int encoderThreads = std::max(1, cores / static_cast<int>(std::max<size_t>(running, 1)));
+    const int coderThreads = std::max(1, cores / static_cast<int>(std::max<size_t>(running, 1)));
     bool anyFailed = false;
 
     if (running <= 1) {
         for (const FileJob& job : jobs) {
-            const Outcome outcome = attempt(job, encoderThreads, work);
+            const Outcome outcome = attempt(job, coderThreads, work);
             ConsoleMessages::write(outcome.lines);
             anyFailed |= outcome.failed;
         }
@@ -68,7 +69,7 @@ int JobRunner::run(const std::vector<FileJob>& jobs, int parallel, const Work& w
     std::atomic<size_t> next{0};
     const auto worker = [&] {
         for (size_t i; (i = next++) < jobs.size();) {
-            Outcome outcome = attempt(jobs[i], encoderThreads, work);
+            Outcome outcome = attempt(jobs[i], coderThreads, work);
             const std::lock_guard lock(mutex);
             outcomes[i] = std::move(outcome);
             outcomes[i].done = true;

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace grisp {
+
 namespace {
 
 // The temporary files a signal handler must remove: one slot per output being written, so
@@ -233,3 +235,5 @@ void OutputFile::removeOnSignals()
 {
     for (const int signal : EndingSignals) installIfUnhandled(signal);
 }
+
+} // namespace grisp

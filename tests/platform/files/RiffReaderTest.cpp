@@ -1,7 +1,7 @@
 // The RIFF chunk reader: the form at the start or nothing, the walk, bounds, the pad byte, and
 // holding bytes of a pipe.
 #include "PlainFiles.h"
-#include "Riff.h"
+#include "RiffReader.h"
 
 #include <gtest/gtest.h>
 

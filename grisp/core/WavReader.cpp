@@ -1,4 +1,4 @@
-#include "WavContainer.h"
+#include "WavReader.h"
 
 #include "Conversions.h"
 #include "LittleEndian.h"

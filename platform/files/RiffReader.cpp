@@ -1,4 +1,4 @@
-#include "Riff.h"
+#include "RiffReader.h"
 
 #include "LittleEndian.h"
 
