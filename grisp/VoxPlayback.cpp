@@ -5,6 +5,7 @@
 #include "ByteFile.h"
 #include "ClassifyVox.h"
 #include "EnhWave.h"
+#include "FileError.h"
 #include "FileNames.h"
 #include "InputBuffer.h"
 #include "ParallelDecoder.h"
@@ -62,12 +63,19 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
     const std::string path = fileNameBytes(name);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        // Said as a file that is not there, with the system's reason beside it.
+        const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
         const EInOutError missing = ByteFile::errorFor(ENOENT, path);
-        return Result::inOut(missing.ErrorCode(), missing.what(), path);
+        return openFailure(EInOutError(missing.ErrorCode(), missing.what(), reason), path);
     }
     // The guess and the playback read one open file: what the guess read is played, never read
     // again, so a pipe plays like the file.
-    ByteFile file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+    ByteFile file;
+    try {
+        file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+    } catch (const EInOutError& error) {
+        return openFailure(error, path);
+    }
     std::vector<uint8_t> start;
     playmodes kind = voxType;
     if (kind == VT_EURISTIC) {

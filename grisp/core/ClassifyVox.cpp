@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace grisp {
@@ -177,13 +178,19 @@ VoxGuess guessVox(ByteFile& file, std::vector<uint8_t>& start)
 
 Result classifyVox(const std::string& path, VoxGuess& guess)
 {
+    ByteFile file;
     try {
-        ByteFile file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+        file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+    } catch (const EInOutError& error) {
+        return openFailure(error, path);
+    }
+    try {
         std::vector<uint8_t> start;
         guess = guessVox(file, start);
         file.close();
     } catch (const EInOutError& error) {
-        return FileError(error, path).result();
+        // A folder opens, and its first read says what it is: a file that could not be opened.
+        return FileError(error, path, error.systemError() == EISDIR).result();
     }
     return Result::success();
 }

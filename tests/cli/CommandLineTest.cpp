@@ -195,7 +195,7 @@ TEST_F(CommandLineTest, ClassifyReportsEachFileAndGoesOnPastAFailure)
     const Result result = grisp({"classify", "a.vox", "missing.vox", "b.vox", "c.wav"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "a.vox: PCM\nb.vox: ADPCM\nc.wav: RIFF\n");
-    EXPECT_EQ(result.err, "grisp: missing.vox: File not found\n");
+    EXPECT_EQ(result.err, "grisp: missing.vox: File not found (No such file or directory)\n");
 
     const Result good = grisp({"classify", "a.vox", "c.wav"});
     EXPECT_EQ(good.status, 0);
@@ -241,7 +241,7 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
         const char* err;
     } cases[] = {
         {{"vox2wav", "c.wav", "out.wav"}, "grisp: c.wav: Input file is not a dialogic kind VOX\n"},
-        {{"vox2wav", "missing.vox"}, "grisp: missing.vox: File not found\n"},
+        {{"vox2wav", "missing.vox"}, "grisp: missing.vox: File not found (No such file or directory)\n"},
         {{"vox2wav", "call.vox", "no/folder/out.wav"}, "grisp: no/folder/out.wav: Path not found\n"},
         {{"vox2wav", "-o", "/dev/full", "call.vox"}, "grisp: /dev/full: Disk full\n"},
         {{"wav2vox", "empty.wav", "out.vox"}, "grisp: empty.wav: no data\n"},
@@ -249,8 +249,8 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
         {{"wav2vox", "-o", "/dev/full", "call.vox"}, "grisp: call.vox: This is not a WAVE file.\n"},
         {{"wav2vox", "c.wav", "-o", "/dev/full"}, "grisp: /dev/full: Disk full\n"},
         // A folder as input is refused before any output exists.
-        {{"vox2wav", "-m", "pcm", "folder", "out.wav"}, "grisp: folder: File access denied\n"},
-        {{"vox2wav", "folder", "kept.wav"}, "grisp: folder: File access denied\n"},
+        {{"vox2wav", "-m", "pcm", "folder", "out.wav"}, "grisp: folder: File access denied (Is a directory)\n"},
+        {{"vox2wav", "folder", "kept.wav"}, "grisp: folder: File access denied (Is a directory)\n"},
         {{"wav2vox", "folder", "kept.vox"}, "grisp: folder: Could not open (Is a directory)\n"},
     };
     for (const auto& c : cases) {
@@ -299,7 +299,7 @@ TEST_F(CommandLineTest, NamesThatAreNotUtf8AreTakenAsBytes)
                                 "\"$GRISP\" classify \"$(printf 'n\\351ant.vox')\"");
     EXPECT_EQ(result.status, 1) << qPrintable(result.err);
     EXPECT_EQ(result.outBytes, "caf\xe9 \xe0 8k.vox: PCM\ncaf\xe9 \xe0 8k.wav: RIFF\n");
-    EXPECT_EQ(result.errBytes, "grisp: n\xe9" "ant.vox: File not found\n");
+    EXPECT_EQ(result.errBytes, "grisp: n\xe9" "ant.vox: File not found (No such file or directory)\n");
     const auto wav = plainfiles::readFile(folder + "/caf\xe9 \xe0 8k.wav");
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->substr(44), std::string(3000, '\x80'));
@@ -649,7 +649,8 @@ TEST_F(CollectionTest, AFailingFileDoesNotStopTheOthers)
         QList<QPair<QString, QString>> made;
     } cases[] = {
         {{"vox2wav", "-m", "pcm", "a.vox", "missing.vox", "b.vox", "folder", "c.vox"},
-         "grisp: missing.vox: File not found\ngrisp: folder: File access denied\n",
+         "grisp: missing.vox: File not found (No such file or directory)\ngrisp: folder: File access denied (Is a "
+         "directory)\n",
          {{"a.wav", "a.vox"}, {"b.wav", "b.vox"}, {"c.wav", "c.vox"}}},
         {{"wav2vox", "x.wav", "bad.wav", "y.wav"}, "grisp: bad.wav: This is not a WAVE file.\n",
          {{"x.vox", "x.wav"}, {"y.vox", "y.wav"}}},
@@ -699,7 +700,7 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
         EXPECT_EQ(chosen.errBytes, one.errBytes);
         // The messages name the files in input order.
         const std::string expected = std::string(command) == "vox2wav"
-                                         ? "grisp: missing.vox: File not found\n"
+                                         ? "grisp: missing.vox: File not found (No such file or directory)\n"
                                          : "grisp: in01.wav: data ends 1000 bytes early\n"
                                            "grisp: in05.wav: data ends 1000 bytes early\n"
                                            "grisp: in06.wav: Could not open (No such file or directory)\n"
