@@ -4,6 +4,7 @@
 #include "NoDevice.h"
 #include "ByteFile.h"
 #include "ClassifyVox.h"
+#include "ConversionTexts.h"
 #include "EnhWave.h"
 #include "FileNames.h"
 #include "InputBuffer.h"
@@ -73,6 +74,7 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
     if (kind == VT_EURISTIC) {
         const VoxGuess guess = guessVox(file, start);
         if (guess == VoxGuess::Riff) return Result::input("Input file is not a dialogic kind VOX", path);
+        if (guess == VoxGuess::Unknown) return Result::input(conversion::NoKnownKind, path);
         kind = guess == VoxGuess::Pcm ? VT_PCM : VT_ADPCM;
     }
     InputBuffer input(file, std::move(start));

@@ -2,12 +2,12 @@
 // nibble 0xD (the frame's magic). No other coding puts one nibble at every 33rd byte.
 #pragma once
 
+#include "Gsm.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace grisp {
-
-constexpr size_t GsmFrameBytes = 33;
 
 // Whether the bytes, from a frame's start, are GSM frames: at least MinimumFrames whole frames,
 // nearly all of them marked, and the mark rare at the other offsets (A-law's silence 0xD5 would

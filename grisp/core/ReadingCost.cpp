@@ -1,5 +1,8 @@
 #include "ReadingCost.h"
 
+#include "ALaw.h"
+#include "MuLaw.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,27 +21,6 @@ constexpr double LeastChance = 1e-9;
 constexpr size_t FitSamples = 64;
 // How fast the residual's spread is followed from sample to sample.
 constexpr double SpreadFollow = 1.0 / 16;
-
-int mulawLevel(uint8_t byte)
-{
-    const int u = static_cast<uint8_t>(~byte);
-    const int t = (((u & 0x0F) << 3) + 0x84) << ((u & 0x70) >> 4);
-    return (u & 0x80) ? 0x84 - t : t - 0x84;
-}
-
-int alawLevel(uint8_t byte)
-{
-    const int a = byte ^ 0x55;
-    int t = (a & 0x0F) << 4;
-    const int segment = (a & 0x70) >> 4;
-    if (segment == 0)
-        t += 8;
-    else {
-        t += 0x108;
-        if (segment > 1) t <<= segment - 1;
-    }
-    return (a & 0x80) ? t : -t;
-}
 
 // A coding of one byte per sample: each byte's level and the range of values it stands for (up to
 // halfway to the neighbouring levels; two bytes of one level, G.711's two zeros, share its range
@@ -76,12 +58,12 @@ const ByteCoding& pcmCoding()
 }
 const ByteCoding& mulawCoding()
 {
-    static const ByteCoding coding = ByteCoding::of(mulawLevel);
+    static const ByteCoding coding = ByteCoding::of([](uint8_t b) { return MuLawToLinear[b]; });
     return coding;
 }
 const ByteCoding& alawCoding()
 {
-    static const ByteCoding coding = ByteCoding::of(alawLevel);
+    static const ByteCoding coding = ByteCoding::of([](uint8_t b) { return ALawToLinear[b]; });
     return coding;
 }
 
