@@ -400,14 +400,15 @@ def fixed_cases(work, grisp):
         for how in ("sox", "grisp"):
             add(f"clipped{i}.{how}.vox", "ADPCM of clipped speech", "ADPCM", coded(gained, how),
                 "rounded" if how == "sox" else "dialogic")
-    # Full-scale square beeps in PCM: every byte 0x00 or 0xFF in the beeps.
+    # Full-scale square beeps in PCM as a coder without dither writes them: every beep byte 0x00
+    # or 0xFF, the pauses 0x80.
     for i, (hz, on, off) in enumerate(((1000, 0.25, 0.25), (500, 0.5, 1.0), (2000, 0.1, 0.4), (800, 1.0, 0.0))):
-        samples = []
+        data = bytearray()
+        period = RATE // hz
         for rep in range(4):
-            period = RATE // hz
-            samples += [(-32768 if (k % period) < period // 2 else 32767) for k in range(int(on * RATE))]
-            samples += [0] * int(off * RATE)
-        add(f"square-beeps{i}.pcm.vox", "full-scale square beeps", "PCM", coded(wav_of(f"sq{i}", samples), "pcm"))
+            data += bytes(0x00 if (k % period) < period // 2 else 0xFF for k in range(int(on * RATE)))
+            data += bytes([0x80]) * int(off * RATE)
+        add(f"square-beeps{i}.pcm.vox", "full-scale square beeps", "PCM", bytes(data))
     # ADPCM after a stretch of PCM bytes (a beep or a header another tool left).
     for i in range(6):
         beep = coded(wav_of(f"bp{i}", [int(12000 * ((k // 4) % 2 * 2 - 1)) for k in range(800 + 400 * i)]), "pcm")

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace grisp {
 
@@ -27,6 +28,8 @@ constexpr double UnknownBits = 7.65;
 // costs about 7.1 bits a byte, PCM sound 1-5 however far its level is from silence).
 constexpr double TextShareOfText = 0.98;
 constexpr double TextBits = 6;
+// What a window of one coding's digital silence costs the other readings.
+constexpr double SilenceBits = 8;
 
 // The ADPCM samples at the predictor's limits in the windows that sound, under both
 // reconstructions, and those windows' samples.
@@ -56,17 +59,56 @@ Clamps clampsIn(const std::vector<CodeStretch>& stretches)
     return c;
 }
 
+// Digital silence, a window of one coding's silence bytes alone, is that coding's: every reading
+// predicts it alike. PCM's is 0x80, mu-law's 0xFF and 0x7F, A-law's 0xD5 and 0x55, 16-bit
+// linear's 0x00, ADPCM's its smallest steps 0x08 and 0x88.
+std::optional<Reading> silenceOf(const uint8_t* bytes, size_t size)
+{
+    struct Silence {
+        Reading reading;
+        uint8_t first, second;
+    };
+    constexpr Silence silences[] = {
+        {Reading::Pcm, 0x80, 0x80},  {Reading::Ulaw, 0xFF, 0x7F},          {Reading::Alaw, 0xD5, 0x55},
+        {Reading::Sln, 0x00, 0x00}, {Reading::AdpcmDialogic, 0x08, 0x88},
+    };
+    for (const Silence& s : silences)
+        if (std::all_of(bytes, bytes + size, [&](uint8_t b) { return b == s.first || b == s.second; })) return s.reading;
+    return std::nullopt;
+}
+
+// Whether the bytes hold one 16-bit level: all but one in 32 equal to the one two before.
+bool steadyLevel(const uint8_t* bytes, size_t size)
+{
+    size_t differ = 0;
+    for (size_t k = 2; k < size; ++k) differ += bytes[k] != bytes[k - 2];
+    return differ * 32 <= size;
+}
+
 // The bits the stretches cost under one reading, and the bytes costed.
 double bitsUnder(Reading reading, const std::vector<CodeStretch>& stretches, size_t& bytes)
 {
+    const auto same = [](Reading a, Reading b) {
+        const auto adpcm = [](Reading r) { return r == Reading::AdpcmDialogic || r == Reading::AdpcmRounded; };
+        return a == b || (adpcm(a) && adpcm(b));
+    };
     double bits = 0;
     bytes = 0;
     for (const CodeStretch& s : stretches) {
         ReadingCost cost(reading);
         cost.lead(s.data, std::min(s.lead, s.size));
         for (size_t at = s.lead; at < s.size; at += CostWindow) {
+            const uint8_t* window = s.data + at;
             const size_t n = std::min(CostWindow, s.size - at);
-            bits += std::min(cost.window(s.data + at, n), NoKindBits * static_cast<double>(n));
+            const auto total = static_cast<double>(n);
+            double b = std::min(cost.window(window, n), NoKindBits * total);
+            if (const std::optional<Reading> silence = silenceOf(window, n))
+                b = same(*silence, reading) ? 0 : SilenceBits;
+            // A tone that repeats byte for byte is not 16-bit sound: its low byte would carry the
+            // source's noise. A steady 16-bit level repeats too, and is.
+            else if (reading == Reading::Sln && repeatPeriod(window, n) > 0 && !steadyLevel(window, n))
+                b = NoKindBits * total;
+            bits += b;
             bytes += n;
         }
     }
@@ -88,18 +130,21 @@ VoxGuess cheapestReading(const std::vector<CodeStretch>& stretches, double& bits
         {VoxGuess::Alaw, {Reading::Alaw}, 1},
         {VoxGuess::Sln, {Reading::Sln}, 1},
     };
-    VoxGuess best = VoxGuess::Unknown;
-    double bestBits = 0;
+    double bits[std::size(candidates)] = {};
     size_t bytes = 0;
-    for (const Candidate& c : candidates) {
-        for (int k = 0; k < c.count; ++k) {
-            const double bits = bitsUnder(c.readings[k], stretches, bytes);
-            if (best == VoxGuess::Unknown || bits < bestBits) {
-                best = c.guess;
-                bestBits = bits;
-            }
+    double least = 0;
+    for (size_t c = 0; c < std::size(candidates); ++c) {
+        for (int k = 0; k < candidates[c].count; ++k) {
+            const double b = bitsUnder(candidates[c].readings[k], stretches, bytes);
+            bits[c] = k == 0 ? b : std::min(bits[c], b);
         }
+        least = c == 0 ? bits[c] : std::min(least, bits[c]);
     }
+    // Of readings that cost alike, the first.
+    size_t chosen = 0;
+    while (bits[chosen] > least) ++chosen;
+    const VoxGuess best = candidates[chosen].guess;
+    const double bestBits = bits[chosen];
     bitsPerByte = bytes ? bestBits / static_cast<double>(bytes) : 0;
     return best;
 }

@@ -77,6 +77,18 @@ double chanceIn(double low, double high, double b)
 
 } // namespace
 
+size_t repeatPeriod(const uint8_t* bytes, size_t size)
+{
+    constexpr size_t Longest = 128;
+    const size_t most = size / 8; // the bytes that may differ
+    for (size_t lag = 1; lag <= Longest && 2 * lag <= size; ++lag) {
+        size_t differ = 0;
+        for (size_t k = lag; k < size && differ <= most; ++k) differ += bytes[k] != bytes[k - lag];
+        if (differ <= most) return lag;
+    }
+    return 0;
+}
+
 ReadingCost::ReadingCost(Reading reading) : reading_(reading) {}
 
 void ReadingCost::decode(const uint8_t* bytes, size_t size)

@@ -21,6 +21,10 @@ namespace grisp {
 enum class Reading : uint8_t { Pcm, Ulaw, Alaw, Sln, AdpcmDialogic, AdpcmRounded };
 constexpr int ReadingCount = 6;
 
+// The shortest period, up to 128 bytes, at which seven bytes in eight equal the one a period back
+// (0 if none): a tone from a synthesiser coded without dither, or digital silence (period 1 or 2).
+size_t repeatPeriod(const uint8_t* bytes, size_t size);
+
 class ReadingCost {
 public:
     explicit ReadingCost(Reading reading);
