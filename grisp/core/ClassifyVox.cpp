@@ -170,20 +170,26 @@ VoxGuess judgeVox(const VoxExcerpt& excerpt)
     return cheapest;
 }
 
-VoxGuess guessVox(ByteFile& file, std::vector<uint8_t>& start)
+VoxGuess guessVox(ByteFile& file, std::vector<uint8_t>& start, AdpcmVariant* variant)
 {
     VoxExcerpt excerpt = VoxExcerpt::read(file);
     const VoxGuess guess = judgeVox(excerpt);
+    if (variant && guess == VoxGuess::Adpcm) {
+        const std::vector<CodeStretch> stretches = excerpt.codeStretches();
+        *variant = ChooseVariant(stretches.data(), stretches.size());
+    }
     start = std::move(excerpt.start);
     return guess;
 }
 
-Result classifyVox(const std::string& path, VoxGuess& guess)
+Result classifyVox(const std::string& path, VoxGuess& guess, AdpcmVariant* variant)
 {
     try {
         ByteFile file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
         std::vector<uint8_t> start;
-        guess = guessVox(file, start);
+        AdpcmVariant chosen = AdpcmVariant::Dialogic;
+        guess = guessVox(file, start, &chosen);
+        if (variant) *variant = chosen;
         file.close();
     } catch (const EInOutError& error) {
         return FileError(error, path).result();

@@ -29,11 +29,13 @@ VoxGuess judgeVox(const VoxExcerpt& excerpt);
 
 // Guesses an open file from its start, reading only as far as the rule looks. What was read is
 // left in start, so a conversion goes on from there without reading it again (a pipe cannot be
-// read twice). A read failure throws EInOutError.
-VoxGuess guessVox(ByteFile& file, std::vector<uint8_t>& start);
+// read twice). For an ADPCM guess, variant (if given) is set to the reconstruction the codes were
+// made for (ChooseVariant over the same excerpt), so what plays is what --variant auto converts.
+// A read failure throws EInOutError.
+VoxGuess guessVox(ByteFile& file, std::vector<uint8_t>& start, AdpcmVariant* variant = nullptr);
 
-// Sets guess for the file at path; a failed open or read is the Result's I/O error (guess is then
-// unchanged).
-Result classifyVox(const std::string& path, VoxGuess& guess);
+// Sets guess (and, for ADPCM, variant if given) for the file at path; a failed open or read is
+// the Result's I/O error (guess is then unchanged).
+Result classifyVox(const std::string& path, VoxGuess& guess, AdpcmVariant* variant = nullptr);
 
 } // namespace grisp
