@@ -38,10 +38,19 @@ void TGrisper::reportDeviceLost(const QObject* device)
 
 bool TGrisper::Classify(const QString& name, playmodes& kind)
 {
+    AdpcmVariant variant = AdpcmVariant::Dialogic;
+    return Classify(name, kind, variant);
+}
+
+bool TGrisper::Classify(const QString& name, playmodes& kind, AdpcmVariant& variant)
+{
     VoxGuess guess = VoxGuess::Riff;
-    if (!deliver(classifyVox(fileNameBytes(name), guess))) return false;
+    AdpcmVariant chosen = AdpcmVariant::Dialogic;
+    if (!deliver(classifyVox(fileNameBytes(name), guess, &chosen))) return false;
     if (guess == VoxGuess::Riff) return false;
-    kind = guess == VoxGuess::Pcm ? VT_PCM : VT_ADPCM;
+    const VoxKind guessed = kindGuessed(guess);
+    kind = guessed == VoxKind::Guess ? VT_UNKNOWN : static_cast<playmodes>(guessed);
+    variant = chosen;
     return true;
 }
 
@@ -50,6 +59,8 @@ void TGrisper::VoxToWav(const QString& vox, const QString& wav, int32_t rate)
     VoxToWavOptions options;
     options.rate = rate;
     options.kind = static_cast<VoxKind>(voxType_);
+    // Guessing, ADPCM is converted with the reconstruction it plays with.
+    if (voxType_ == VT_EURISTIC) options.variant = VariantChoice::Auto;
     deliver(convertVoxToWav(fileNameBytes(vox), fileNameBytes(wav), options));
 }
 

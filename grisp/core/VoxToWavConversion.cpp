@@ -26,6 +26,7 @@ namespace grisp {
 namespace {
 
 using conversion::SameFile;
+using conversion::NoKnownKind;
 constexpr const char* TooLarge = "Output too large for a WAV file";
 constexpr const char* NotGsm = "Input file is not GSM 06.10";
 
@@ -259,7 +260,8 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
         if (kind == VoxKind::Guess) {
             const VoxGuess guess = judgeVox(excerpt);
             if (guess == VoxGuess::Riff) return Result::input("Input file is not a dialogic kind VOX", vox);
-            kind = guess == VoxGuess::Pcm ? VoxKind::Pcm : VoxKind::Adpcm;
+            if (guess == VoxGuess::Unknown) return Result::input(NoKnownKind, vox);
+            kind = kindGuessed(guess);
         }
         // Writing the output would destroy the input.
         if (vox != StandardStream && status.isNamed(wav)) return Result::input(SameFile, wav);

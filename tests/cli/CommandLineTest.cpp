@@ -1,4 +1,5 @@
 // The grisp program run as a user runs it: exit statuses, standard output and standard error.
+#include "Adpcm.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -420,6 +421,16 @@ TEST_F(CommandLineTest, TwoWritersToOneOutputLeaveOneWholeResult)
     EXPECT_TRUE(QDir(dir.path()).entryList({".same.*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// 8-bit samples coded as ADPCM, as grisp wav2vox codes them.
+QByteArray adpcmOf(const QByteArray& samples)
+{
+    QByteArray codes(samples.size() / 2, '\0');
+    AdpcmState state;
+    EncodeBlock(reinterpret_cast<const uint8_t*>(samples.constData()), reinterpret_cast<uint8_t*>(codes.data()), state,
+                int32_t(samples.size() / 2 * 2));
+    return codes;
+}
+
 // Input through a pipe (standard input, a FIFO) converts to the same bytes as the file, in
 // every mode: the guess and the conversion read one open file. A WAV with a chunk larger than
 // the reader's buffer before its data is read past on a pipe, not sought over.
@@ -428,8 +439,7 @@ TEST_F(CommandLineTest, PipedInputConvertsLikeTheFile)
     QByteArray speechLike(30000, '\0');
     for (int i = 0; i < speechLike.size(); ++i)
         speechLike[i] = static_cast<char>(128 + std::lround(40 * std::sin(i / 9.0) * std::sin(i / 2000.0)));
-    QByteArray adpcm(30000, '\0');
-    for (int i = 0; i < adpcm.size(); ++i) adpcm[i] = static_cast<char>(i * 97 + (i >> 2) * 31);
+    const QByteArray adpcm = adpcmOf(speechLike + speechLike);
     writeAll(path("pcm.vox"), speechLike);
     writeAll(path("adpcm.vox"), adpcm);
     writeAll(path("in.wav"), riff(chunk("fmt ", format(1, 1, 16)) + chunk("LIST", QByteArray(100001, 'x'))
@@ -674,8 +684,7 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
     QStringList voxes, wavs;
     for (int i = 0; i < 14; ++i) {
         const int size = i < 3 ? 3000000 : 3000 + 100 * i;
-        QByteArray adpcm(size, '\0');
-        for (int k = 0; k < size; ++k) adpcm[k] = static_cast<char>(k * (97 + i) + (k >> 3) * 31);
+        const QByteArray adpcm = adpcmOf(samplesOf(i + 3, 2 * size));
         const QString vox = QStringLiteral("in%1.vox").arg(i, 2, 10, QChar('0'));
         const QString wave = QStringLiteral("in%1.wav").arg(i, 2, 10, QChar('0'));
         writeAll(path(vox), i % 2 ? adpcm : samplesOf(i, size));
