@@ -6,6 +6,8 @@
 #include "JobRunner.h"
 #include "Options.h"
 
+#include <cstdlib>
+
 namespace cli {
 
 std::string VoxToWavCommand::details() const
@@ -37,6 +39,8 @@ int VoxToWavCommand::run(const Arguments& arguments)
             else if (value.empty()) throw UsageError("-o wants a file or folder name");
             else output = value;
         });
+    // Lets the tests try RF64 output on files of a few megabytes in place of 4 GiB.
+    if (const char* limit = std::getenv("GRISP_RIFF_LIMIT")) options.mostRiffData = std::strtoull(limit, nullptr, 10);
     const ConversionPlan plan(operands, output, ".wav", "vox2wav wants at least one VOX file");
     if (!plan.refusals().empty()) {
         ConsoleMessages::write(plan.refusals());

@@ -882,3 +882,44 @@ TEST_F(CollectionTest, OptionsReachTheConversions)
 }
 
 } // namespace
+
+namespace {
+
+// A WAV past RIFF's 4 GiB is written as RF64, which sox and ffmpeg read back with its length and
+// grisp codes back as it codes the RIFF file (GRISP_RIFF_LIMIT lowers the limit, so 3 MB stand
+// for 4 GiB): to a file, to a pipe from a file whose size is known (the header is RF64 at once),
+// and from a pipe to a file (the data are moved on for ds64 at the end). From a pipe to a pipe the
+// size is never known: the placeholder sizes stay, and nothing is refused.
+TEST_F(CommandLineTest, WavPastTheRiffLimitIsRf64)
+{
+    if (std::system("command -v sox >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "sox and ffprobe are needed";
+    QByteArray adpcm(750000, '\0');
+    for (int k = 0; k < adpcm.size(); ++k) adpcm[k] = static_cast<char>(k * 77 + (k >> 5) * 13);
+    writeAll(path("in.vox"), adpcm);
+    const QString limited = "GRISP_RIFF_LIMIT=1000000 \"$GRISP\" vox2wav -m adpcm -b 16 ";
+    const Result made = shell(limited + "in.vox file.wav && " + limited + "-o - in.vox | cat >piped-out.wav && cat in.vox | " +
+                              limited + "-o piped-in.wav - && cat in.vox | " + limited + "-o - - | cat >stream.wav && " +
+                              "\"$GRISP\" vox2wav -m adpcm -b 16 in.vox riff.wav");
+    ASSERT_EQ(made.status, 0) << made.errBytes;
+    const QByteArray file = readAll(path("file.wav")), riff = readAll(path("riff.wav"));
+    EXPECT_EQ(file.left(4), "RF64");
+    EXPECT_EQ(file.mid(80), riff.mid(44));
+    EXPECT_EQ(readAll(path("piped-out.wav")), file);
+    EXPECT_EQ(readAll(path("piped-in.wav")), file);
+    const QByteArray stream = readAll(path("stream.wav"));
+    EXPECT_EQ(stream.left(4), "RIFF");
+    EXPECT_EQ(field32(stream, 40), 0xFFFFFFFFu);
+    EXPECT_EQ(stream.mid(44), riff.mid(44));
+
+    const Result sox = shell("sox --i -s file.wav && sox --i -D file.wav");
+    EXPECT_EQ(sox.out, QString("%1\n%2\n").arg(2 * adpcm.size()).arg(2.0 * adpcm.size() / 8000, 0, 'f', 6));
+    const Result ffprobe =
+        shell("ffprobe -v error -show_entries stream=duration_ts,sample_rate -of default=nw=1 file.wav");
+    EXPECT_EQ(ffprobe.out, QString("sample_rate=8000\nduration_ts=%1\n").arg(2 * adpcm.size()));
+    const Result back = shell("\"$GRISP\" wav2vox file.wav rf64.vox && \"$GRISP\" wav2vox riff.wav riff.vox");
+    ASSERT_EQ(back.status, 0) << back.errBytes;
+    EXPECT_EQ(readAll(path("rf64.vox")), readAll(path("riff.vox")));
+}
+
+} // namespace
