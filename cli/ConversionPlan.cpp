@@ -95,11 +95,18 @@ std::string changeExtension(const std::string& name, const std::string& extensio
 }
 
 ConversionPlan::ConversionPlan(const std::vector<std::string>& operands, const std::optional<std::string>& output,
-                               const std::string& extension, const std::string& noInputs)
+                               const std::string& extension, const std::string& noInputs,
+                               const std::vector<std::string>& alsoOutputs)
 {
     const std::string stream = grisp::StandardStream;
     if (operands.empty()) throw UsageError(noInputs);
-    if (!output && operands.size() == 2 && endsWithNoCase(operands[1], extension) && operands[1] != stream) {
+    const auto namesOutput = [&](const std::string& name) {
+        if (endsWithNoCase(name, extension)) return true;
+        for (const std::string& other : alsoOutputs)
+            if (endsWithNoCase(name, other)) return true;
+        return false;
+    };
+    if (!output && operands.size() == 2 && namesOutput(operands[1]) && operands[1] != stream) {
         jobs_.push_back({operands[0], operands[1]});
     } else if (output && *output == stream) {
         if (operands.size() != 1) throw UsageError("-o - writes standard output and takes one input");

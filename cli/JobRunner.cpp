@@ -2,7 +2,8 @@
 
 #include "ConsoleMessages.h"
 #include "JobCount.h"
-#include "Processors.h"
+#include "OutputFile.h"
+#include "UsableProcessors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -76,12 +77,11 @@ int JobRunner::run(const std::vector<FileJob>& jobs, int parallel, const Work& w
         }
     };
 
-    // The workers do not take SIGINT or SIGTERM: the handler that removes unfinished outputs
+    // The workers do not take the ending signals: the handler that removes unfinished outputs
     // runs on this thread, which only waits and prints, never between making a name and its file.
     sigset_t signals, previous;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
+    for (const int signal : OutputFile::EndingSignals) sigaddset(&signals, signal);
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
     std::vector<std::thread> workers;
     for (size_t i = 0; i < running; ++i) workers.emplace_back(worker);

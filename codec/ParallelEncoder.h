@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+namespace grisp {
+
 struct ParallelPlan {
     int threads = 1;               // threads coding at once, two segments each
     int32_t minimumSegment = 0;    // samples; a run is never cut into shorter segments
@@ -122,3 +124,12 @@ private:
     bool helpersStarted_ = false;
     std::vector<std::thread> helpers_; // helper k codes segments 2k + 2 and 2k + 3
 };
+
+} // namespace grisp
+
+// The global spellings these names had before they moved into grisp, for the code written
+// against them; a program that defines GRISP_NO_GLOBAL_NAMES keeps the global namespace its own.
+#ifndef GRISP_NO_GLOBAL_NAMES
+using grisp::ParallelPlan;
+using grisp::ParallelEncoder;
+#endif
