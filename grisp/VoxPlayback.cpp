@@ -4,6 +4,7 @@
 #include "NoDevice.h"
 #include "ByteFile.h"
 #include "ClassifyVox.h"
+#include "Conversions.h"
 #include "EnhWave.h"
 #include "FileNames.h"
 #include "InputBuffer.h"
@@ -60,14 +61,16 @@ void VoxPlayback::deviceLost()
 Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType, qint64 firstSample)
 {
     const std::string path = fileNameBytes(name);
+    // "-" is standard input, as in the conversions.
+    const bool standardInput = path == StandardStream;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (!standardInput && (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))) {
         const EInOutError missing = ByteFile::errorFor(ENOENT, path);
         return Result::inOut(missing.ErrorCode(), missing.what(), path);
     }
     // The guess and the playback read one open file: what the guess read is played, never read
     // again, so a pipe plays like the file.
-    ByteFile file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+    ByteFile file = standardInput ? ByteFile::standardInput() : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
     std::vector<uint8_t> start;
     playmodes kind = voxType;
     if (kind == VT_EURISTIC) {

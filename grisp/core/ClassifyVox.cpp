@@ -1,5 +1,6 @@
 #include "ClassifyVox.h"
 
+#include "Conversions.h"
 #include "FileError.h"
 #include "VoxExcerpt.h"
 
@@ -178,7 +179,9 @@ VoxGuess guessVox(ByteFile& file, std::vector<uint8_t>& start)
 Result classifyVox(const std::string& path, VoxGuess& guess)
 {
     try {
-        ByteFile file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+        // "-" is standard input, as in the conversions.
+        ByteFile file = path == StandardStream ? ByteFile::standardInput()
+                                               : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
         std::vector<uint8_t> start;
         guess = guessVox(file, start);
         file.close();

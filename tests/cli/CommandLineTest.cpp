@@ -91,8 +91,8 @@ std::string joined(const QStringList& names)
 
 const char* const WholeUsage =
     "usage: grisp classify FILE...\n"
-    "       grisp vox2wav [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] VOX...\n"
-    "       grisp wav2vox [-e adpcm|pcm|ulaw|alaw|sln|gsm] [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] WAV...\n"
+    "       grisp vox2wav [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] [-q] [-v] VOX...\n"
+    "       grisp wav2vox [-e adpcm|pcm|ulaw|alaw|sln|gsm] [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] [-q] [-v] WAV...\n"
     "       grisp play [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-d N] VOX\n"
     "       grisp record [--raw] [-r RATE] [-d N] [-t SECONDS] VOX\n"
     "       grisp devices\n"
@@ -150,12 +150,21 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"record", "-t", "soon", "a.vox"}, "-t wants a number of seconds from 0.001 to 2000000"},
         {{"play", "-d", "10", "a.vox"}, "-d wants a device number from 0 to 9"},
         {{"devices", "all"}, "devices takes no operands"},
+        {{"vox2wv", "a.vox"}, "unknown command vox2wv; did you mean vox2wav?"},
+        {{"--hepl"}, "unknown option --hepl; did you mean --help?"},
+        {{"vox2wav", "--rtae", "6000", "a.vox"}, "unknown option --rtae; did you mean --rate?"},
+        {{"vox2wav", "--colour", "a.vox"}, "unknown option --colour"},
+        {{"record", "--r", "6000", "a.vox"}, "option --r is ambiguous: --rate or --raw"},
+        {{"vox2wav", "--quiet=yes", "a.vox"}, "--quiet takes no value"},
+        {{"vox2wav", "--rate=fast", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
+        {{"vox2wav", "a.vox", "--output"}, "-o wants a file or folder name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const Result result = grisp(c.arguments);
         EXPECT_EQ(result.status, 2);
-        const bool known = !c.arguments.isEmpty() && !c.arguments[0].startsWith('-') && c.arguments[0] != "frob";
+        const bool known = !c.arguments.isEmpty() && !c.arguments[0].startsWith('-') && c.arguments[0] != "frob" &&
+                           c.arguments[0] != "vox2wv";
         const QString usage = known ? usageOf(c.arguments[0]) : QString(WholeUsage);
         EXPECT_EQ(result.err, (c.said ? QStringLiteral("grisp: %1\n").arg(c.said) : QString()) + usage);
         EXPECT_TRUE(result.out.isEmpty());
@@ -200,6 +209,14 @@ TEST_F(CommandLineTest, ClassifyReportsEachFileAndGoesOnPastAFailure)
     const Result good = grisp({"classify", "a.vox", "c.wav"});
     EXPECT_EQ(good.status, 0);
     EXPECT_TRUE(good.err.isEmpty());
+
+    // "-" is standard input, a pipe guessed as its file is.
+    for (const char* name : {"a.vox", "b.vox", "c.wav"}) {
+        const QString alone = grisp({"classify", name}).out;
+        const Result piped = shell(QStringLiteral("cat %1 | \"$GRISP\" classify -").arg(name));
+        EXPECT_EQ(piped.status, 0);
+        EXPECT_EQ(piped.out, "-" + alone.mid(alone.indexOf(':'))) << name;
+    }
 }
 
 TEST_F(CommandLineTest, Vox2WavDefaultsAndOptions)
@@ -884,6 +901,74 @@ TEST_F(CommandLineTest, MissingSoundProgramIsSaid)
     EXPECT_EQ(played.errBytes, "grisp: " + QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath()).toStdString()
                                    + "/../libexec/grisp/grisp-sound: cannot start the sound program: No such file or directory\n");
     EXPECT_EQ(shell("./grisp vox2wav a.vox").status, 0);
+}
+
+// Every option's long form, whole or shortened, with its value after "=" or as the next word,
+// gives the bytes and the messages of its short form; options may follow the files.
+TEST_F(CollectionTest, LongOptionsGiveTheShortFormsBytes)
+{
+    const struct {
+        QStringList shortForm, longForm;
+        const char* output;
+    } cases[] = {
+        {{"vox2wav", "-m", "adpcm", "-r", "6000", "-b", "16", "--variant", "rounded", "-j", "2", "-o", "OUT", "a.vox"},
+         {"vox2wav", "--mode=adpcm", "--rate", "6000", "--bits=16", "--var=rounded", "--jobs", "2", "a.vox", "--output=OUT"},
+         ".wav"},
+        {{"vox2wav", "-madpcm", "-b16", "-oOUT", "a.vox"}, {"vox2wav", "--mo", "adpcm", "--bi=16", "--out", "OUT", "a.vox"}, ".wav"},
+        {{"wav2vox", "-e", "ulaw", "-r", "6000", "-o", "OUT", "x.wav"},
+         {"wav2vox", "--encoding=ulaw", "--rate=6000", "--output=OUT", "x.wav"}, ".ul"},
+        {{"wav2vox", "--variant", "rounded", "-j", "1", "-q", "-o", "OUT", "x.wav"},
+         {"wav2vox", "--variant=rounded", "--jobs=1", "--quiet", "--output", "OUT", "x.wav"}, ".vox"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.longForm.join(' ').toStdString());
+        QStringList shortForm = c.shortForm, longForm = c.longForm;
+        shortForm.replaceInStrings("OUT", "short" + QString(c.output));
+        longForm.replaceInStrings("OUT", "long" + QString(c.output));
+        const Result a = grisp(shortForm), b = grisp(longForm);
+        EXPECT_EQ(a.status, 0) << qPrintable(a.err);
+        EXPECT_EQ(b.status, a.status);
+        EXPECT_EQ(b.errBytes, a.errBytes);
+        const QByteArray made = readAll(path("short" + QString(c.output)));
+        EXPECT_FALSE(made.isEmpty());
+        EXPECT_EQ(readAll(path("long" + QString(c.output))), made);
+        QFile::remove(path("short" + QString(c.output)));
+        QFile::remove(path("long" + QString(c.output)));
+    }
+}
+
+// -q leaves out the notes of files converted (a rate changed that was not asked for, data ending
+// early) but not the failures; -v says each file converted, in input order, after its note.
+TEST_F(CollectionTest, QuietAndVerboseSayLessAndMore)
+{
+    writeAll(path("fast.wav"), wav(format(1, 1, 8, {}, 11025), samplesOf(3, 11025)));
+    QByteArray early = wav(format(1, 1, 8), samplesOf(4, 3000));
+    early.chop(100);
+    writeAll(path("early.wav"), early);
+    const QStringList files{"fast.wav", "early.wav", "missing.wav", "x.wav"};
+    ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
+    const Result plain = grisp(QStringList{"wav2vox", "-o", "out"} + files);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.errBytes, "grisp: fast.wav: resampled from 11025 to 8000 per second\n"
+                              "grisp: early.wav: data ends 100 bytes early\n"
+                              "grisp: missing.wav: Could not open (No such file or directory)\n");
+    for (const char* quiet : {"-q", "--quiet", "--qu"}) {
+        const Result result = grisp(QStringList{"wav2vox", quiet, "-o", "out"} + files);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errBytes, "grisp: missing.wav: Could not open (No such file or directory)\n") << quiet;
+    }
+    const Result verbose = grisp(QStringList{"wav2vox", "-v", "-j", "4", "-o", "out"} + files);
+    EXPECT_EQ(verbose.status, 1);
+    EXPECT_EQ(verbose.errBytes, "grisp: fast.wav: resampled from 11025 to 8000 per second\n"
+                                "grisp: fast.wav -> out/fast.vox\n"
+                                "grisp: early.wav: data ends 100 bytes early\n"
+                                "grisp: early.wav -> out/early.vox\n"
+                                "grisp: missing.wav: Could not open (No such file or directory)\n"
+                                "grisp: x.wav -> out/x.vox\n");
+    const Result both = grisp({"vox2wav", "-qv", "--output=-", "a.vox"});
+    EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.errBytes, "grisp: a.vox -> -\n");
+    EXPECT_EQ(both.outBytes.substr(44), readAll(path("a.vox")).toStdString());
 }
 
 // What -b, -r and --variant do in the conversions, seen from the command line.
