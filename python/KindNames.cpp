@@ -1,0 +1,58 @@
+#include "KindNames.h"
+
+#include <array>
+#include <utility>
+
+namespace grisp::python {
+
+namespace {
+
+template <class Value, size_t N>
+using Table = std::array<std::pair<const char*, Value>, N>;
+
+constexpr Table<VoxKind, 3> DecodeKinds{{{"adpcm", VoxKind::Adpcm}, {"pcm", VoxKind::Pcm}, {"auto", VoxKind::Guess}}};
+constexpr Table<bool, 2> EncodeKinds{{{"adpcm", false}, {"pcm", true}}};
+constexpr Table<VariantChoice, 3> DecodeVariants{
+    {{"dialogic", VariantChoice::Dialogic}, {"rounded", VariantChoice::Rounded}, {"auto", VariantChoice::Auto}}};
+constexpr Table<AdpcmVariant, 2> EncodeVariants{{{"dialogic", AdpcmVariant::Dialogic}, {"rounded", AdpcmVariant::Rounded}}};
+constexpr Table<VoxGuess, 3> GuessWords{{{"ADPCM", VoxGuess::Adpcm}, {"PCM", VoxGuess::Pcm}, {"RIFF", VoxGuess::Riff}}};
+
+template <class Value, size_t N>
+std::optional<Value> find(const Table<Value, N>& table, const std::string& name)
+{
+    for (const auto& [word, value] : table)
+        if (name == word) return value;
+    return std::nullopt;
+}
+
+template <class Value, size_t N>
+std::string names(const Table<Value, N>& table)
+{
+    std::string text;
+    for (size_t k = 0; k < N; ++k) {
+        if (k > 0) text += k + 1 == N ? " or " : ", ";
+        text += table[k].first;
+    }
+    return text;
+}
+
+} // namespace
+
+std::optional<VoxKind> decodeKind(const std::string& name) { return find(DecodeKinds, name); }
+std::optional<bool> encodeRaw(const std::string& name) { return find(EncodeKinds, name); }
+std::optional<VariantChoice> decodeVariant(const std::string& name) { return find(DecodeVariants, name); }
+std::optional<AdpcmVariant> encodeVariant(const std::string& name) { return find(EncodeVariants, name); }
+
+std::string decodeKindNames() { return names(DecodeKinds); }
+std::string encodeKindNames() { return names(EncodeKinds); }
+std::string decodeVariantNames() { return names(DecodeVariants); }
+std::string encodeVariantNames() { return names(EncodeVariants); }
+
+const char* guessWord(VoxGuess guess)
+{
+    for (const auto& [word, value] : GuessWords)
+        if (value == guess) return word;
+    return "UNKNOWN";
+}
+
+} // namespace grisp::python

@@ -1,0 +1,32 @@
+// The words the module takes and gives for kinds, reconstructions and guesses: those of the
+// command line (vox2wav -m, wav2vox's codings, --variant, classify's output), one table each, so
+// a new kind is a row.
+#pragma once
+
+#include "Adpcm.h"
+#include "ClassifyVox.h"
+#include "ConversionOptions.h"
+#include "VoxKind.h"
+
+#include <optional>
+#include <string>
+
+namespace grisp::python {
+
+// How decode and convert_vox_to_wav take the bytes: adpcm, pcm ... or auto (the guess).
+std::optional<VoxKind> decodeKind(const std::string& name);
+// The coding encode and convert_wav_to_vox write: adpcm or pcm (8-bit PCM VOX).
+std::optional<bool> encodeRaw(const std::string& name);
+std::optional<VariantChoice> decodeVariant(const std::string& name);
+std::optional<AdpcmVariant> encodeVariant(const std::string& name);
+
+// The names each of the above takes, as "a, b or c" for a message.
+std::string decodeKindNames();
+std::string encodeKindNames();
+std::string decodeVariantNames();
+std::string encodeVariantNames();
+
+// The word classify prints for a guess.
+const char* guessWord(VoxGuess guess);
+
+} // namespace grisp::python
