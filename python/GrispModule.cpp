@@ -83,9 +83,9 @@ std::string pathOf(const py::object& path)
 }
 
 template <class Value>
-Value wanted(const std::optional<Value>& value, const char* what, const std::string& names)
+Value wanted(const std::optional<Value>& value, const char* what, const std::vector<std::string>& names)
 {
-    if (!value) throw py::value_error(std::string(what) + " wants " + names);
+    if (!value) throw py::value_error(std::string(what) + " wants " + spelled(names));
     return *value;
 }
 
@@ -277,6 +277,13 @@ PYBIND11_MODULE(grisp, module)
     module.attr("FileError") = py::reinterpret_borrow<py::object>(errorTypes.file);
     module.attr("Warning") = py::reinterpret_borrow<py::object>(errorTypes.warning);
 
+    // What the functions take, for a caller that checks its own options first.
+    module.attr("DECODE_KINDS") = py::tuple(py::cast(decodeKindNames()));
+    module.attr("ENCODE_KINDS") = py::tuple(py::cast(encodeKindNames()));
+    module.attr("DECODE_VARIANTS") = py::tuple(py::cast(decodeVariantNames()));
+    module.attr("ENCODE_VARIANTS") = py::tuple(py::cast(encodeVariantNames()));
+    module.attr("RATES") = py::module_::import("builtins").attr("range")(LeastRate, MostRate + 1);
+
     using namespace py::literals;
     module.def("guess", &guess, "data"_a,
                "guess(data) -> str\n\n"
@@ -286,15 +293,15 @@ PYBIND11_MODULE(grisp, module)
                ("decode(data, kind='auto', variant='dialogic') -> numpy.ndarray[int16]\n\n"
                 "The samples 'grisp vox2wav -b 16 -m KIND --variant VARIANT' writes for a VOX file\n"
                 "holding data: ADPCM as the decoder's 12 bits times 16, PCM as (byte - 128) * 256.\n"
-                "kind: " + decodeKindNames() + " (the guess, as vox2wav's default); variant: the ADPCM\n"
-                "reconstruction, " + decodeVariantNames() + ". Data the guess takes for a WAV file\n"
+                "kind: " + spelled(decodeKindNames()) + " (the guess, as vox2wav's default); variant: the ADPCM\n"
+                "reconstruction, " + spelled(decodeVariantNames()) + ". Data the guess takes for a WAV file\n"
                 "raise grisp.InputError.").c_str());
     module.def("encode", &encode, "samples"_a, "kind"_a = "adpcm", "variant"_a = "dialogic",
                ("encode(samples, kind='adpcm', variant='dialogic') -> bytes\n\n"
                 "The bytes 'grisp wav2vox' writes for a 16-bit mono WAV of samples (a 1-D array of\n"
                 "int16, or integers that fit 16 bits; floats are refused) at a VOX rate, so nothing is\n"
-                "resampled. kind: " + encodeKindNames() + " (8-bit PCM VOX); variant: the ADPCM\n"
-                "reconstruction the codes are made for, " + encodeVariantNames() + ". An odd number of\n"
+                "resampled. kind: " + spelled(encodeKindNames()) + " (8-bit PCM VOX); variant: the ADPCM\n"
+                "reconstruction the codes are made for, " + spelled(encodeVariantNames()) + ". An odd number of\n"
                 "samples keeps its last one, as wav2vox does.").c_str());
     module.def("convert_vox_to_wav", &convertVoxToWavFile, "src"_a, "dst"_a, py::kw_only(), "kind"_a = "auto",
                "rate"_a = 8000, "bits"_a = 8, "variant"_a = "dialogic",

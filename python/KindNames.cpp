@@ -26,14 +26,11 @@ std::optional<Value> find(const Table<Value, N>& table, const std::string& name)
 }
 
 template <class Value, size_t N>
-std::string names(const Table<Value, N>& table)
+std::vector<std::string> names(const Table<Value, N>& table)
 {
-    std::string text;
-    for (size_t k = 0; k < N; ++k) {
-        if (k > 0) text += k + 1 == N ? " or " : ", ";
-        text += table[k].first;
-    }
-    return text;
+    std::vector<std::string> all;
+    for (const auto& row : table) all.emplace_back(row.first);
+    return all;
 }
 
 } // namespace
@@ -43,10 +40,20 @@ std::optional<bool> encodeRaw(const std::string& name) { return find(EncodeKinds
 std::optional<VariantChoice> decodeVariant(const std::string& name) { return find(DecodeVariants, name); }
 std::optional<AdpcmVariant> encodeVariant(const std::string& name) { return find(EncodeVariants, name); }
 
-std::string decodeKindNames() { return names(DecodeKinds); }
-std::string encodeKindNames() { return names(EncodeKinds); }
-std::string decodeVariantNames() { return names(DecodeVariants); }
-std::string encodeVariantNames() { return names(EncodeVariants); }
+std::vector<std::string> decodeKindNames() { return names(DecodeKinds); }
+std::vector<std::string> encodeKindNames() { return names(EncodeKinds); }
+std::vector<std::string> decodeVariantNames() { return names(DecodeVariants); }
+std::vector<std::string> encodeVariantNames() { return names(EncodeVariants); }
+
+std::string spelled(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (k > 0) text += k + 1 == names.size() ? " or " : ", ";
+        text += names[k];
+    }
+    return text;
+}
 
 const char* guessWord(VoxGuess guess)
 {

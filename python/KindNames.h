@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace grisp::python {
 
@@ -20,11 +21,13 @@ std::optional<bool> encodeRaw(const std::string& name);
 std::optional<VariantChoice> decodeVariant(const std::string& name);
 std::optional<AdpcmVariant> encodeVariant(const std::string& name);
 
-// The names each of the above takes, as "a, b or c" for a message.
-std::string decodeKindNames();
-std::string encodeKindNames();
-std::string decodeVariantNames();
-std::string encodeVariantNames();
+// The names each of the above takes, in the command line's order.
+std::vector<std::string> decodeKindNames();
+std::vector<std::string> encodeKindNames();
+std::vector<std::string> decodeVariantNames();
+std::vector<std::string> encodeVariantNames();
+// Names as "a, b or c", for a message.
+std::string spelled(const std::vector<std::string>& names);
 
 // The word classify prints for a guess.
 const char* guessWord(VoxGuess guess);
