@@ -27,6 +27,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace grisp {
+
 constexpr uint16_t StepTable[49] = {
     16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,  45,   50,   55,   60,   66,   73,
     80,  88,  97,  107, 118, 130, 143, 157, 173, 190, 209, 230,  253,  279,  307,  337,  371,
@@ -862,3 +864,5 @@ AdpcmState AfterStretch(const uint8_t* source, int32_t count, const AdpcmStretch
     state.predictor = applyMap(state.predictor, summary.shift, summary.lowest, summary.highest);
     return state;
 }
+
+} // namespace grisp

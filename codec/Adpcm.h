@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace grisp {
+
 // How a code's difference is rebuilt from the step size. Dialogic's algorithm, the default, sums
 // the truncated terms s/8 + s/4 + s/2 + s of the magnitude bits; other tools (sox, libsndfile)
 // take (2m + 1) * s / 8 for magnitude m. Files coded one way drift in level when decoded the other.
@@ -71,3 +73,21 @@ void EncodeBlock12(const uint16_t* source, uint8_t* destination, AdpcmState& sta
 void EncodeBlockPair12(const uint16_t* firstSource, uint8_t* firstDestination, AdpcmState& first,
                        const uint16_t* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count,
                        AdpcmVariant variant);
+
+} // namespace grisp
+
+// The global spellings these names had before they moved into grisp, for the code written
+// against them; a program that defines GRISP_NO_GLOBAL_NAMES keeps the global namespace its own.
+#ifndef GRISP_NO_GLOBAL_NAMES
+using grisp::AdpcmVariant;
+using grisp::AdpcmState;
+using grisp::StepTable;
+using grisp::IndexTable;
+using grisp::DecodeBlock;
+using grisp::EncodeBlock;
+using grisp::EncodeBlockPair;
+using grisp::EncodeSample;
+using grisp::DecodeBlock16;
+using grisp::EncodeBlock12;
+using grisp::EncodeBlockPair12;
+#endif

@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace grisp {
+
 namespace {
 
 // A thread waiting for a segment's starting state waits less than a summary takes: it spins
@@ -293,3 +295,5 @@ void ParallelDecoder::decode16(const uint8_t* source, int16_t* destination, Adpc
     start16(source, destination, state, count);
     state = finish();
 }
+
+} // namespace grisp

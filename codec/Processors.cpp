@@ -6,6 +6,8 @@
 #include <sched.h>
 #endif
 
+namespace grisp {
+
 namespace {
 
 unsigned countProcessors()
@@ -26,3 +28,5 @@ unsigned UsableProcessors()
     static const unsigned count = countProcessors();
     return count;
 }
+
+} // namespace grisp

@@ -15,10 +15,11 @@
 #include <functional>
 #include <memory>
 
-class ParallelDecoder;
 class TEnhWaveOut;
 
 namespace grisp {
+
+class ParallelDecoder;
 
 class VoxPlayback {
 public:

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Checks the include graph of the product code against its layers.
 
 Every quoted include is resolved to the project header it names; a file may include only

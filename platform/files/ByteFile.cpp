@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace grisp {
+
 namespace {
 
 int openFile(const std::string& name, int flags)
@@ -209,3 +211,5 @@ bool ByteFile::sameFile(const std::string& a, const std::string& b)
     if (::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+} // namespace grisp

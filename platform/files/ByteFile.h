@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace grisp {
+
 class EInOutError : public std::runtime_error {
 public:
     EInOutError(int code, const std::string& text, int systemError = 0)
@@ -95,3 +97,12 @@ private:
     explicit ByteFile(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
+
+} // namespace grisp
+
+// The global spellings these names had before they moved into grisp, for the code written
+// against them; a program that defines GRISP_NO_GLOBAL_NAMES keeps the global namespace its own.
+#ifndef GRISP_NO_GLOBAL_NAMES
+using grisp::EInOutError;
+using grisp::ByteFile;
+#endif

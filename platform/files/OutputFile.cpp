@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace grisp {
+
 namespace {
 
 // The temporary files a signal handler must remove: one slot per output being written, so
@@ -234,3 +236,5 @@ void OutputFile::removeOnSignals()
     installIfUnhandled(SIGINT);
     installIfUnhandled(SIGTERM);
 }
+
+} // namespace grisp

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace grisp {
+
 class OutputFile {
 public:
     // Opens the output for target; a symbolic link is followed, so the file it names is replaced
@@ -49,3 +51,11 @@ private:
     unsigned mode_ = 0;
     unsigned owner_ = 0, group_ = 0;
 };
+
+} // namespace grisp
+
+// The global spellings these names had before they moved into grisp, for the code written
+// against them; a program that defines GRISP_NO_GLOBAL_NAMES keeps the global namespace its own.
+#ifndef GRISP_NO_GLOBAL_NAMES
+using grisp::OutputFile;
+#endif

@@ -64,9 +64,9 @@ public:
     // opened (a folder is EISDIR).
     void open(const std::string& name);
     // Reads the file given, already open (standard input, say), from where it stands.
-    void open(ByteFile file);
+    void open(grisp::ByteFile file);
     // The same, for a caller that has just taken the open file's status itself.
-    void open(ByteFile file, const ByteFile::Status& status);
+    void open(grisp::ByteFile file, const grisp::ByteFile::Status& status);
     bool isOpen() const { return file_.isOpen(); }
 
     // Reads the form header at the start of the file: "RIFF" or "RF64", a size and formType (and
@@ -113,7 +113,7 @@ private:
 
     static constexpr int BufferSize = 64 * 1024;
     static constexpr int LookBehind = 16;
-    ByteFile file_;
+    grisp::ByteFile file_;
     std::vector<uint8_t> buffer_;
     int64_t bufferStart_ = 0;  // file offset of buffer_[0]
     int64_t filePosition_ = 0; // where the file itself stands

@@ -147,14 +147,14 @@ TEST_F(WavInputTest, HostileHeadersExit1AndLeaveNothingBehind)
 TEST_F(WavInputTest, FormatAfterTheDataFromAPipeIsHeldUpTo64MiB)
 {
     const auto stream = [](qint64 dataBytes) {
-        return QStringLiteral("python3 -c \"import sys, struct; n = %1; o = sys.stdout.buffer; "
+        return QStringLiteral("/usr/bin/python3 -c \"import sys, struct; n = %1; o = sys.stdout.buffer; "
                               "o.write(b'RIFF' + struct.pack('<I', 0) + b'WAVE' + b'data' + struct.pack('<I', n)); "
                               "[o.write(bytes(range(256)) * 4096) for _ in range(n // (1 << 20))]; "
                               "o.write(bytes(n % (1 << 20))); "
                               "o.write(b'fmt ' + struct.pack('<IHHIIHH', 16, 1, 1, 8000, 8000, 1, 8))\" 2>/dev/null")
             .arg(dataBytes);
     };
-    if (!have("python3")) GTEST_SKIP() << "python3 makes the stream";
+    if (!have("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 makes the stream";
     const Outcome held = shell(stream(3 * 1024 * 1024 + 1) + " | \"$GRISP\" wav2vox -o held.vox -");
     EXPECT_EQ(held.status, 0) << held.err;
     EXPECT_EQ(held.err, "");

@@ -1,0 +1,11 @@
+// 16-bit signed little-endian linear samples ("sln"), the raw form PBX systems store: two bytes a
+// sample, the low byte first, whatever the processor's own order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// count samples from 2 * count bytes.
+void DecodeLinear16(const uint8_t* source, int16_t* destination, size_t count);
+// count samples into 2 * count bytes.
+void EncodeLinear16(const int16_t* source, uint8_t* destination, size_t count);
