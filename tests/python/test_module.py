@@ -112,6 +112,12 @@ def test_samples_of_any_integer_type_that_fit(vox):
     assert grisp.encode(samples.astype(np.int32)) == codes
     assert grisp.encode(samples.tolist()) == codes
     assert grisp.encode(np.repeat(samples, 2)[::2]) == codes  # strided
+    negative = np.array([-32768, -5, -3], dtype=np.int64)
+    assert grisp.encode(negative) == grisp.encode(negative.astype(np.int16))
+    assert grisp.encode(np.array([0, 65535 // 2], dtype=np.uint64)) == grisp.encode(np.array([0, 32767], np.int16))
+    for beyond in ([-32769], [32768], np.array([2**63], dtype=np.uint64)):
+        with pytest.raises(ValueError):
+            grisp.encode(beyond)
 
 
 def test_names_that_are_not_utf8(vox, tmp_path):
