@@ -138,26 +138,22 @@ PYBIND11_MODULE(grisp, module)
 
     using namespace py::literals;
     module.def("guess", &guess, "data"_a,
-               "guess(data) -> str\n\n"
                "What 'grisp classify' prints for a file holding data (bytes, bytearray, memoryview\n"
                "or a uint8 array): 'ADPCM', 'PCM' or 'RIFF'.");
     module.def("decode", &decode, "data"_a, "kind"_a = "auto", "variant"_a = "dialogic",
-               ("decode(data, kind='auto', variant='dialogic') -> numpy.ndarray[int16]\n\n"
-                "The samples 'grisp vox2wav -b 16 -m KIND --variant VARIANT' writes for a VOX file\n"
+               ("The samples 'grisp vox2wav -b 16 -m KIND --variant VARIANT' writes for a VOX file\n"
                 "holding data: ADPCM as the decoder's 12 bits times 16, PCM as (byte - 128) * 256.\n"
                 "kind: " + spelled(decodeKindNames()) + " (the guess, as vox2wav's default); variant: the ADPCM\n"
                 "reconstruction, " + spelled(decodeVariantNames()) + ". Data the guess takes for a WAV file\n"
                 "raise grisp.InputError.").c_str());
     module.def("encode", &encode, "samples"_a, "kind"_a = "adpcm", "variant"_a = "dialogic",
-               ("encode(samples, kind='adpcm', variant='dialogic') -> bytes\n\n"
-                "The bytes 'grisp wav2vox' writes for a 16-bit mono WAV of samples (a 1-D array of\n"
+               ("The bytes 'grisp wav2vox' writes for a 16-bit mono WAV of samples (a 1-D array of\n"
                 "int16, or integers that fit 16 bits; floats are refused) at a VOX rate, so nothing is\n"
                 "resampled. kind: " + spelled(encodeKindNames()) + " (8-bit PCM VOX); variant: the ADPCM\n"
                 "reconstruction the codes are made for, " + spelled(encodeVariantNames()) + ". An odd number of\n"
                 "samples keeps its last one, as wav2vox does.").c_str());
     module.def("convert_vox_to_wav", &convertVoxToWavFile, "src"_a, "dst"_a, py::kw_only(), "kind"_a = "auto",
                "rate"_a = 8000, "bits"_a = 8, "variant"_a = "dialogic",
-               "convert_vox_to_wav(src, dst, *, kind='auto', rate=8000, bits=8, variant='dialogic')\n\n"
                "'grisp vox2wav -m KIND -r RATE -b BITS --variant VARIANT SRC DST': writes the VOX file\n"
                "src to dst as a mono WAV file. A regular dst is replaced only by a whole new file (made\n"
                "beside it and renamed over it); '-' is standard input or output. src and dst are str,\n"
@@ -165,7 +161,6 @@ PYBIND11_MODULE(grisp, module)
                "a grisp.Warning, or None.");
     module.def("convert_wav_to_vox", &convertWavToVoxFile, "src"_a, "dst"_a, py::kw_only(), "kind"_a = "adpcm",
                "rate"_a = py::none(), "variant"_a = "dialogic",
-               "convert_wav_to_vox(src, dst, *, kind='adpcm', rate=None, variant='dialogic')\n\n"
                "'grisp wav2vox [-r RATE] --variant VARIANT SRC DST': writes the WAV file src to dst as\n"
                "VOX (kind 'pcm': 8-bit PCM VOX). rate None keeps 6000 and 8000 and resamples other\n"
                "rates to 8000, returning (and warning) 'resampled from R to 8000 per second'; a rate\n"

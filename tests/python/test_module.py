@@ -3,6 +3,7 @@ target, the arguments it refuses, names that are not UTF-8, its scratch files, a
 threads running while it works."""
 import os
 import pathlib
+import pickle
 import stat
 import threading
 import time
@@ -56,6 +57,9 @@ def test_errors_carry_the_command_lines_text_and_file(vox, tmp_path):
         assert error.file is not None and expected.startswith(error.file + ": ")
         assert expected == f"{error.file}: {error.text}" + (f" ({error.detail})" if error.detail else "")
         assert not (tmp_path / "x.wav").exists() and not (tmp_path / "x.vox").exists()
+        # An error a Dask worker raises reaches the client whole.
+        copy = pickle.loads(pickle.dumps(error))
+        assert type(copy) is kind and (str(copy), copy.file, copy.text) == (str(error), error.file, error.text)
     assert issubclass(grisp.FileError, grisp.Error) and issubclass(grisp.InputError, grisp.Error)
 
 
@@ -148,26 +152,31 @@ def test_scratch_files_go_whatever_happens(vox, sources, tmp_path, monkeypatch):
         grisp.guess(data)
 
 
-def others_run_during(call):
-    """How many times another Python thread ran in the middle half of call."""
-    times = []
-    stop = threading.Event()
+def others_run_during(call, tries=5):
+    """Whether another Python thread ran in the middle half of call. A call that holds the GIL
+    never lets it; one that releases it may still be too quick for a busy machine to schedule
+    the other thread, so it is tried a few times."""
+    for _ in range(tries):
+        times = []
+        stop = threading.Event()
 
-    def count():
-        while not stop.is_set():
-            times.append(time.monotonic())
-            time.sleep(0.0005)
+        def count():
+            while not stop.is_set():
+                times.append(time.monotonic())
+                time.sleep(0.0005)
 
-    counter = threading.Thread(target=count)
-    counter.start()
-    time.sleep(0.01)
-    begin = time.monotonic()
-    call()
-    end = time.monotonic()
-    stop.set()
-    counter.join()
-    quarter = (end - begin) / 4
-    return sum(begin + quarter < t < end - quarter for t in times)
+        counter = threading.Thread(target=count)
+        counter.start()
+        time.sleep(0.01)
+        begin = time.monotonic()
+        call()
+        end = time.monotonic()
+        stop.set()
+        counter.join()
+        quarter = (end - begin) / 4
+        if any(begin + quarter < t < end - quarter for t in times):
+            return True
+    return False
 
 
 def test_other_threads_run_while_it_works(vox, tmp_path):
@@ -184,4 +193,4 @@ def test_other_threads_run_while_it_works(vox, tmp_path):
         "convert_wav_to_vox": lambda: grisp.convert_wav_to_vox(wav, tmp_path / "out.vox"),
     }
     for name, call in calls.items():
-        assert others_run_during(call) > 0, name
+        assert others_run_during(call), name
