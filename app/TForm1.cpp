@@ -10,6 +10,7 @@
 #include "SaveDialog.h"
 #include "StatusStrip.h"
 #include "TGrisper.h"
+#include "VoxCodings.h"
 #include "WaveformView.h"
 
 #include <QCloseEvent>
@@ -46,11 +47,11 @@ QFont windowFont()
     return font;
 }
 
-// Samples a file holds when played as kind: two to an ADPCM byte, one to a PCM byte.
+// Samples a file holds when played as kind: two to an ADPCM byte, one to a PCM or G.711 byte, 160
+// to a whole GSM frame ...
 qint64 samplesIn(const QString& name, playmodes kind)
 {
-    const qint64 bytes = QFileInfo(name).size();
-    return kind == VT_ADPCM ? 2 * bytes : bytes;
+    return qint64(grisp::samplesIn(uint64_t(QFileInfo(name).size()), grisp::VoxKind(kind)));
 }
 
 } // namespace
@@ -470,12 +471,11 @@ void TForm1::Button4Click()
 
 void TForm1::ComboBox1Change()
 {
-    switch (ui->ComboBox1->currentIndex()) {
-    case 0: Grisper1->setVoxType(VT_ADPCM); break;
-    case 1: Grisper1->setVoxType(VT_PCM); break;
-    case 2: Grisper1->setVoxType(VT_EURISTIC); break;
-    default: return;
-    }
+    // The entries stand in the order of the play modes' values: Adpcm, Pcm, Euristic, Mulaw,
+    // Alaw, Linear16, Gsm.
+    const int entry = ui->ComboBox1->currentIndex();
+    if (entry < VT_ADPCM || entry > VT_GSM) return;
+    Grisper1->setVoxType(static_cast<playmodes>(entry));
     places_.setPlayMode(ui->ComboBox1->currentIndex());
     showWaveform(); // drawn as the file now plays
 }

@@ -4,6 +4,8 @@
 #include "ByteFile.h"
 #include "FileNames.h"
 #include "InputBuffer.h"
+#include "TelephonyDecoder.h"
+#include "VoxCodings.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -146,7 +148,8 @@ private:
         samples_.shrink_to_fit();
         cachedSize_ = fileSize(job.path);
         cachedTime_ = modified(job.path);
-        const qint64 expected = cachedSize_ < 0 ? -1 : job.kind == VT_ADPCM ? 2 * cachedSize_ : cachedSize_;
+        const qint64 expected =
+            cachedSize_ < 0 ? -1 : qint64(grisp::samplesIn(uint64_t(cachedSize_), grisp::VoxKind(job.kind)));
         if (expected >= 0 && expected > keptSamplesLimit.load()) {
             // Too long to keep: summed into the columns as it is decoded, again for a new width.
             std::vector<WaveColumn> columns(size_t(std::max(0, job.width)));
@@ -178,8 +181,9 @@ private:
     }
 
     // Hands take the samples the device is given for the file, block by block: ADPCM decoded from
-    // the file's start in Play's blocks, PCM as it stands. A file that cannot be read gives no
-    // samples (and draws as empty). False when a newer request came first.
+    // the file's start in Play's blocks, PCM as it stands, the 16-bit codings as 8-bit levels
+    // (drawingLevel). A file that cannot be read gives no samples (and draws as empty). False
+    // when a newer request came first.
     template <class Take>
     bool decode(const Job& job, Take take)
     {
@@ -190,6 +194,16 @@ private:
             uint8_t block[BlockSize];
             uint8_t decoded[2 * BlockSize];
             AdpcmState state;
+            const bool wide = job.kind != VT_ADPCM && job.kind != VT_PCM;
+            std::optional<grisp::TelephonyDecoder> telephony;
+            std::vector<int16_t> samples;
+            std::vector<uint8_t> levels;
+            const grisp::VoxCoding* coding = grisp::codingOf(grisp::VoxKind(job.kind));
+            if (wide) {
+                telephony.emplace(grisp::VoxKind(job.kind));
+                samples.resize(grisp::TelephonyDecoder::mostSamples(BlockSize));
+                levels.resize(samples.size());
+            }
             int n;
             do {
                 if (stale(job.generation)) return false;
@@ -197,13 +211,26 @@ private:
                 if (job.kind == VT_ADPCM) {
                     DecodeBlock(block, decoded, state, n);
                     take(decoded, 2 * n);
+                } else if (wide) {
+                    const size_t count = telephony->decode(block, size_t(n), samples.data());
+                    for (size_t i = 0; i < count; ++i) levels[i] = drawingLevel(samples[i], *coding);
+                    take(levels.data(), int(count));
                 } else {
                     take(block, n);
                 }
-            } while (n == BlockSize);
+            } while (n == BlockSize && !(telephony && telephony->stoppedAt()));
         } catch (const std::exception&) {
         }
         return true;
+    }
+
+    // A 16-bit sample as the 8-bit level its column is drawn with: 0 and 255 (clipped) only at
+    // the coding's own scale ends, every other sample rounded into 1 to 254.
+    static uint8_t drawingLevel(int16_t sample, const grisp::VoxCoding& coding)
+    {
+        if (sample <= coding.lowest) return 0;
+        if (sample >= coding.highest) return 255;
+        return uint8_t(std::clamp((sample + 32768 + 128) >> 8, 1, 254));
     }
 
     static qint64 fileSize(const std::string& path)
@@ -275,7 +302,7 @@ void WaveformView::showFile(const QString& name, playmodes kind, int rate)
     showingRecording_ = false;
     const bool same = name == file_ && kind == kind_;
     file_ = name;
-    kind_ = kind == VT_PCM ? VT_PCM : VT_ADPCM;
+    kind_ = kind == VT_EURISTIC ? VT_ADPCM : kind;
     rate_ = rate;
     if (!same) playHead_ = -1;
     request();

@@ -20,7 +20,8 @@
 #include <vector>
 
 // The lowest and highest 8-bit sample of one pixel column, and whether one of them is at the
-// limit of the scale (0 or 255), where the sound clips.
+// limit of the scale (0 or 255), where the sound clips. The 16-bit codings are drawn at 8 bits,
+// 0 and 255 kept for their own scale ends.
 struct WaveColumn {
     uint8_t low = 128;
     uint8_t high = 128;
@@ -46,8 +47,8 @@ public:
     void setActive(bool active);
     bool active() const { return active_; }
 
-    // Draws name as it plays when taken as kind (VT_ADPCM or VT_PCM), at rate samples per
-    // second; the columns follow in the background.
+    // Draws name as it plays when taken as kind (any play mode but VT_EURISTIC), at rate samples
+    // per second; the columns follow in the background.
     void showFile(const QString& name, playmodes kind, int rate);
     // Draws nothing (no file, or a file that does not play).
     void clearFile();

@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "Command.h"
+#include "VoxCodings.h"
 
 namespace cli {
 
@@ -54,12 +55,33 @@ int32_t parseRate(const std::string& value)
     return parseWholeNumber("-r", value, LeastRate, MostRate);
 }
 
+namespace {
+
+// "adpcm, pcm, ulaw, alaw, sln" and the last name after "or " (after "last" when one is given).
+std::string codingNames(const char* last)
+{
+    std::string names;
+    const auto codings = grisp::voxCodings();
+    for (size_t i = 0; i < codings.size(); ++i) {
+        const bool final = i + 1 == codings.size() && !last;
+        names += (i == 0 ? "" : final ? " or " : ", ") + std::string(codings[i].name);
+    }
+    return last ? names + " or " + last : names;
+}
+
+} // namespace
+
 grisp::VoxKind parseMode(const std::string& value)
 {
-    if (value == "adpcm") return grisp::VoxKind::Adpcm;
-    if (value == "pcm") return grisp::VoxKind::Pcm;
     if (value == "auto") return grisp::VoxKind::Guess;
-    throw UsageError("-m wants adpcm, pcm or auto");
+    if (const grisp::VoxCoding* coding = grisp::codingNamed(value)) return coding->kind;
+    throw UsageError("-m wants " + codingNames("auto"));
+}
+
+grisp::VoxKind parseCoding(const std::string& value)
+{
+    if (const grisp::VoxCoding* coding = grisp::codingNamed(value)) return coding->kind;
+    throw UsageError("-e wants " + codingNames(nullptr));
 }
 
 int parseBits(const std::string& value)

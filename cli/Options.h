@@ -33,8 +33,10 @@ int parseWholeNumber(const std::string& flag, const std::string& value, int leas
 // -r: a sample rate from 1000 to 48000.
 inline constexpr int LeastRate = 1000, MostRate = 48000;
 int32_t parseRate(const std::string& value);
-// -m: "adpcm", "pcm" or "auto" (the guess).
+// -m: a coding's name ("adpcm", "pcm", "ulaw", "alaw", "sln", "gsm") or "auto" (the guess).
 grisp::VoxKind parseMode(const std::string& value);
+// -e: a coding's name.
+grisp::VoxKind parseCoding(const std::string& value);
 // -b: 8 or 16.
 int parseBits(const std::string& value);
 // --variant for decoding: dialogic, rounded or auto.

@@ -10,11 +10,13 @@ namespace cli {
 
 std::string VoxToWavCommand::details() const
 {
-    return "  -m         how the VOX bytes are taken: adpcm, pcm, or auto (guessed per file; default)\n"
+    return "  -m         how the VOX bytes are taken: adpcm, pcm, ulaw (mu-law), alaw (A-law), sln (16-bit\n"
+           "             linear), gsm (GSM 06.10), or auto (ADPCM or PCM guessed per file; default)\n"
            "  -r RATE    the WAV's samples per second, 1000 to 48000 (default 8000)\n"
-           "  -b         bits per WAV sample, 8 (default) or 16\n"
+           "  -b         bits per WAV sample, 8 or 16 (default: 8 for adpcm and pcm, else 16)\n"
            "  --variant  the ADPCM reconstruction: dialogic (default), rounded or auto\n"
-           "  -j N       convert up to N files at once (default: one per processor)\n"
+           "  -j N       convert up to N files at once (default: as many as the files gain from,\n"
+           "             more for larger files, at most one per processor)\n"
            "  -o OUT     the output of a single input, or the folder for several (OUT/ is made when\n"
            "             missing); - for standard output\n"
            "  vox2wav IN.vox OUT.wav names the output too; - reads standard input (with -o)\n";
@@ -45,8 +47,10 @@ int VoxToWavCommand::run(const Arguments& arguments)
         ConsoleMessages::write(failure);
         return 1;
     }
-    return JobRunner::run(plan.jobs(), jobs, [&options](const FileJob& job, int) {
-        return grisp::convertVoxToWav(job.input, job.output, options);
+    return JobRunner::run(plan.jobs(), jobs, [&options](const FileJob& job, int coderThreads) {
+        grisp::VoxToWavOptions mine = options;
+        mine.decoderThreads = coderThreads;
+        return grisp::convertVoxToWav(job.input, job.output, mine);
     });
 }
 

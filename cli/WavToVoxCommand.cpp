@@ -5,18 +5,24 @@
 #include "Conversions.h"
 #include "JobRunner.h"
 #include "Options.h"
+#include "VoxCodings.h"
 
 namespace cli {
 
 std::string WavToVoxCommand::details() const
 {
-    return "  -r RATE    resample to RATE samples per second, 1000 to 48000 (default: 6000 and 8000\n"
+    return "  -e         the coding written: adpcm (default), pcm (8-bit PCM VOX), ulaw (mu-law), alaw\n"
+           "             (A-law), sln (16-bit linear) or gsm (GSM 06.10); the output's extension is\n"
+           "             .vox for adpcm and pcm, else .ul, .al, .sln or .gsm\n"
+           "  -r RATE    resample to RATE samples per second, 1000 to 48000 (default: 6000 and 8000\n"
            "             are kept, other rates go to 8000)\n"
            "  --variant  the ADPCM reconstruction the codes are made for: dialogic (default) or rounded\n"
-           "  -j N       convert up to N files at once (default: one per processor)\n"
+           "  -j N       convert up to N files at once (default: as many as the files gain from,\n"
+           "             more for larger files, at most one per processor)\n"
            "  -o OUT     the output of a single input, or the folder for several (OUT/ is made when\n"
            "             missing); - for standard output\n"
-           "  wav2vox IN.wav OUT.vox names the output too; - reads standard input (with -o)\n";
+           "  wav2vox IN.wav OUT.vox names the output too (with -e also OUT.ul, .ulaw, .al, .alaw, .sln,\n"
+           "  .raw or .gsm); - reads standard input (with -o)\n";
 }
 
 int WavToVoxCommand::run(const Arguments& arguments)
@@ -24,15 +30,24 @@ int WavToVoxCommand::run(const Arguments& arguments)
     grisp::WavToVoxOptions options;
     int jobs = 0;
     std::optional<std::string> output;
-    const Arguments operands = parseOptions(arguments, {{"-r", true}, {"--variant", true}, {"-j", true}, {"-o", true}},
+    bool codingNamed = false;
+    const Arguments operands = parseOptions(arguments, {{"-e", true}, {"-r", true}, {"--variant", true}, {"-j", true}, {"-o", true}},
                                             [&](const std::string& flag, const std::string& value) {
-                                                if (flag == "-r") options.rate = parseRate(value);
+                                                if (flag == "-e") options.coding = parseCoding(value), codingNamed = true;
+                                                else if (flag == "-r") options.rate = parseRate(value);
                                                 else if (flag == "--variant") options.variant = parseEncodeVariant(value);
                                                 else if (flag == "-j") jobs = parseJobs(value);
                                                 else if (value.empty()) throw UsageError("-o wants a file or folder name");
                                                 else output = value;
                                             });
-    const ConversionPlan plan(operands, output, ".vox", "wav2vox wants at least one WAV file");
+    // Each output gets its coding's extension; the two-name form takes any telephony extension
+    // for the output once the coding is named.
+    const std::string extension = "." + std::string(grisp::codingOf(options.coding)->extensions.front());
+    std::vector<std::string> alsoOutputs;
+    if (codingNamed)
+        for (const grisp::VoxCoding& coding : grisp::voxCodings())
+            for (const std::string_view other : coding.extensions) alsoOutputs.push_back("." + std::string(other));
+    const ConversionPlan plan(operands, output, extension, "wav2vox wants at least one WAV file", alsoOutputs);
     if (!plan.refusals().empty()) {
         ConsoleMessages::write(plan.refusals());
         return 1;
@@ -41,9 +56,9 @@ int WavToVoxCommand::run(const Arguments& arguments)
         ConsoleMessages::write(failure);
         return 1;
     }
-    return JobRunner::run(plan.jobs(), jobs, [options](const FileJob& job, int encoderThreads) {
+    return JobRunner::run(plan.jobs(), jobs, [options](const FileJob& job, int coderThreads) {
         grisp::WavToVoxOptions mine = options;
-        mine.encoderThreads = encoderThreads;
+        mine.encoderThreads = coderThreads;
         return grisp::convertWavToVox(job.input, job.output, mine);
     });
 }

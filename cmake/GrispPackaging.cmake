@@ -9,7 +9,7 @@ set(CPACK_PACKAGE_VENDOR "Grisp developers")
 set(CPACK_PACKAGE_CONTACT "Grisp developers <grisp@example.org>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR DEB)
-set(CPACK_COMPONENTS_ALL runtime dev)
+set(CPACK_COMPONENTS_ALL runtime library dev)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 # Each component's description starts with its own summary line, the Debian synopsis.
@@ -29,9 +29,17 @@ set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Player, recorder and converter for VOX 
 grisp-demo plays, records and converts headerless Dialogic ADPCM and PCM VOX
 files in a window; grisp does the same from the command line.")
 
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libgrisp0)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_COMPONENT_LIBRARY_DESCRIPTION "Grisp's codecs, VOX and WAV conversions and VOX guess (shared library)
+The Dialogic ADPCM, mu-law, A-law, 16-bit linear and GSM coders, the
+conversions between VOX and WAV files and the guess of a VOX file's coding,
+without Qt.")
+
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME grisp-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "grisp (= ${PROJECT_VERSION}), qt6-base-dev, libpulse-dev")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "grisp (= ${PROJECT_VERSION}), libgrisp0 (= ${PROJECT_VERSION}), qt6-base-dev, libpulse-dev")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "Grisp components for Qt programs (development files)
 The VOX player component TGrisper, the wave components TEnhWaveIn and
 TEnhWaveOut and the ADPCM codec as static libraries with their headers and a

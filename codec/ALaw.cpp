@@ -1,5 +1,7 @@
 #include "ALaw.h"
 
+namespace grisp {
+
 namespace {
 
 // The byte of a sample at 13 bits (-4096..4095): a negative sample's magnitude is taken one less
@@ -60,3 +62,5 @@ void EncodeALaw(const int16_t* source, uint8_t* destination, size_t count)
 {
     for (size_t i = 0; i < count; ++i) destination[i] = kEncode[index13(source[i])];
 }
+
+} // namespace grisp

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace grisp {
+
 // The 16-bit value of each A-law code.
 extern const std::array<int16_t, 256> ALawToLinear;
 
@@ -15,3 +17,14 @@ uint8_t EncodeALawSample(int16_t sample);
 
 void DecodeALaw(const uint8_t* source, int16_t* destination, size_t count);
 void EncodeALaw(const int16_t* source, uint8_t* destination, size_t count);
+
+} // namespace grisp
+
+// The global spellings these names had before they moved into grisp, for the code written
+// against them; a program that defines GRISP_NO_GLOBAL_NAMES keeps the global namespace its own.
+#ifndef GRISP_NO_GLOBAL_NAMES
+using grisp::ALawToLinear;
+using grisp::EncodeALawSample;
+using grisp::DecodeALaw;
+using grisp::EncodeALaw;
+#endif

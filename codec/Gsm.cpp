@@ -5,6 +5,8 @@
 #include <gsm.h>
 #include <new>
 
+namespace grisp {
+
 GsmHandle::GsmHandle() : state_(gsm_create())
 {
     if (!state_) throw std::bad_alloc();
@@ -40,3 +42,5 @@ void GsmEncoder::encodeLast(const int16_t* source, size_t count, uint8_t* destin
     std::memcpy(padded, source, std::min(count, GsmFrameSamples) * sizeof(int16_t));
     gsm_encode(handle_.get(), padded, destination);
 }
+
+} // namespace grisp

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <memory>
 
+// libgsm's own type, declared in its header at global scope.
+struct gsm_state;
+
+namespace grisp {
+
 constexpr size_t GsmFrameBytes = 33;
 constexpr size_t GsmFrameSamples = 160;
-
-struct gsm_state;
 
 // The state of libgsm's coder, made with it and destroyed with it.
 class GsmHandle {
@@ -46,3 +49,15 @@ public:
 private:
     GsmHandle handle_;
 };
+
+} // namespace grisp
+
+// The global spellings these names had before they moved into grisp, for the code written
+// against them; a program that defines GRISP_NO_GLOBAL_NAMES keeps the global namespace its own.
+#ifndef GRISP_NO_GLOBAL_NAMES
+using grisp::GsmFrameBytes;
+using grisp::GsmFrameSamples;
+using grisp::GsmHandle;
+using grisp::GsmDecoder;
+using grisp::GsmEncoder;
+#endif

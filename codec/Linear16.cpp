@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+namespace grisp {
+
 void DecodeLinear16(const uint8_t* source, int16_t* destination, size_t count)
 {
     if constexpr (std::endian::native == std::endian::little) {
@@ -25,3 +27,5 @@ void EncodeLinear16(const int16_t* source, uint8_t* destination, size_t count)
         }
     }
 }
+
+} // namespace grisp

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace grisp {
+
 namespace {
 
 // The byte of a sample at 14 bits (-8192..8191): the magnitude, clipped to the top segment's end
@@ -64,3 +66,5 @@ void EncodeMuLaw(const int16_t* source, uint8_t* destination, size_t count)
 {
     for (size_t i = 0; i < count; ++i) destination[i] = kEncode[index14(source[i])];
 }
+
+} // namespace grisp

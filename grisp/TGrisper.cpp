@@ -12,7 +12,8 @@ using namespace grisp;
 namespace {
 
 static_assert(VoxKind(VT_ADPCM) == VoxKind::Adpcm && VoxKind(VT_PCM) == VoxKind::Pcm
-              && VoxKind(VT_EURISTIC) == VoxKind::Guess);
+              && VoxKind(VT_EURISTIC) == VoxKind::Guess && VoxKind(VT_ULAW) == VoxKind::Ulaw
+              && VoxKind(VT_ALAW) == VoxKind::Alaw && VoxKind(VT_SLN) == VoxKind::Sln && VoxKind(VT_GSM) == VoxKind::Gsm);
 
 } // namespace
 
@@ -23,7 +24,7 @@ TGrisper::TGrisper(QObject* owner) : QObject(owner)
 
 void TGrisper::setVoxType(playmodes value)
 {
-    if (value != VT_ADPCM && value != VT_PCM && value != VT_EURISTIC) return;
+    if (value > VT_GSM) return;
     if (voxType_ != value) voxType_ = value;
 }
 

@@ -24,11 +24,12 @@ public:
     explicit TGrisper(QObject* owner = nullptr);
 
     playmodes VoxType() const { return voxType_; }
-    // A value outside VT_ADPCM, VT_PCM and VT_EURISTIC keeps the one set before.
+    // A value outside VT_ADPCM ... VT_GSM keeps the one set before.
     void setVoxType(playmodes value);
 
     // False for a RIFF file (kind unchanged); otherwise true with kind VT_ADPCM or VT_PCM.
     bool Classify(const QString& name, playmodes& kind);
+    // An 8-bit WAV from ADPCM and PCM, a 16-bit one from the other codings.
     void VoxToWav(const QString& vox, const QString& wav, int32_t rate);
     // A WAV at a rate other than 6000 or 8000 is resampled to otherRatesTo.
     void WavToVox(const QString& wav, const QString& vox, int32_t otherRatesTo = 8000);

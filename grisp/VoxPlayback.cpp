@@ -8,7 +8,7 @@
 #include "FileNames.h"
 #include "InputBuffer.h"
 #include "ParallelDecoder.h"
-#include "UnitState.h"
+#include "TelephonyDecoder.h"
 #include "WaveAudio.h"
 
 #include <QFileInfo>
@@ -76,7 +76,20 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
         kind = guess == VoxGuess::Pcm ? VT_PCM : VT_ADPCM;
     }
     InputBuffer input(file, std::move(start));
-    constexpr int blockSize = static_cast<int>(sizeof unitState().BlockBuffer);
+    // ADPCM and PCM sound as 8-bit samples, the other codings as 16-bit ones; a device open at the
+    // other width opens again.
+    const int32_t bits = kind == VT_ADPCM || kind == VT_PCM ? 8 : 16;
+    if (waveOut.SampleBits() != bits) {
+        waveOut.setSampleBits(bits);
+        if (waveOut.Active()) waveOut.Open();
+    }
+    if (bits == 16) {
+        const bool sounds = queueWide(waveOut, input, static_cast<VoxKind>(kind), firstSample);
+        file.close();
+        return sounds ? Result::success() : Result::input("Input file is not GSM 06.10", path);
+    }
+    // The player hands the device blocks of this many file bytes (decoded, twice as many samples).
+    constexpr int blockSize = 1024;
     // The file is read and decoded a chunk of many blocks at a time, so a long file is decoded on
     // several threads, and the next chunk decodes while this one is handed to the device. The
     // blocks are the same as with one read per block: full ones, then one short (maybe empty).
@@ -141,11 +154,48 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
     return Result::success();
 }
 
-void VoxPlayback::write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length)
+bool VoxPlayback::queueWide(TEnhWaveOut& waveOut, InputBuffer& input, VoxKind kind, qint64 firstSample)
+{
+    // Blocks of as many samples as an 8-bit PCM block holds, twice the bytes; full ones, then one
+    // short (maybe empty), as in queueFile.
+    constexpr size_t blockSamples = 1024;
+    constexpr int chunkBytes = 1024 * static_cast<int>(blockSamples);
+    std::vector<uint8_t> codes(chunkBytes);
+    std::vector<int16_t> samples;
+    TelephonyDecoder decoder(kind);
+    qint64 skip = firstSample;
+    size_t sent = 0; // samples of the buffer already queued or passed over
+    const auto send = [&](size_t count) {
+        const qint64 passed = std::min<qint64>(skip, qint64(count));
+        skip -= passed;
+        const auto from = size_t(passed);
+        if (from < count || count < blockSamples)
+            write(waveOut, reinterpret_cast<const uint8_t*>(samples.data() + sent + from),
+                  int32_t(2 * (count - from)), int32_t(count - from));
+        sent += count;
+    };
+    int n;
+    do {
+        n = input.read(codes.data(), chunkBytes);
+        // The samples not yet queued move to the front, and the chunk's are decoded after them.
+        samples.erase(samples.begin(), samples.begin() + std::ptrdiff_t(sent));
+        sent = 0;
+        const size_t held = samples.size();
+        samples.resize(held + TelephonyDecoder::mostSamples(size_t(n)));
+        samples.resize(held + decoder.decode(codes.data(), size_t(n), samples.data() + held));
+        while (samples.size() - sent >= blockSamples) send(blockSamples);
+    } while (n == chunkBytes && !decoder.stoppedAt());
+    if (decoder.stoppedAt() == uint64_t{0}) return false;
+    // The last block goes out even when empty, so the end is reported.
+    send(samples.size() - sent);
+    return true;
+}
+
+void VoxPlayback::write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length, int32_t samples)
 {
     // A device that never opened refuses the block and will not hand it back.
     if (waveOut.Active()) {
-        pending_.push_back(length);
+        pending_.push_back(samples < 0 ? length : samples);
         sounding_ = true;
     }
     waveOut.Write(block, length);

@@ -19,7 +19,7 @@
 #include "Adpcm.h"
 #include "OutputBuffer.h"
 #include "ParallelEncoder.h"
-#include "WavFormat.h"
+#include "SampleConverter.h"
 
 #include <exception>
 #include <functional>

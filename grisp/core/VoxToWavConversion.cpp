@@ -7,10 +7,12 @@
 #include "InputBuffer.h"
 #include "OutputBuffer.h"
 #include "OutputFile.h"
+#include "TelephonyDecoder.h"
 #include "ParallelDecoder.h"
 #include "VariantChoice.h"
+#include "VoxCodings.h"
 #include "VoxExcerpt.h"
-#include "WavContainer.h"
+#include "WavReader.h"
 
 #include <algorithm>
 #include <bit>
@@ -25,6 +27,7 @@ namespace {
 
 using conversion::SameFile;
 constexpr const char* TooLarge = "Output too large for a WAV file";
+constexpr const char* NotGsm = "Input file is not GSM 06.10";
 
 // A WAV file's sizes are 32-bit fields: the RIFF size counts the data and 36 header bytes.
 constexpr uint64_t MostWavData = 0xFFFFFFFFu - wav::RiffSizeOverData;
@@ -38,9 +41,10 @@ struct InputProblem {
 // What the conversion writes, settled before the output is made.
 struct Output {
     int32_t rate;
-    VoxKind kind; // Adpcm or Pcm
+    VoxKind kind; // not Guess
     bool sixteen; // 16-bit samples, else 8-bit
     AdpcmVariant variant;
+    int threads; // of the parallel decoder, at most; 0: this machine's
 };
 
 // A block of codes or PCM bytes as the WAV's samples; returns the bytes put in out. 16-bit
@@ -73,20 +77,49 @@ int toSamples(const Output& format, const uint8_t* in, int n, AdpcmState& state,
     return 4 * n;
 }
 
+// A block of 16-bit samples as the WAV's samples, 16-bit little-endian or rounded to the nearest
+// 8-bit unsigned sample; returns the bytes put in out.
+size_t wideToSamples(const Output& format, const int16_t* in, size_t n, uint8_t* out)
+{
+    if (format.sixteen) {
+        for (size_t k = 0; k < n; ++k) {
+            const auto value = static_cast<uint16_t>(in[k]);
+            out[2 * k] = static_cast<uint8_t>(value);
+            out[2 * k + 1] = static_cast<uint8_t>(value >> 8);
+        }
+        return 2 * n;
+    }
+    for (size_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>(std::min((in[k] + 32768 + 128) >> 8, 255));
+    return n;
+}
+
+// What was left out at the end of a stream of one of the telephony codings, for the warning; empty
+// when nothing was.
+std::string leftOut(const TelephonyDecoder& decoder, VoxKind kind)
+{
+    if (const std::optional<uint64_t> at = decoder.stoppedAt())
+        return "not GSM 06.10 from byte " + std::to_string(*at) + " on; the rest was left out";
+    if (decoder.pendingBytes() == 0) return {};
+    const std::string bytes = std::to_string(decoder.pendingBytes()) + (decoder.pendingBytes() == 1 ? " byte" : " bytes");
+    return kind == VoxKind::Gsm ? "ends with a partial GSM frame (" + bytes + "), left out"
+                                : "ends with half a sample (" + bytes + "), left out";
+}
+
 // Inputs from this size on are decoded on every processor the process may use, a chunk at a time;
 // below it, waking the threads costs more than they gain.
 constexpr int64_t ParallelFrom = 1 << 20;
 constexpr int ParallelChunk = 4 << 20; // bytes of codes
 
 // The plan for a parallel decode, or nothing when the input is short or one processor is all
-// there is. A short input asks nothing of the system.
+// there is (or all this conversion may take). A short input asks nothing of the system.
 std::optional<ParallelDecodePlan> parallelPlan(const Output& format, int64_t inputSize)
 {
     // The 16-bit samples go to the file as the decoder leaves them, so they must be little-endian.
     if (format.kind != VoxKind::Adpcm || inputSize < ParallelFrom ||
         (format.sixteen && std::endian::native != std::endian::little))
         return std::nullopt;
-    const ParallelDecodePlan plan = ParallelDecodePlan::forThisMachine();
+    ParallelDecodePlan plan = ParallelDecodePlan::forThisMachine();
+    if (format.threads > 0) plan.threads = std::min(plan.threads, format.threads);
     if (plan.threads <= 1) return std::nullopt;
     return plan;
 }
@@ -133,8 +166,9 @@ uint64_t decodeInParallel(InputBuffer& reader, OutputBuffer& output, const Outpu
 }
 
 // The files are closed, and an unfinished output removed, by the time an error reaches the caller.
-// inputSize: the input's size when it is a regular file, else -1.
-void writeWav(ByteFile& input, int64_t inputSize, std::vector<uint8_t> start, const std::string& vox,
+// inputSize: the input's size when it is a regular file, else -1. Returns what the user should
+// know of a conversion that succeeded (bytes at the end that hold no whole sample), or nothing.
+std::string writeWav(ByteFile& input, int64_t inputSize, std::vector<uint8_t> start, const std::string& vox,
               const std::string& wav, const Output& format)
 {
     // This conversion's own blocks: conversions may run side by side.
@@ -144,9 +178,9 @@ void writeWav(ByteFile& input, int64_t inputSize, std::vector<uint8_t> start, co
     const int bits = format.sixteen ? 16 : 8;
     // A regular input tells the data size before anything is written: the header is final at
     // once, and an output too large for a WAV file is refused before it exists.
-    const uint64_t perByte = (format.kind == VoxKind::Pcm ? 1 : 2) * (format.sixteen ? 2 : 1);
     const bool sizeKnown = inputSize >= 0;
-    const uint64_t announced = sizeKnown ? perByte * static_cast<uint64_t>(inputSize) : 0;
+    const uint64_t announced =
+        sizeKnown ? samplesIn(static_cast<uint64_t>(inputSize), format.kind) * (format.sixteen ? 2 : 1) : 0;
     if (announced > MostWavData) throw InputProblem{TooLarge, wav};
 
     InputBuffer reader(input, std::move(start));
@@ -160,9 +194,27 @@ void writeWav(ByteFile& input, int64_t inputSize, std::vector<uint8_t> start, co
     constexpr int block = static_cast<int>(sizeof codes);
     uint64_t total = 0;
     int n;
-    if (const std::optional<ParallelDecodePlan> plan = parallelPlan(format, inputSize))
+    std::string warning;
+    if (const std::optional<ParallelDecodePlan> plan = parallelPlan(format, inputSize)) {
         total = decodeInParallel(reader, buffered, format, *plan, inputSize, vox, wav);
-    else do {
+    } else if (format.kind != VoxKind::Adpcm && format.kind != VoxKind::Pcm) {
+        // Whole GSM frames a block; the decoder finishes a frame or sample split by a short read.
+        constexpr int wideBlock = static_cast<int>(32 * GsmFrameBytes);
+        std::vector<uint8_t> bytes(wideBlock);
+        std::vector<int16_t> wide(TelephonyDecoder::mostSamples(wideBlock));
+        std::vector<uint8_t> out(2 * wide.size());
+        TelephonyDecoder decoder(format.kind);
+        do {
+            n = onFile(vox, [&] { return reader.read(bytes.data(), wideBlock); });
+            const size_t count = decoder.decode(bytes.data(), static_cast<size_t>(n), wide.data());
+            const size_t written = wideToSamples(format, wide.data(), count, out.data());
+            onFile(wav, [&] { buffered.write(out.data(), static_cast<int>(written)); });
+            total += written;
+            if (total > MostWavData) throw InputProblem{TooLarge, wav};
+        } while (n == wideBlock && !decoder.stoppedAt());
+        if (decoder.stoppedAt() == uint64_t{0}) throw InputProblem{NotGsm, vox};
+        warning = leftOut(decoder, format.kind);
+    } else do {
         n = onFile(vox, [&] { return reader.read(codes, block); });
         const int bytes = toSamples(format, codes, n, state, samples);
         onFile(wav, [&] { buffered.write(samples, bytes); });
@@ -182,6 +234,7 @@ void writeWav(ByteFile& input, int64_t inputSize, std::vector<uint8_t> start, co
         output.commit();
     });
     onFile(vox, [&] { input.close(); });
+    return warning;
 }
 
 } // namespace
@@ -200,7 +253,7 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
         if (status.folder) throw ByteFile::errorFor(EISDIR, vox);
         // The guess and auto's choice look at one excerpt of the open file; the conversion goes
         // on after its start, which is kept, so standard input works as a file does.
-        const bool choose = options.variant == VariantChoice::Auto && kind != VoxKind::Pcm;
+        const bool choose = options.variant == VariantChoice::Auto && (kind == VoxKind::Adpcm || kind == VoxKind::Guess);
         VoxExcerpt excerpt;
         if (kind == VoxKind::Guess || choose) excerpt = VoxExcerpt::read(input);
         if (kind == VoxKind::Guess) {
@@ -217,8 +270,11 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
             variant = ChooseVariant(stretches.data(), stretches.size());
         }
         std::vector<uint8_t> start = std::move(excerpt.start);
-        const Output format{options.rate, kind, options.bits == 16, variant};
-        writeWav(input, status.regularSize, std::move(start), vox, wav, format);
+        const VoxCoding* coding = codingOf(kind);
+        const int bits = options.bits != 0 ? options.bits : coding ? coding->wavBits : 8;
+        const Output format{options.rate, kind, bits == 16, variant, options.decoderThreads};
+        const std::string warning = writeWav(input, status.regularSize, std::move(start), vox, wav, format);
+        if (!warning.empty()) return Result::warning(warning, vox);
     } catch (const FileError& error) {
         return error.result();
     } catch (const EInOutError& error) {

@@ -7,7 +7,8 @@
 #include "OutputBuffer.h"
 #include "OutputFile.h"
 #include "Resampler.h"
-#include "WavContainer.h"
+#include "TelephonyEncoder.h"
+#include "WavReader.h"
 
 #include <algorithm>
 #include <exception>
@@ -25,6 +26,9 @@ using conversion::SameFile;
 // hostile (a rate of 1 would be resampled 8000-fold), not a recording.
 constexpr uint32_t LowestRate = 1000;
 constexpr uint32_t HighestRate = 384000;
+// With a rate asked for, any rate a signed 32-bit field holds (what ffmpeg and the sound APIs
+// take) is resampled; above it the header's rate field is a damaged one (0xFFFFFFFF).
+constexpr uint32_t HighestResampledRate = 0x7FFFFFFF;
 
 // The rate the VOX is written at: the one asked for, else the WAV's own when it is a VOX rate,
 // else otherRatesTo (0: the WAV's own). A WAV whose header leaves the rate unset cannot be
@@ -88,6 +92,8 @@ public:
         const int frames = converter_.mix(data_.get(), n, mixed_.get());
         resampler_->push(mixed_.get(), static_cast<size_t>(frames), quantised);
         if (ended_) resampler_->finish(quantised);
+        // A failed resampler gives no more: reading on would only be thrown away.
+        if (resampler_->failed()) ended_ = true;
         return true;
     }
 
@@ -169,6 +175,45 @@ private:
     int64_t written_ = 0;
 };
 
+// Mu-law, A-law, 16-bit linear or GSM from the source's own 16-bit samples (wider ones rounded to
+// the nearest), so a 16-bit WAV coded as linear keeps every sample.
+class TelephonySink {
+public:
+    static constexpr int Bits = 16;
+    static constexpr bool TakesBytes = false;
+    TelephonySink(OutputBuffer& output, const std::string& vox, VoxKind coding)
+        : output_(output), vox_(vox), encoder_(coding),
+          samples_(std::make_unique_for_overwrite<uint16_t[]>(WavSampleSource::Block)),
+          wide_(std::make_unique_for_overwrite<int16_t[]>(WavSampleSource::Block)),
+          bytes_(std::make_unique_for_overwrite<uint8_t[]>(TelephonyEncoder::mostBytes(WavSampleSource::Block)))
+    {
+    }
+    uint16_t* room(int) { return samples_.get(); }
+    void added(int count)
+    {
+        // The source's samples are unsigned, 32768 for silence.
+        for (int i = 0; i < count; ++i) wide_[i] = static_cast<int16_t>(samples_[i] ^ 0x8000);
+        write(encoder_.encode(wide_.get(), static_cast<size_t>(count), bytes_.get()));
+        written_ += count;
+    }
+    void finish() { write(encoder_.finish(bytes_.get())); }
+    int64_t samples() const { return written_; }
+
+private:
+    void write(size_t bytes)
+    {
+        if (bytes > 0) onFile(vox_, [&] { output_.write(bytes_.get(), static_cast<int>(bytes)); });
+    }
+
+    OutputBuffer& output_;
+    const std::string& vox_;
+    TelephonyEncoder encoder_;
+    std::unique_ptr<uint16_t[]> samples_;
+    std::unique_ptr<int16_t[]> wide_;
+    std::unique_ptr<uint8_t[]> bytes_;
+    int64_t written_ = 0;
+};
+
 class AdpcmSink {
 public:
     static constexpr int Bits = 12;
@@ -230,14 +275,11 @@ private:
         return plan;
     }
 
-    // On large data, segments as short as 32 Ki samples: the reads run side by side only where a
-    // batch is cut, and the first batches (64 Ki frames, doubling) would otherwise go to one
-    // thread until the fourth. The run-in this costs (4 Ki samples a segment) stays in those first
-    // batches. Smaller data keep the usual segments, and so no threads below 768 Ki frames:
-    // starting them costs about 4 ms. Measured from memory, fastest of 5 (usual segments against
-    // 32 Ki): 16-bit mono 700 Ki frames 11.2 against 12.1 ms, 1 Mi 15.0 against 12.1 ms;
-    // 6-channel 64-bit float 400 Ki frames 15.9 against 15.9 ms, 700 Ki 25.1 against 20.3 ms,
-    // 4 Mi 70-85 against 36-40 ms.
+    // On large data, shorter segments than usual: the reads run side by side only where a batch
+    // is cut, and the first batches (which double in size) would otherwise go to one thread each.
+    // The run-in each segment costs stays in those first batches. Smaller data keep the usual
+    // segments, and so start no threads, whose start would cost more than they save
+    // (docs/performance.md has the measurements).
     static ParallelPlan positionalPlan(const WavToVoxOptions& options, int64_t bytes, int frameBytes)
     {
         ParallelPlan positional = plan(options);
@@ -272,6 +314,10 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
         return Result::input("Unsupported sample rate", wav)
             .withDetail(std::to_string(format.rate) + " per second; without a rate asked for, "
                         + std::to_string(LowestRate) + " to " + std::to_string(HighestRate) + " are taken");
+    if (options.rate > 0 && format.rate > HighestResampledRate)
+        return Result::input("Unsupported sample rate", wav)
+            .withDetail(std::to_string(format.rate) + " per second; with a rate asked for, 1 to "
+                        + std::to_string(HighestResampledRate) + " are taken");
     const uint32_t rate = targetRate(format.rate, options);
     std::optional<Resampler> resampler;
     if (rate != format.rate) {
@@ -287,9 +333,15 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
     int64_t dataBytes = 0;
     {
         OutputBuffer buffered(output.file());
-        const int bits = options.raw ? RawSink::Bits : AdpcmSink::Bits;
+        const bool raw = options.raw || options.coding == VoxKind::Pcm;
+        const bool telephony = !raw && options.coding != VoxKind::Adpcm;
+        const int bits = raw ? RawSink::Bits : telephony ? TelephonySink::Bits : AdpcmSink::Bits;
         WavSampleSource source(reader, wav, bits, resampler ? &*resampler : nullptr);
-        if (options.raw) {
+        if (telephony) {
+            TelephonySink sink(buffered, vox, options.coding);
+            pump(source, sink);
+            samples = sink.samples();
+        } else if (raw) {
             RawSink sink(buffered, vox);
             pump(source, sink);
             samples = sink.samples();
@@ -309,13 +361,15 @@ Result writeVox(const std::string& wav, const std::string& vox, const WavToVoxOp
         dataBytes = source.dataBytes();
         onFile(vox, [&] { buffered.flush(); });
     }
+    if (resampler && resampler->failed())
+        return Result::input("Resampling failed", wav).withDetail(resampler->failure());
     // Data that give no sample (less than one frame, or all of it taken by the filter) are no
     // conversion: the output is not put in place.
     if (dataBytes > 0 && samples == 0)
         return Result::input("The data hold no whole sample frame", wav)
             .withDetail(std::to_string(dataBytes) + " bytes, frames of " + std::to_string(format.frameBytes()));
     onFile(vox, [&] { output.commit(); });
-    const int64_t missing = reader.missingBytes();
+    const uint64_t missing = reader.missingBytes();
     onFile(wav, [&] { reader.close(); });
     // What the user should know: a rate changed that was not asked for, data cut short.
     std::string warning;

@@ -526,8 +526,9 @@ TEST_F(CommandLineSound, DevicesListsTheServersSinkAndSources)
     EXPECT_GE(inputNumber(run.out, soundtest::pipeSourceName(1)), 0) << run.out.toStdString();
 }
 
-// Ctrl-C and SIGTERM end a recording in order: exit status 0, and a file that holds all that was
-// recorded before the signal as one unbroken run of what the source delivered. The source is a
+// Ctrl-C, SIGTERM, SIGHUP (a closed terminal, a dropped ssh session) and SIGQUIT end a recording
+// in order: exit status 0, and a file that holds all that was recorded before the signal as one
+// unbroken run of what the source delivered. The source is a
 // pipe source of the test's own, fed in real time as a microphone delivers: the recorder keeps
 // what finds no buffer queued for 2 s at most, so a source running many times faster than real
 // time (the shared, unpaced pipe fed 1000 bytes a poll) outruns that whenever the recorder is held
@@ -535,7 +536,7 @@ TEST_F(CommandLineSound, DevicesListsTheServersSinkAndSources)
 TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
 {
     uint32_t seed = 7;
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         // A source for each signal, so that none begins with what the run before left in its FIFO.
         soundtest::OwnPipeSource source(QStringLiteral("grisp_order%1").arg(signal), path("order-source") + QString::number(signal));
@@ -544,7 +545,7 @@ TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
         ASSERT_GE(device, 0);
         ASSERT_LE(device, 9);
         const QByteArray bytes = soundtest::withoutPadValue(::stream(8000 * 30, seed++));
-        const QString file = path(signal == SIGINT ? "int.vox" : "term.vox");
+        const QString file = path(QStringLiteral("signal%1.vox").arg(signal).toUtf8().constData());
         auto process = start({QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-d"),
                               QString::number(device), file});
         // Fed once the recording is there, so that no backlog comes at once when its stream connects.
@@ -557,6 +558,7 @@ TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
         const Outcome run = finish(*process);
         feeder.stop();
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(recordingFile(file).toStdString(), file.toStdString()) << "the hidden file is left";
         const QByteArray recorded = readAll(file);
         expectPartOfStream(recorded, bytes);
         EXPECT_GE(recorded.size(), before.size()) << "what was recorded before the signal is not all in the file";

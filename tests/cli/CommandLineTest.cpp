@@ -15,6 +15,7 @@
 #include <cstring>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <cstdlib>
 #include <unistd.h>
@@ -22,6 +23,23 @@
 using namespace testfiles;
 
 namespace {
+
+// SIGQUIT ends a process with a core dump; the programs this test starts while one lives leave
+// none in the test folder.
+class NoCoreDumps {
+public:
+    NoCoreDumps()
+    {
+        ::getrlimit(RLIMIT_CORE, &saved_);
+        rlimit none = saved_;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_CORE, &none);
+    }
+    ~NoCoreDumps() { ::setrlimit(RLIMIT_CORE, &saved_); }
+
+private:
+    rlimit saved_ {};
+};
 
 struct Result {
     int status = -1;
@@ -73,9 +91,9 @@ std::string joined(const QStringList& names)
 
 const char* const WholeUsage =
     "usage: grisp classify FILE...\n"
-    "       grisp vox2wav [-m adpcm|pcm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] VOX...\n"
-    "       grisp wav2vox [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] WAV...\n"
-    "       grisp play [-m adpcm|pcm|auto] [-r RATE] [-d N] VOX\n"
+    "       grisp vox2wav [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] VOX...\n"
+    "       grisp wav2vox [-e adpcm|pcm|ulaw|alaw|sln|gsm] [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] WAV...\n"
+    "       grisp play [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-d N] VOX\n"
     "       grisp record [--raw] [-r RATE] [-d N] [-t SECONDS] VOX\n"
     "       grisp devices\n"
     "       grisp --help | --version | COMMAND --help\n";
@@ -105,7 +123,7 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"vox2wav"}, "vox2wav wants at least one VOX file"},
         {{"wav2vox", "-j", "2"}, "wav2vox wants at least one WAV file"},
         {{"vox2wav", "-x", "a.vox"}, "unknown option -x"},
-        {{"vox2wav", "-m", "mp3", "a.vox"}, "-m wants adpcm, pcm or auto"},
+        {{"vox2wav", "-m", "mp3", "a.vox"}, "-m wants adpcm, pcm, ulaw, alaw, sln, gsm or auto"},
         {{"vox2wav", "-r", "fast", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
         {{"vox2wav", "-r999", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
         {{"vox2wav", "-r", "+8000", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
@@ -119,6 +137,8 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"vox2wav", "-j", "0", "a.vox"}, "-j wants a whole number from 1 to 256"},
         {{"wav2vox", "-j257", "a.wav"}, "-j wants a whole number from 1 to 256"},
         {{"wav2vox", "-m", "pcm", "a.wav"}, "unknown option -m"},
+        {{"wav2vox", "-e", "ulaw8", "a.wav"}, "-e wants adpcm, pcm, ulaw, alaw, sln or gsm"},
+        {{"vox2wav", "-e", "ulaw", "a.vox"}, "unknown option -e"},
         {{"vox2wav", "-o", "", "a.vox"}, "-o wants a file or folder name"},
         {{"vox2wav", "-"}, "- reads standard input: name its output with -o"},
         {{"vox2wav", "a.vox", "-", "b.vox"}, "- reads standard input: name its output with -o"},
@@ -126,7 +146,7 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"vox2wav", "-o", "nowhere", "a.vox", "b.vox"}, "-o nowhere: no such folder (end the name with / to have it made)"},
         {{"vox2wav", "-o", "a.vox", "a.vox", "b.vox"}, "-o a.vox is not a folder, and several inputs go into one"},
         {{"vox2wav", "-o", "a.vox/", "b.vox"}, "-o a.vox/ is not a folder"},
-        {{"play", "-m", "wav", "a.vox"}, "-m wants adpcm, pcm or auto"},
+        {{"play", "-m", "wav", "a.vox"}, "-m wants adpcm, pcm, ulaw, alaw, sln, gsm or auto"},
         {{"record", "-t", "soon", "a.vox"}, "-t wants a number of seconds from 0.001 to 2000000"},
         {{"play", "-d", "10", "a.vox"}, "-d wants a device number from 0 to 9"},
         {{"devices", "all"}, "devices takes no operands"},
@@ -332,11 +352,13 @@ TEST_F(CommandLineTest, ReadOnlyTargetIsNotReplaced)
     EXPECT_EQ(readAll(path("locked.wav")), "old");
 }
 
-// SIGINT or SIGTERM in the middle of a long conversion (its input a pipe that the test holds
-// open) ends it as the signal does, removes the unfinished file and leaves the old output.
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT in the middle of a long conversion (its input a pipe that
+// the test holds open) ends it as the signal does, removes the unfinished file and leaves the old
+// output.
 TEST_F(CommandLineTest, SignalMidConversionLeavesTheOldOutput)
 {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    NoCoreDumps noCores;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         for (const char* command : {"vox2wav", "wav2vox"}) {
             SCOPED_TRACE(std::string(command) + " signal " + std::to_string(signal));
             const QString output = path(command == std::string("vox2wav") ? "old.wav" : "old.vox");
@@ -364,6 +386,7 @@ TEST_F(CommandLineTest, SignalMidConversionLeavesTheOldOutput)
             ::kill(static_cast<pid_t>(process.processId()), signal);
             ASSERT_TRUE(process.waitForFinished(10000));
             EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+            EXPECT_EQ(process.exitCode(), signal) << "ended by another signal";
             EXPECT_EQ(readAll(output), "the old output");
             EXPECT_TRUE(QDir(dir.path()).entryList({".old.*"}, QDir::Files | QDir::Hidden).isEmpty());
         }
@@ -643,7 +666,8 @@ TEST_F(CollectionTest, AFailingFileDoesNotStopTheOthers)
 }
 
 // Many files at once give the same bytes as one at a time, and the messages in input order even
-// when later files finish first (the large ones lead).
+// when later files finish first (the large ones lead); so does the number of jobs chosen when -j
+// is not given.
 TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
 {
     QStringList voxes, wavs;
@@ -662,14 +686,17 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
         wavs << wave;
     }
     voxes.insert(5, "missing.vox");
-    for (const char* folder : {"one", "eight"}) ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+    for (const char* folder : {"one", "eight", "chosen"}) ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
     for (const auto& [command, inputs] : {std::pair{"vox2wav", voxes}, std::pair{"wav2vox", wavs}}) {
         SCOPED_TRACE(command);
         const Result one = grisp(QStringList{command, "-j", "1", "-o", "one"} + inputs);
         const Result eight = grisp(QStringList{command, "-j", "8", "-o", "eight"} + inputs);
+        const Result chosen = grisp(QStringList{command, "-o", "chosen"} + inputs);
         EXPECT_EQ(one.status, 1);
         EXPECT_EQ(eight.status, 1);
+        EXPECT_EQ(chosen.status, 1);
         EXPECT_EQ(eight.errBytes, one.errBytes);
+        EXPECT_EQ(chosen.errBytes, one.errBytes);
         // The messages name the files in input order.
         const std::string expected = std::string(command) == "vox2wav"
                                          ? "grisp: missing.vox: File not found\n"
@@ -682,9 +709,12 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
         const QStringList made = QDir(path("one")).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(made.size(), std::string(command) == "vox2wav" ? 14 : 13);
         EXPECT_EQ(joined(QDir(path("eight")).entryList(QDir::Files | QDir::Hidden)), joined(made));
+        EXPECT_EQ(joined(QDir(path("chosen")).entryList(QDir::Files | QDir::Hidden)), joined(made));
         for (const QString& name : made) {
             EXPECT_EQ(readAll(path("eight/" + name)), readAll(path("one/" + name))) << qPrintable(name);
+            EXPECT_EQ(readAll(path("chosen/" + name)), readAll(path("one/" + name))) << qPrintable(name);
             QFile::remove(path("eight/" + name));
+            QFile::remove(path("chosen/" + name));
             QFile::remove(path("one/" + name));
         }
     }
@@ -796,10 +826,11 @@ QStringList temporaries(const QString& folder)
     return QDir(folder).entryList({".*.grisp-*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-// SIGINT or SIGTERM while four long conversions run at once removes every unfinished output.
+// An ending signal while four long conversions run at once removes every unfinished output.
 TEST_F(CommandLineTest, SignalDuringParallelJobsLeavesNoTemporaryFiles)
 {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    NoCoreDumps noCores;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         QTemporaryDir folder;
         HeldInputs inputs(folder.path(), 4);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +100,7 @@ TEST_F(WavInputTest, HostileHeadersExit1AndLeaveNothingBehind)
         const char* what;
         QByteArray file;
         const char* err;
+        const char* options = "";
     } cases[] = {
         {"65535 channels, 16 KB of data", wav(format(1, 65535, 16), data),
          "grisp: in.wav: The data hold no whole sample frame (16384 bytes, frames of 131070)\n"},
@@ -119,13 +121,19 @@ TEST_F(WavInputTest, HostileHeadersExit1AndLeaveNothingBehind)
         {"12-bit PCM", wav(format(1, 1, 12), data), "grisp: in.wav: Unsupported WAVE format (format tag 0x0001, 12 bits)\n"},
         {"extensible, 16-bit mu-law", wav(format(0xFFFE, 1, 16, extensible(7, 16)), data),
          "grisp: in.wav: Unsupported WAVE format (format tag 0x0007, 16 bits)\n"},
+        {"rate 0xFFFFFFFF with a rate asked for", wav(format(1, 1, 16, {}, 0xFFFFFFFF), data),
+         "grisp: in.wav: Unsupported sample rate (4294967295 per second; with a rate asked for, 1 to 2147483647 are "
+         "taken)\n",
+         "-r 8000"},
+        {"a header whose data never came", riff(chunk("fmt ", format(1, 1, 16)) + "data" + le32(2000)),
+         "grisp: in.wav: The data hold no whole sample frame (0 bytes, frames of 2)\n"},
     };
     for (const bool existing : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
             writeAll(path("in.wav"), c.file);
             if (existing) writeAll(path("out.vox"), "old VOX");
-            const Outcome run = shell("\"$GRISP\" wav2vox in.wav out.vox");
+            const Outcome run = shell(QStringLiteral("\"$GRISP\" wav2vox %1 in.wav out.vox").arg(c.options));
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.err, c.err);
             EXPECT_EQ(files(), existing ? QStringList({"in.wav", "out.vox"}) : QStringList({"in.wav"}));
@@ -140,6 +148,38 @@ TEST_F(WavInputTest, HostileHeadersExit1AndLeaveNothingBehind)
     const Outcome asked = shell("\"$GRISP\" wav2vox -r 8000 in.wav out.vox");
     EXPECT_EQ(asked.status, 0);
     EXPECT_EQ(asked.err, "");
+}
+
+// A FIFO whose writer closes it after the header gives no sample: refused, and an existing target
+// stays as it was.
+TEST_F(WavInputTest, AFifoClosedAfterTheHeaderIsRefused)
+{
+    writeAll(path("header"), riff(chunk("fmt ", format(1, 1, 8)) + "data" + le32(2000)));
+    writeAll(path("out.vox"), "old VOX");
+    ASSERT_EQ(::mkfifo(path("in.wav").toLocal8Bit().constData(), 0600), 0);
+    const Outcome run = shell("cat header > in.wav & \"$GRISP\" wav2vox in.wav out.vox; status=$?; wait; exit $status");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "grisp: in.wav: The data hold no whole sample frame (0 bytes, frames of 1)\n");
+    EXPECT_EQ(files(), QStringList({"header", "in.wav", "out.vox"}));
+    EXPECT_EQ(readAll(path("out.vox")), "old VOX");
+}
+
+// A resampler that fails in the middle of the stream fails the conversion with its reason; the
+// shorter output made so far is not put in place, and an existing target stays.
+TEST_F(WavInputTest, AResamplerFailureFailsTheConversion)
+{
+    QByteArray samples;
+    for (int i = 0; i < 3 * 44100; ++i) samples += le16(static_cast<unsigned>(static_cast<int>(8000 * std::sin(i * 0.05))) & 0xFFFF);
+    writeAll(path("in.wav"), wav(format(1, 1, 16, {}, 44100), samples));
+    const Outcome whole = shell("\"$GRISP\" wav2vox in.wav out.vox");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const QByteArray converted = readAll(path("out.vox"));
+    ASSERT_EQ(converted.size(), 3 * 8000 / 2);
+    const Outcome failed = shell("LD_LIBRARY_PATH=" GRISP_FAULTY_SOXR_DIR " \"$GRISP\" wav2vox in.wav out.vox");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "grisp: in.wav: Resampling failed (injected failure)\n");
+    EXPECT_EQ(files(), QStringList({"in.wav", "out.vox"}));
+    EXPECT_TRUE(readAll(path("out.vox")) == converted);
 }
 
 // From a pipe, a format chunk after the data is reached by holding the data, up to 64 MiB; past

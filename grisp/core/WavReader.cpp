@@ -1,4 +1,4 @@
-#include "WavContainer.h"
+#include "WavReader.h"
 
 #include "Conversions.h"
 #include "LittleEndian.h"
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 namespace grisp {
@@ -131,14 +132,23 @@ Result WavReader::open(const std::string& path)
         return Result::input("The data hold no whole sample frame", path)
             .withDetail(std::to_string(data->size) + " bytes, frames of " + std::to_string(frame));
     riff_.enter(*data);
+    // Data that do not hold one whole frame, whatever size their header declares (a header
+    // written before the samples that never came), give no sample: refused before anything is
+    // written. A pipe keeps what was read to look, and the reads start again at the data.
+    riff_.hold(data->dataOffset);
+    std::vector<uint8_t> probe(frame);
+    const int held = riff_.read(probe.data(), static_cast<int>(frame));
+    riff_.enter(*data);
     riff_.release();
-    if (data->openEnded) {
-        // Streamed data of unknown size: whatever follows, to the end of the file.
-        uint8_t first;
-        if (data->size == 0 && riff_.read(&first, 1) != 1) return Result::input("no data", path);
-        riff_.enter(*data);
-    } else {
+    // A data size of 0 with nothing after it is an empty data chunk.
+    if (held == 0 && data->size == 0) return Result::input("no data", path);
+    if (static_cast<uint64_t>(held) < frame)
+        return Result::input("The data hold no whole sample frame", path)
+            .withDetail(std::to_string(held) + " bytes, frames of " + std::to_string(frame));
+    if (!data->openEnded) {
         declaredEnd_ = data->dataEnd();
+        declaredSize_ = data->size;
+        dataOffset_ = data->dataOffset;
     }
     return Result::success();
 }
@@ -179,9 +189,13 @@ int WavReader::readAt(int64_t at, void* data, int count) const
     return total;
 }
 
-int64_t WavReader::missingBytes() const
+uint64_t WavReader::missingBytes() const
 {
-    return declaredEnd_ < 0 ? 0 : std::max<int64_t>(0, declaredEnd_ - riff_.position());
+    if (declaredEnd_ < 0) return 0;
+    // Counted from the declared size, not the end offset: an RF64 size may be beyond any file,
+    // up to 2^64 - 1.
+    const auto taken = static_cast<uint64_t>(std::max<int64_t>(0, riff_.position() - dataOffset_));
+    return declaredSize_ > taken ? declaredSize_ - taken : 0;
 }
 
 } // namespace grisp

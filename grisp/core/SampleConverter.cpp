@@ -1,4 +1,4 @@
-#include "WavFormat.h"
+#include "SampleConverter.h"
 
 #include "LittleEndian.h"
 
@@ -387,6 +387,8 @@ void SampleConverter::convertFrames(const uint8_t* input, int frames, uint16_t* 
         uint16_t* __restrict out = output;
         if (bits_ == 12)
             for (int i = 0; i < frames; ++i) out[i] = static_cast<uint16_t>(in[i] * 16);
+        else if (bits_ == 16)
+            for (int i = 0; i < frames; ++i) out[i] = static_cast<uint16_t>(in[i] * 256);
         else
             for (int i = 0; i < frames; ++i) out[i] = in[i];
         return;
