@@ -65,7 +65,7 @@ py::array_t<int16_t> decode(const py::object& data, const std::string& kind, con
 py::bytes encode(const py::object& samples, const std::string& kind, const std::string& variant)
 {
     WavToVoxOptions options;
-    options.raw = wanted(encodeRaw(kind), "kind", encodeKindNames());
+    options.coding = wanted(encodeKind(kind), "kind", encodeKindNames());
     options.variant = wanted(encodeVariant(variant), "variant", encodeVariantNames());
     const py::array_t<int16_t, py::array::c_style> array = samplesOf(samples);
     std::vector<uint8_t> codes;
@@ -79,12 +79,12 @@ py::bytes encode(const py::object& samples, const std::string& kind, const std::
 }
 
 py::object convertVoxToWavFile(const py::object& src, const py::object& dst, const std::string& kind, int rate,
-                               int bits, const std::string& variant)
+                               const std::optional<int>& bits, const std::string& variant)
 {
     VoxToWavOptions options;
     options.kind = wanted(decodeKind(kind), "kind", decodeKindNames());
     options.rate = rateOf(rate);
-    options.bits = bitsOf(bits);
+    if (bits) options.bits = bitsOf(*bits);
     options.variant = wanted(decodeVariant(variant), "variant", decodeVariantNames());
     const std::string vox = pathOf(src);
     const std::string wav = pathOf(dst);
@@ -100,7 +100,7 @@ py::object convertWavToVoxFile(const py::object& src, const py::object& dst, con
                                const std::optional<int>& rate, const std::string& variant)
 {
     WavToVoxOptions options;
-    options.raw = wanted(encodeRaw(kind), "kind", encodeKindNames());
+    options.coding = wanted(encodeKind(kind), "kind", encodeKindNames());
     if (rate) options.rate = rateOf(*rate);
     options.variant = wanted(encodeVariant(variant), "variant", encodeVariantNames());
     const std::string wav = pathOf(src);
@@ -118,7 +118,8 @@ py::object convertWavToVoxFile(const py::object& src, const py::object& dst, con
 PYBIND11_MODULE(grisp, module)
 {
     module.doc() =
-        "Headerless telephony voice files (Dialogic VOX ADPCM, 8-bit PCM VOX) as numpy arrays.\n\n"
+        "Headerless telephony voice files (Dialogic VOX ADPCM, 8-bit PCM, mu-law, A-law, 16-bit\n"
+        "linear, GSM 06.10) as numpy arrays.\n\n"
         "The same conversion core as the grisp command line: decode() gives the samples\n"
         "'grisp vox2wav -b 16' writes, encode() the bytes 'grisp wav2vox' writes, guess() the word\n"
         "'grisp classify' prints, and the convert_* functions convert files as the command line\n"
@@ -139,31 +140,33 @@ PYBIND11_MODULE(grisp, module)
     using namespace py::literals;
     module.def("guess", &guess, "data"_a,
                "What 'grisp classify' prints for a file holding data (bytes, bytearray, memoryview\n"
-               "or a uint8 array): 'ADPCM', 'PCM' or 'RIFF'.");
+               "or a uint8 array), such as 'ADPCM', 'PCM' or 'RIFF'.");
     module.def("decode", &decode, "data"_a, "kind"_a = "auto", "variant"_a = "dialogic",
-               ("The samples 'grisp vox2wav -b 16 -m KIND --variant VARIANT' writes for a VOX file\n"
-                "holding data: ADPCM as the decoder's 12 bits times 16, PCM as (byte - 128) * 256.\n"
-                "kind: " + spelled(decodeKindNames()) + " (the guess, as vox2wav's default); variant: the ADPCM\n"
-                "reconstruction, " + spelled(decodeVariantNames()) + ". Data the guess takes for a WAV file\n"
-                "raise grisp.InputError.").c_str());
+               ("The samples 'grisp vox2wav -b 16 -m KIND --variant VARIANT' writes for a file holding\n"
+                "data (ADPCM as the decoder's 12 bits times 16, PCM as (byte - 128) * 256, the other\n"
+                "codings as their 16-bit samples). kind: " + spelled(decodeKindNames()) + "\n"
+                "(the guess, vox2wav's default); variant: the ADPCM reconstruction, " +
+                spelled(decodeVariantNames()) + ".\nData the command line refuses raise grisp.InputError "
+                "with its text.").c_str());
     module.def("encode", &encode, "samples"_a, "kind"_a = "adpcm", "variant"_a = "dialogic",
-               ("The bytes 'grisp wav2vox' writes for a 16-bit mono WAV of samples (a 1-D array of\n"
-                "int16, or integers that fit 16 bits; floats are refused) at a VOX rate, so nothing is\n"
-                "resampled. kind: " + spelled(encodeKindNames()) + " (8-bit PCM VOX); variant: the ADPCM\n"
-                "reconstruction the codes are made for, " + spelled(encodeVariantNames()) + ". An odd number of\n"
-                "samples keeps its last one, as wav2vox does.").c_str());
+               ("The bytes 'grisp wav2vox -e KIND --variant VARIANT' writes for a 16-bit mono WAV of\n"
+                "samples (a 1-D array of int16, or of integers that fit 16 bits; floats are refused)\n"
+                "at a VOX rate, so nothing is resampled. kind: " + spelled(encodeKindNames()) + "\n"
+                "(pcm: 8-bit PCM VOX); variant: the ADPCM reconstruction the codes are made for, " +
+                spelled(encodeVariantNames()) + ".\nAn odd number of ADPCM samples keeps its last one, as "
+                "wav2vox does.").c_str());
     module.def("convert_vox_to_wav", &convertVoxToWavFile, "src"_a, "dst"_a, py::kw_only(), "kind"_a = "auto",
-               "rate"_a = 8000, "bits"_a = 8, "variant"_a = "dialogic",
-               "'grisp vox2wav -m KIND -r RATE -b BITS --variant VARIANT SRC DST': writes the VOX file\n"
-               "src to dst as a mono WAV file. A regular dst is replaced only by a whole new file (made\n"
-               "beside it and renamed over it); '-' is standard input or output. src and dst are str,\n"
-               "bytes or os.PathLike. Returns the notice the command line would print, also given as\n"
-               "a grisp.Warning, or None.");
+               "rate"_a = 8000, "bits"_a = py::none(), "variant"_a = "dialogic",
+               "'grisp vox2wav -m KIND -r RATE [-b BITS] --variant VARIANT SRC DST': writes the file src\n"
+               "to dst as a mono WAV file; bits None is the coding's own (8 for adpcm and pcm, else 16).\n"
+               "A regular dst is replaced only by a whole new file (made beside it and renamed over it);\n"
+               "'-' is standard input or output. src and dst are str, bytes or os.PathLike. Returns the\n"
+               "notice the command line would print (also given as a grisp.Warning), or None.");
     module.def("convert_wav_to_vox", &convertWavToVoxFile, "src"_a, "dst"_a, py::kw_only(), "kind"_a = "adpcm",
                "rate"_a = py::none(), "variant"_a = "dialogic",
-               "'grisp wav2vox [-r RATE] --variant VARIANT SRC DST': writes the WAV file src to dst as\n"
-               "VOX (kind 'pcm': 8-bit PCM VOX). rate None keeps 6000 and 8000 and resamples other\n"
-               "rates to 8000, returning (and warning) 'resampled from R to 8000 per second'; a rate\n"
-               "resamples to it. A regular dst is replaced only by a whole new file; '-' is standard\n"
-               "input or output. Returns the notice the command line would print, or None.");
+               "'grisp wav2vox -e KIND [-r RATE] --variant VARIANT SRC DST': writes the WAV file src to\n"
+               "dst in that coding. rate None keeps 6000 and 8000 and resamples other rates to 8000,\n"
+               "returning (and warning) 'SRC: resampled from R to 8000 per second'; a rate resamples to\n"
+               "it. A regular dst is replaced only by a whole new file; '-' is standard input or output.\n"
+               "Returns the notice the command line would print, or None.");
 }

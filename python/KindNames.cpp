@@ -1,5 +1,7 @@
 #include "KindNames.h"
 
+#include "VoxCodings.h"
+
 #include <array>
 #include <utility>
 
@@ -10,8 +12,7 @@ namespace {
 template <class Value, size_t N>
 using Table = std::array<std::pair<const char*, Value>, N>;
 
-constexpr Table<VoxKind, 3> DecodeKinds{{{"adpcm", VoxKind::Adpcm}, {"pcm", VoxKind::Pcm}, {"auto", VoxKind::Guess}}};
-constexpr Table<bool, 2> EncodeKinds{{{"adpcm", false}, {"pcm", true}}};
+constexpr const char* GuessName = "auto";
 constexpr Table<VariantChoice, 3> DecodeVariants{
     {{"dialogic", VariantChoice::Dialogic}, {"rounded", VariantChoice::Rounded}, {"auto", VariantChoice::Auto}}};
 constexpr Table<AdpcmVariant, 2> EncodeVariants{{{"dialogic", AdpcmVariant::Dialogic}, {"rounded", AdpcmVariant::Rounded}}};
@@ -35,13 +36,33 @@ std::vector<std::string> names(const Table<Value, N>& table)
 
 } // namespace
 
-std::optional<VoxKind> decodeKind(const std::string& name) { return find(DecodeKinds, name); }
-std::optional<bool> encodeRaw(const std::string& name) { return find(EncodeKinds, name); }
+std::optional<VoxKind> decodeKind(const std::string& name)
+{
+    if (name == GuessName) return VoxKind::Guess;
+    return encodeKind(name);
+}
+
+std::optional<VoxKind> encodeKind(const std::string& name)
+{
+    if (const VoxCoding* coding = codingNamed(name)) return coding->kind;
+    return std::nullopt;
+}
 std::optional<VariantChoice> decodeVariant(const std::string& name) { return find(DecodeVariants, name); }
 std::optional<AdpcmVariant> encodeVariant(const std::string& name) { return find(EncodeVariants, name); }
 
-std::vector<std::string> decodeKindNames() { return names(DecodeKinds); }
-std::vector<std::string> encodeKindNames() { return names(EncodeKinds); }
+std::vector<std::string> decodeKindNames()
+{
+    std::vector<std::string> all = encodeKindNames();
+    all.emplace_back(GuessName);
+    return all;
+}
+
+std::vector<std::string> encodeKindNames()
+{
+    std::vector<std::string> all;
+    for (const VoxCoding& coding : voxCodings()) all.emplace_back(coding.name);
+    return all;
+}
 std::vector<std::string> decodeVariantNames() { return names(DecodeVariants); }
 std::vector<std::string> encodeVariantNames() { return names(EncodeVariants); }
 

@@ -1,6 +1,6 @@
 // The words the module takes and gives for kinds, reconstructions and guesses: those of the
-// command line (vox2wav -m, wav2vox's codings, --variant, classify's output), one table each, so
-// a new kind is a row.
+// command line (vox2wav -m, wav2vox -e, --variant, classify's output). The codings are the core's
+// table of them (VoxCodings.h), so a coding the core gains is a word here too.
 #pragma once
 
 #include "Adpcm.h"
@@ -14,10 +14,11 @@
 
 namespace grisp::python {
 
-// How decode and convert_vox_to_wav take the bytes: adpcm, pcm ... or auto (the guess).
+// How decode and convert_vox_to_wav take the bytes: a coding's name (adpcm, pcm, ulaw ...) or
+// auto (the guess).
 std::optional<VoxKind> decodeKind(const std::string& name);
-// The coding encode and convert_wav_to_vox write: adpcm or pcm (8-bit PCM VOX).
-std::optional<bool> encodeRaw(const std::string& name);
+// The coding encode and convert_wav_to_vox write: a coding's name.
+std::optional<VoxKind> encodeKind(const std::string& name);
 std::optional<VariantChoice> decodeVariant(const std::string& name);
 std::optional<AdpcmVariant> encodeVariant(const std::string& name);
 

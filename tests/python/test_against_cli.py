@@ -71,6 +71,7 @@ def test_decode_is_vox2wav(kind, voice_files, sources, tmp_path):
     inputs = [path for _, path in voice_files.values()] + [sources["speech"]]
     variants = DECODE_VARIANTS if kind in ("adpcm", "auto") else ["dialogic"]
     differences = []
+    converted = 0
     for path in inputs:
         data = path.read_bytes()
         for variant in variants:
@@ -88,10 +89,12 @@ def test_decode_is_vox2wav(kind, voice_files, sources, tmp_path):
             if notice != (cli_text(err, path) if err else None):
                 differences.append(f"{case}: notice {notice!r}, the command line said {err!r}")
             expected = wav_samples(out)
+            converted += 1
             if samples.dtype != np.int16 or not np.array_equal(samples, expected):
                 differences.append(f"{case}: {len(samples)} samples differ from vox2wav's {len(expected)}")
             os.unlink(out)
     assert not differences, "\n".join(differences)
+    assert converted >= len([f for f in voice_files.values() if f[0] == kind]), "the table converted too little"
 
 
 @pytest.mark.parametrize("kind", ENCODE_KINDS)
@@ -135,6 +138,21 @@ def test_convert_vox_to_wav_is_vox2wav(options, flags, voice_files, tmp_path):
         run_cli("vox2wav", *flags, path, tmp_path / "cli.wav")
         assert grisp.convert_vox_to_wav(path, tmp_path / "module.wav", **options) is None
         assert (tmp_path / "module.wav").read_bytes() == (tmp_path / "cli.wav").read_bytes(), name
+
+
+def test_each_coding_converts_as_the_commands_do(sources, voice_files, tmp_path):
+    # Each coding's file as vox2wav -m takes it (at the coding's own bits), and the speech coded
+    # by wav2vox -e into each coding.
+    for kind in (k for k in DECODE_KINDS if k != "auto"):
+        path = voice_files[f"speech.sox.{kind}"][1]
+        run_cli("vox2wav", "-m", kind, path, tmp_path / "cli.wav")
+        grisp.convert_vox_to_wav(path, tmp_path / "module.wav", kind=kind)
+        assert (tmp_path / "module.wav").read_bytes() == (tmp_path / "cli.wav").read_bytes(), kind
+    for kind in ENCODE_KINDS:
+        flags = ["-e", kind] if usage_choices("wav2vox", "-e") else []
+        run_cli("wav2vox", *flags, "-o", tmp_path / "cli.out", sources["speech"])
+        grisp.convert_wav_to_vox(sources["speech"], tmp_path / "module.out", kind=kind)
+        assert (tmp_path / "module.out").read_bytes() == (tmp_path / "cli.out").read_bytes(), kind
 
 
 @pytest.mark.parametrize("options, flags, rate", [
