@@ -141,11 +141,17 @@ def test_scratch_files_go_whatever_happens(vox, sources, tmp_path, monkeypatch):
     scratch.mkdir()
     monkeypatch.setenv("TMPDIR", str(scratch))
     data = vox.read_bytes()
-    grisp.guess(data)
-    grisp.encode(grisp.decode(data))
-    with pytest.raises(grisp.InputError):
-        grisp.decode(sources["speech"].read_bytes())
+    riff = sources["speech"].read_bytes()
+    descriptors = len(os.listdir("/proc/self/fd"))
+    for _ in range(100):  # sustained use, failures among it
+        grisp.guess(data)
+        grisp.encode(grisp.decode(data))
+        with pytest.raises(grisp.InputError):
+            grisp.decode(riff)
+        with pytest.raises(grisp.FileError):
+            grisp.convert_vox_to_wav(tmp_path / "missing.vox", tmp_path / "out.wav")
     assert list(scratch.iterdir()) == []
+    assert len(os.listdir("/proc/self/fd")) == descriptors
     # A scratch folder that cannot be made is an I/O error, not a crash.
     monkeypatch.setenv("TMPDIR", str(tmp_path / "missing"))
     with pytest.raises(grisp.FileError):
