@@ -1,7 +1,6 @@
 #include "WaveformView.h"
 
 #include "FileNames.h"
-#include "WaveSummary.h"
 #include "WaveformWorker.h"
 
 #include <QMouseEvent>
@@ -58,13 +57,14 @@ QRect WaveformView::plotRect() const
     return rect().adjusted(Margin, 4, -Margin, -4);
 }
 
-void WaveformView::showFile(const QString& name, playmodes kind, int rate)
+void WaveformView::showFile(const QString& name, playmodes kind, int rate, AdpcmVariant variant)
 {
     if (!active_) return;
     showingRecording_ = false;
-    const bool same = name == file_ && kind == kind_;
+    const bool same = name == file_ && kind == kind_ && variant == variant_;
     file_ = name;
     kind_ = kind == VT_EURISTIC ? VT_ADPCM : kind;
+    variant_ = variant;
     rate_ = rate;
     if (!same) playHead_ = -1;
     request();
@@ -88,7 +88,7 @@ void WaveformView::request()
     columns_.clear();
     update();
     if (file_.isEmpty()) return;
-    worker_->submit({++generation_, fileNameBytes(file_), kind_, plotRect().width()});
+    worker_->submit({++generation_, fileNameBytes(file_), kind_, variant_, plotRect().width()});
 }
 
 void WaveformView::accept(quint64 generation, qint64 samples, const std::vector<WaveColumn>& columns)

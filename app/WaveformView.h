@@ -9,7 +9,7 @@
 // in, so a selection starts its sound as fast as without the view.
 #pragma once
 
-#include "WaveColumn.h"
+#include "WaveSummary.h"
 #include "playmodes.h"
 
 #include <QString>
@@ -42,8 +42,8 @@ public:
     bool active() const { return active_; }
 
     // Draws name as it plays when taken as kind (any play mode but VT_EURISTIC), at rate samples
-    // per second; the columns follow in the background.
-    void showFile(const QString& name, playmodes kind, int rate);
+    // per second, ADPCM under variant's reconstruction; the columns follow in the background.
+    void showFile(const QString& name, playmodes kind, int rate, AdpcmVariant variant = AdpcmVariant::Dialogic);
     // Draws nothing (no file, or a file that does not play).
     void clearFile();
     QString file() const { return file_; }
@@ -100,6 +100,7 @@ private:
     bool active_ = true;
     QString file_;
     playmodes kind_ = VT_ADPCM;
+    AdpcmVariant variant_ = AdpcmVariant::Dialogic;
     int rate_ = 8000;
     quint64 generation_ = 0; // of the last request; older outcomes are dropped
     bool computed_ = false;

@@ -5,6 +5,7 @@
 // playback can tell how much of the file has been heard and when the device has gone quiet.
 #pragma once
 
+#include "Adpcm.h"
 #include "Result.h"
 #include "VoxKind.h"
 #include "playmodes.h"
@@ -62,12 +63,14 @@ private:
     // queued, for a GSM file whose first frame is not GSM 06.10.
     bool queueWide(TEnhWaveOut& waveOut, InputBuffer& input, VoxKind kind, qint64 firstSample);
     // Queues a file of 8-bit sound: ADPCM decoded on the parallel decoder, or PCM as it stands.
-    void queueNarrow(TEnhWaveOut& waveOut, InputBuffer& input, bool adpcm, qint64 firstSample);
+    void queueNarrow(TEnhWaveOut& waveOut, InputBuffer& input, bool adpcm, AdpcmVariant variant, qint64 firstSample);
     // Queues length bytes holding samples samples (-1: one a byte).
     void write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length, int32_t samples = -1);
 
     Listener listener_;
-    std::unique_ptr<ParallelDecoder> decoder_; // made for the first ADPCM file, kept with its threads
+    // Per reconstruction (Dialogic's, the rounded one): made for the first ADPCM file decoded so,
+    // kept with its threads.
+    std::unique_ptr<ParallelDecoder> decoders_[2];
     std::deque<int32_t> pending_; // samples of this playback's blocks the device still holds
     int abandoned_ = 0;           // done reports still due for blocks of a playback cut off
     qint64 played_ = 0;

@@ -43,7 +43,7 @@ void WaveformWorker::run()
         }
         const quint64 generation = request.generation;
         std::optional<grisp::WaveSummary::Columns> columns =
-            summary_.summarize(request.path, grisp::VoxKind(request.kind), request.width,
+            summary_.summarize(request.path, grisp::VoxKind(request.kind), request.variant, request.width,
                                [this, generation] { return latest_.load() != generation; });
         if (!columns) continue; // dropped for a newer request
         Outcome outcome{generation, columns->samples, std::move(columns->columns)};

@@ -22,6 +22,7 @@ public:
         quint64 generation; // returned with the columns, so the receiver can drop older ones
         std::string path;
         playmodes kind;
+        AdpcmVariant variant; // of ADPCM
         int width;
     };
     struct Outcome {

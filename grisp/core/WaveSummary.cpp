@@ -67,11 +67,12 @@ bool WaveSummary::unchanged(const std::string& path) const
     return ::stat(path.c_str(), &info) == 0 && int64_t(info.st_size) == cachedSize_ && modified(path) == cachedTime_;
 }
 
-std::optional<WaveSummary::Columns> WaveSummary::summarize(const std::string& path, VoxKind kind, int width,
+std::optional<WaveSummary::Columns> WaveSummary::summarize(const std::string& path, VoxKind kind,
+                                                          AdpcmVariant variant, int width,
                                                           const std::function<bool()>& cancelled)
 {
     Columns outcome;
-    if (path == cachedPath_ && kind == cachedKind_ && unchanged(path)) {
+    if (path == cachedPath_ && kind == cachedKind_ && variant == cachedVariant_ && unchanged(path)) {
         outcome.samples = int64_t(samples_.size());
         outcome.columns = columnsOf(samples_, outcome.samples, width);
         return outcome;
@@ -87,7 +88,7 @@ std::optional<WaveSummary::Columns> WaveSummary::summarize(const std::string& pa
         std::vector<WaveColumn> columns(size_t(std::max(0, width)));
         int column = 0;
         int64_t count = 0, columnEnd = width > 0 ? columnStart(1, expected, width) : 0;
-        const bool whole = decode(path, kind, cancelled, [&](const uint8_t* samples, int n) {
+        const bool whole = decode(path, kind, variant, cancelled, [&](const uint8_t* samples, int n) {
             for (int i = 0; i < n; ++i, ++count) {
                 while (count >= columnEnd && column + 1 < width) columnEnd = columnStart(++column + 1, expected, width);
                 if (width > 0) columns[size_t(column)].add(samples[i]);
@@ -99,13 +100,14 @@ std::optional<WaveSummary::Columns> WaveSummary::summarize(const std::string& pa
         return outcome;
     }
     if (expected > 0) samples_.reserve(size_t(expected));
-    if (!decode(path, kind, cancelled,
+    if (!decode(path, kind, variant, cancelled,
                 [this](const uint8_t* samples, int n) { samples_.insert(samples_.end(), samples, samples + n); })) {
         samples_.clear();
         return std::nullopt;
     }
     cachedPath_ = path;
     cachedKind_ = kind;
+    cachedVariant_ = variant;
     if (cancelled()) return std::nullopt;
     outcome.samples = int64_t(samples_.size());
     outcome.columns = columnsOf(samples_, outcome.samples, width);
@@ -116,7 +118,8 @@ std::optional<WaveSummary::Columns> WaveSummary::summarize(const std::string& pa
 // decoded from the file's start in playback's blocks, PCM as it stands, the 16-bit codings as
 // 8-bit levels (drawingLevel). A file that cannot be read gives no samples. False when cancelled.
 template <class Take>
-bool WaveSummary::decode(const std::string& path, VoxKind kind, const std::function<bool()>& cancelled, Take take)
+bool WaveSummary::decode(const std::string& path, VoxKind kind, AdpcmVariant variant,
+                         const std::function<bool()>& cancelled, Take take)
 {
     try {
         ByteFile file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
@@ -140,7 +143,7 @@ bool WaveSummary::decode(const std::string& path, VoxKind kind, const std::funct
             if (cancelled()) return false;
             n = input.read(block, BlockSize);
             if (kind == VoxKind::Adpcm) {
-                DecodeBlock(block, decoded, state, n);
+                DecodeBlock(block, decoded, state, n, variant);
                 take(decoded, 2 * n);
             } else if (wide) {
                 const size_t count = telephony->decode(block, size_t(n), samples.data());

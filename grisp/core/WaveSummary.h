@@ -1,10 +1,11 @@
-// The waveform of a file as it plays when taken as a kind: one column of lowest and highest
+// The waveform of a file as it plays when taken as a kind (and, for ADPCM, a reconstruction): one column of lowest and highest
 // drawing level per pixel, from the samples decoded from the file's start the way playback
 // decodes them. It keeps the samples of the last file, so a new width does not decode again; a
 // file of more samples than keptSamplesLimit() is summed into its columns as it is decoded, again
 // for each width. One summary serves one thread at a time.
 #pragma once
 
+#include "Adpcm.h"
 #include "VoxCodings.h"
 #include "VoxKind.h"
 #include "WaveColumn.h"
@@ -24,9 +25,10 @@ public:
         std::vector<WaveColumn> columns;
     };
 
-    // The columns of path taken as kind, width of them; a file that cannot be read gives none
-    // (and draws as empty). cancelled is asked between blocks: once it answers true, nothing.
-    std::optional<Columns> summarize(const std::string& path, VoxKind kind, int width,
+    // The columns of path taken as kind (ADPCM under variant), width of them; a file that cannot
+    // be read gives none (and draws as empty). cancelled is asked between blocks: once it answers
+    // true, nothing.
+    std::optional<Columns> summarize(const std::string& path, VoxKind kind, AdpcmVariant variant, int width,
                                      const std::function<bool()>& cancelled);
 
     // Files of more samples than this are not kept; tests lower it to check both ways agree.
@@ -39,11 +41,13 @@ public:
 
 private:
     template <class Take>
-    bool decode(const std::string& path, VoxKind kind, const std::function<bool()>& cancelled, Take take);
+    bool decode(const std::string& path, VoxKind kind, AdpcmVariant variant, const std::function<bool()>& cancelled,
+                Take take);
     bool unchanged(const std::string& path) const;
 
     std::string cachedPath_;
     VoxKind cachedKind_ = VoxKind::Adpcm;
+    AdpcmVariant cachedVariant_ = AdpcmVariant::Dialogic;
     int64_t cachedSize_ = -1;
     int64_t cachedTime_ = -1;
     std::vector<uint8_t> samples_;
