@@ -108,7 +108,7 @@ TEST_F(WavToVoxTest, FileErrorsAreThrownAndLeaveNoFileOpen)
     }
 }
 
-// Each format the README lists, written by sox and by sndfile-convert from 8-bit speech (each
+// Each format docs/files.md lists, written by sox and by sndfile-convert from 8-bit speech (each
 // widening is exact), codes to the VOX of the speech itself. mu-law and A-law are lossy: they
 // code as their expansion to 16 bits by sox does.
 TEST_F(WavToVoxTest, FilesFromSoxAndSndfileConvertCodeToTheExpectedVox)
