@@ -3,11 +3,12 @@
 //
 // Checked for every input, besides the sanitizers' own checks:
 // - the guess says RIFF exactly for a file that begins with "RIFF", and ADPCM for any other file
-//   shorter than 1024 bytes; a file of ADPCM's idle bytes alone (0x08, 0x88) is ADPCM, one of
-//   PCM's (0x7F-0x81, with at least one 0x7F or 0x81) is PCM;
-// - a file that the guess reads whole is guessed as its bytes are judged in memory;
-// - in guessing mode a RIFF file gives the input result "Input file is not a dialogic kind VOX"
-//   and creates nothing; any other file converts as the kind the guess gave;
+//   shorter than 64 bytes; a file of ADPCM's smallest steps alone (0x08, 0x88) is ADPCM, one of
+//   PCM's silence 0x80 alone is PCM;
+// - a file up to what a pipe's guess holds is guessed as its bytes are judged in memory;
+// - in guessing mode a RIFF file gives the input result "Input file is not a dialogic kind VOX",
+//   bytes of no known kind "Input file is not a voice file of a known kind", and either creates
+//   nothing; an ADPCM or PCM guess converts as that kind;
 // - a WAV file written holds the 44-byte header with the rate and the sizes of what follows it, and
 //   after it the input itself (PCM) or the reference decoding of the whole input (ADPCM);
 // - forced as mu-law, A-law or 16-bit linear, the WAV holds 16-bit samples, one per byte (the
@@ -54,11 +55,9 @@ using platform::get32;
 std::optional<VoxGuess> knownGuess(const uint8_t* data, size_t size)
 {
     if (size >= 4 && std::memcmp(data, "RIFF", 4) == 0) return VoxGuess::Riff;
-    if (size < 1024) return VoxGuess::Adpcm;
+    if (size < 64) return VoxGuess::Adpcm;
     if (std::all_of(data, data + size, [](uint8_t b) { return b == 0x08 || b == 0x88; })) return VoxGuess::Adpcm;
-    if (std::all_of(data, data + size, [](uint8_t b) { return b >= 0x7F && b <= 0x81; })
-        && std::any_of(data, data + size, [](uint8_t b) { return b != 0x80; }))
-        return VoxGuess::Pcm;
+    if (std::all_of(data, data + size, [](uint8_t b) { return b == 0x80; })) return VoxGuess::Pcm;
     return std::nullopt;
 }
 
@@ -147,28 +146,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     auto guess = static_cast<VoxGuess>(0xEE);
     FUZZ_CHECK(grisp::classifyVox(f.input, guess).ok());
-    FUZZ_CHECK(guess == VoxGuess::Adpcm || guess == VoxGuess::Pcm || guess == VoxGuess::Riff);
+    FUZZ_CHECK(static_cast<uint8_t>(guess) <= static_cast<uint8_t>(VoxGuess::Unknown));
     if (const std::optional<VoxGuess> known = knownGuess(data, size)) FUZZ_CHECK(guess == *known);
-    if (size <= grisp::VoxExcerpt::WholeUpTo) {
-        grisp::VoxExcerpt whole;
-        whole.start.assign(data, data + size);
-        whole.whole = true;
-        FUZZ_CHECK(grisp::judgeVox(whole) == guess);
-    }
+    if (size <= grisp::VoxExcerpt::PipeHold)
+        FUZZ_CHECK(grisp::judgeVox(grisp::VoxExcerpt::of(Bytes(data, data + size))) == guess);
     const bool riff = guess == VoxGuess::Riff;
     const VoxKind kind = guess == VoxGuess::Pcm ? VoxKind::Pcm : VoxKind::Adpcm;
 
     const Outcome guessed = convert(VoxKind::Guess, rate);
-    if (riff) {
+    if (riff || guess == VoxGuess::Unknown) {
         FUZZ_CHECK(guessed.result.kind() == Result::Kind::Input && !guessed.wav);
-        FUZZ_CHECK(guessed.result.text() == "Input file is not a dialogic kind VOX");
-    } else {
+        FUZZ_CHECK(guessed.result.text()
+                   == (riff ? "Input file is not a dialogic kind VOX" : "Input file is not a voice file of a known kind"));
+    } else if (guess == VoxGuess::Adpcm || guess == VoxGuess::Pcm) {
         FUZZ_CHECK(guessed.result.ok() && guessed.wav);
         checkWav(*guessed.wav, data, size, kind, rate);
     }
     // The other kind (both kinds for a RIFF file), forced.
     for (VoxKind forced : {VoxKind::Adpcm, VoxKind::Pcm}) {
-        if (!riff && forced == kind) continue;
+        if ((guess == VoxGuess::Adpcm || guess == VoxGuess::Pcm) && forced == kind) continue;
         const Outcome outcome = convert(forced, rate);
         FUZZ_CHECK(outcome.result.ok() && outcome.wav);
         checkWav(*outcome.wav, data, size, forced, rate);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <exception>
 
 namespace grisp {
 
@@ -126,10 +127,17 @@ void VoxRecording::deviceClosed(const QObject* device)
         return;
     }
     if (!recording() || stopRequested_ || device != device_.data()) return;
-    // Whatever the device still held it delivered before it closed; the file keeps all of it.
+    // Whatever the device still held it delivered before it closed; the file keeps all of it and
+    // is put in place before the loss is told, since telling it may wait for the user.
     stopRequested_ = true;
+    std::exception_ptr failure;
+    try {
+        closeFile();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (listener_.deviceLost) listener_.deviceLost();
-    closeFile();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void VoxRecording::append(const uint8_t* bytes, int32_t size)

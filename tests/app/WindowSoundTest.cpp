@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -640,6 +641,71 @@ TEST_F(WindowSound, ServerKilledDuringPlaybackSaysSoOnceAndLaterSelectionsDoNotH
     selectAndWait("b.vox", "a selection after the server came back");
     selectAndWait("a.vox", "another selection after the server came back");
     EXPECT_TRUE(form->isVisible());
+}
+
+// The server dies while the window plays and records: one box for both losses, and by the time it
+// shows, the recording is in its place (the box waits for the user, who may close the program),
+// the strip no longer shows it and "Stop Recording" is off.
+TEST_F(WindowSound, ServerKilledDuringPlaybackAndRecordingShowsOneBoxWithTheRecordingInPlace)
+{
+    soundtest::PrivateServer server(soundtest::pulseDir());
+    ASSERT_TRUE(server.running());
+    const std::vector<uint8_t> longTone = soundtest::tone(300, 8000, 20.0);
+    writeAll(path("long.vox"), QByteArray(reinterpret_cast<const char*>(longTone.data()), qsizetype(longTone.size())));
+    files->Update();
+    startRecording(QStringLiteral("rec.vox"));
+    auto player = feedTone(600, 4000);
+    ASSERT_TRUE(clickEntry("long.vox"));
+    ASSERT_TRUE(out->Playing());
+    auto* strip = form->findChild<StatusStrip*>();
+    auto* stop = control<QPushButton>("Button2");
+    ASSERT_TRUE(strip && stop);
+    QStringList whenTold;
+    platform::setMessageSink([&](const QString& text) {
+        messages << text;
+        const int hidden = int(QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".grisp-")).size());
+        whenTold << QStringLiteral("recording %1, Stop Recording %2, mark %3, rec.vox %4, %5 hidden")
+                        .arg(grisper->Recording() ? "runs" : "ended", stop->isEnabled() ? "on" : "off",
+                             strip->recordingMarkShown() ? "shown" : "gone",
+                             QFileInfo::exists(path("rec.vox")) ? "there" : "missing")
+                        .arg(hidden);
+    });
+    ASSERT_TRUE(server.kill());
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }, Generous));
+    // A second box would come meanwhile.
+    waitUntil([] { return false; }, 1500);
+    stopPlaying(player);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Sound device lost")});
+    EXPECT_EQ(whenTold, QStringList{QStringLiteral("recording ended, Stop Recording off, mark gone, rec.vox there, 0 hidden")});
+    EXPECT_FALSE(out->Playing());
+    EXPECT_EQ(readAll(path("rec.vox")), encode(delivered));
+}
+
+// The only sink goes while the window plays: PulseAudio kills the stream, PipeWire leaves it on no
+// sink. Either way the window shows its one box within a second and the playback ends.
+TEST_F(WindowSound, OnlySinkGoingDuringPlaybackShowsOneBoxWithinASecond)
+{
+    soundtest::PrivateServer server(soundtest::pulseDir());
+    ASSERT_TRUE(server.running());
+    const std::vector<uint8_t> longTone = soundtest::tone(300, 8000, 20.0);
+    writeAll(path("long.vox"), QByteArray(reinterpret_cast<const char*>(longTone.data()), qsizetype(longTone.size())));
+    files->Update();
+    ASSERT_TRUE(clickEntry("long.vox"));
+    waitUntil([] { return false; }, 1000);
+    ASSERT_TRUE(out->Playing());
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(server.pactl({QStringLiteral("unload-module"), QStringLiteral("module-null-sink")}));
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }, Generous)) << "the loss was never told";
+    const qint64 told = since.elapsed();
+    std::printf("the loss was told %lld ms after the sink went\n", static_cast<long long>(told));
+    EXPECT_LT(told, 1500);
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Sound device lost")});
+    EXPECT_FALSE(out->Playing());
+    auto* strip = form->findChild<StatusStrip*>();
+    ASSERT_TRUE(strip);
+    EXPECT_FALSE(strip->playing());
 }
 
 // The server is killed and started again: the loss is said once, in a box; a selection while

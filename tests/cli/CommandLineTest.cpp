@@ -1,4 +1,5 @@
 // The grisp program run as a user runs it: exit statuses, standard output and standard error.
+#include "Adpcm.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -195,7 +196,7 @@ TEST_F(CommandLineTest, ClassifyReportsEachFileAndGoesOnPastAFailure)
     const Result result = grisp({"classify", "a.vox", "missing.vox", "b.vox", "c.wav"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "a.vox: PCM\nb.vox: ADPCM\nc.wav: RIFF\n");
-    EXPECT_EQ(result.err, "grisp: missing.vox: File not found\n");
+    EXPECT_EQ(result.err, "grisp: missing.vox: File not found (No such file or directory)\n");
 
     const Result good = grisp({"classify", "a.vox", "c.wav"});
     EXPECT_EQ(good.status, 0);
@@ -241,7 +242,7 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
         const char* err;
     } cases[] = {
         {{"vox2wav", "c.wav", "out.wav"}, "grisp: c.wav: Input file is not a dialogic kind VOX\n"},
-        {{"vox2wav", "missing.vox"}, "grisp: missing.vox: File not found\n"},
+        {{"vox2wav", "missing.vox"}, "grisp: missing.vox: File not found (No such file or directory)\n"},
         {{"vox2wav", "call.vox", "no/folder/out.wav"}, "grisp: no/folder/out.wav: Path not found\n"},
         {{"vox2wav", "-o", "/dev/full", "call.vox"}, "grisp: /dev/full: Disk full\n"},
         {{"wav2vox", "empty.wav", "out.vox"}, "grisp: empty.wav: no data\n"},
@@ -249,8 +250,8 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
         {{"wav2vox", "-o", "/dev/full", "call.vox"}, "grisp: call.vox: This is not a WAVE file.\n"},
         {{"wav2vox", "c.wav", "-o", "/dev/full"}, "grisp: /dev/full: Disk full\n"},
         // A folder as input is refused before any output exists.
-        {{"vox2wav", "-m", "pcm", "folder", "out.wav"}, "grisp: folder: File access denied\n"},
-        {{"vox2wav", "folder", "kept.wav"}, "grisp: folder: File access denied\n"},
+        {{"vox2wav", "-m", "pcm", "folder", "out.wav"}, "grisp: folder: File access denied (Is a directory)\n"},
+        {{"vox2wav", "folder", "kept.wav"}, "grisp: folder: File access denied (Is a directory)\n"},
         {{"wav2vox", "folder", "kept.vox"}, "grisp: folder: Could not open (Is a directory)\n"},
     };
     for (const auto& c : cases) {
@@ -299,7 +300,7 @@ TEST_F(CommandLineTest, NamesThatAreNotUtf8AreTakenAsBytes)
                                 "\"$GRISP\" classify \"$(printf 'n\\351ant.vox')\"");
     EXPECT_EQ(result.status, 1) << qPrintable(result.err);
     EXPECT_EQ(result.outBytes, "caf\xe9 \xe0 8k.vox: PCM\ncaf\xe9 \xe0 8k.wav: RIFF\n");
-    EXPECT_EQ(result.errBytes, "grisp: n\xe9" "ant.vox: File not found\n");
+    EXPECT_EQ(result.errBytes, "grisp: n\xe9" "ant.vox: File not found (No such file or directory)\n");
     const auto wav = plainfiles::readFile(folder + "/caf\xe9 \xe0 8k.wav");
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->substr(44), std::string(3000, '\x80'));
@@ -420,6 +421,16 @@ TEST_F(CommandLineTest, TwoWritersToOneOutputLeaveOneWholeResult)
     EXPECT_TRUE(QDir(dir.path()).entryList({".same.*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// 8-bit samples coded as ADPCM, as grisp wav2vox codes them.
+QByteArray adpcmOf(const QByteArray& samples)
+{
+    QByteArray codes(samples.size() / 2, '\0');
+    AdpcmState state;
+    EncodeBlock(reinterpret_cast<const uint8_t*>(samples.constData()), reinterpret_cast<uint8_t*>(codes.data()), state,
+                int32_t(samples.size() / 2 * 2));
+    return codes;
+}
+
 // Input through a pipe (standard input, a FIFO) converts to the same bytes as the file, in
 // every mode: the guess and the conversion read one open file. A WAV with a chunk larger than
 // the reader's buffer before its data is read past on a pipe, not sought over.
@@ -428,8 +439,7 @@ TEST_F(CommandLineTest, PipedInputConvertsLikeTheFile)
     QByteArray speechLike(30000, '\0');
     for (int i = 0; i < speechLike.size(); ++i)
         speechLike[i] = static_cast<char>(128 + std::lround(40 * std::sin(i / 9.0) * std::sin(i / 2000.0)));
-    QByteArray adpcm(30000, '\0');
-    for (int i = 0; i < adpcm.size(); ++i) adpcm[i] = static_cast<char>(i * 97 + (i >> 2) * 31);
+    const QByteArray adpcm = adpcmOf(speechLike + speechLike);
     writeAll(path("pcm.vox"), speechLike);
     writeAll(path("adpcm.vox"), adpcm);
     writeAll(path("in.wav"), riff(chunk("fmt ", format(1, 1, 16)) + chunk("LIST", QByteArray(100001, 'x'))
@@ -649,7 +659,8 @@ TEST_F(CollectionTest, AFailingFileDoesNotStopTheOthers)
         QList<QPair<QString, QString>> made;
     } cases[] = {
         {{"vox2wav", "-m", "pcm", "a.vox", "missing.vox", "b.vox", "folder", "c.vox"},
-         "grisp: missing.vox: File not found\ngrisp: folder: File access denied\n",
+         "grisp: missing.vox: File not found (No such file or directory)\ngrisp: folder: File access denied (Is a "
+         "directory)\n",
          {{"a.wav", "a.vox"}, {"b.wav", "b.vox"}, {"c.wav", "c.vox"}}},
         {{"wav2vox", "x.wav", "bad.wav", "y.wav"}, "grisp: bad.wav: This is not a WAVE file.\n",
          {{"x.vox", "x.wav"}, {"y.vox", "y.wav"}}},
@@ -673,8 +684,7 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
     QStringList voxes, wavs;
     for (int i = 0; i < 14; ++i) {
         const int size = i < 3 ? 3000000 : 3000 + 100 * i;
-        QByteArray adpcm(size, '\0');
-        for (int k = 0; k < size; ++k) adpcm[k] = static_cast<char>(k * (97 + i) + (k >> 3) * 31);
+        const QByteArray adpcm = adpcmOf(samplesOf(i + 3, 2 * size));
         const QString vox = QStringLiteral("in%1.vox").arg(i, 2, 10, QChar('0'));
         const QString wave = QStringLiteral("in%1.wav").arg(i, 2, 10, QChar('0'));
         writeAll(path(vox), i % 2 ? adpcm : samplesOf(i, size));
@@ -699,7 +709,7 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
         EXPECT_EQ(chosen.errBytes, one.errBytes);
         // The messages name the files in input order.
         const std::string expected = std::string(command) == "vox2wav"
-                                         ? "grisp: missing.vox: File not found\n"
+                                         ? "grisp: missing.vox: File not found (No such file or directory)\n"
                                          : "grisp: in01.wav: data ends 1000 bytes early\n"
                                            "grisp: in05.wav: data ends 1000 bytes early\n"
                                            "grisp: in06.wav: Could not open (No such file or directory)\n"
