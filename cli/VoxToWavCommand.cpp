@@ -11,7 +11,7 @@ namespace cli {
 std::string VoxToWavCommand::details() const
 {
     return "  -m         how the VOX bytes are taken: adpcm, pcm, ulaw (mu-law), alaw (A-law), sln (16-bit\n"
-           "             linear), gsm (GSM 06.10), or auto (ADPCM or PCM guessed per file; default)\n"
+           "             linear), gsm (GSM 06.10), or auto (guessed per file; default)\n"
            "  -r RATE    the WAV's samples per second, 1000 to 48000 (default 8000)\n"
            "  -b         bits per WAV sample, 8 or 16 (default: 8 for adpcm and pcm, else 16)\n"
            "  --variant  the ADPCM reconstruction: dialogic (default), rounded or auto\n"
