@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """How often the file-kind guess and --variant auto are right on the VOX files people have.
 
 Makes a corpus of VOX files of known kind in a temporary folder (tones 100 Hz-3.4 kHz at -1, -6

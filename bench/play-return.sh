@@ -11,7 +11,7 @@ trap '"$here/../tests/support/stop-pulse.sh" "$work/pulse" >/dev/null; rm -rf "$
 "$here/../tests/support/start-pulse.sh" "$work/pulse" >/dev/null
 export PULSE_SERVER="unix:$work/pulse/runtime/native"
 # 0.5 s of a 440 Hz tone as 8-bit PCM at 8000 per second.
-python3 -c "
+/usr/bin/python3 -c "
 import math, sys
 sys.stdout.buffer.write(bytes(int(128 + 90 * math.sin(2 * math.pi * 440 * i / 8000)) for i in range(4000)))
 " >"$work/half.vox"

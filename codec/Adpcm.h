@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace grisp {
+
 // How a code's difference is rebuilt from the step size. Dialogic's algorithm, the default, sums
 // the truncated terms s/8 + s/4 + s/2 + s of the magnitude bits; other tools (sox, libsndfile)
 // take (2m + 1) * s / 8 for magnitude m. Files coded one way drift in level when decoded the other.
@@ -20,10 +22,14 @@ struct AdpcmState {
     int32_t stepIndex = 0;
 };
 
-// 49 step sizes, indexed by the step index.
-extern const uint16_t StepTable[49];
+// 49 step sizes, indexed by the step index. Defined here so the codec's tables are built from
+// them at compile time.
+inline constexpr uint16_t StepTable[49] = {
+    16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,  45,   50,   55,   60,   66,   73,
+    80,  88,  97,  107, 118, 130, 143, 157, 173, 190, 209, 230,  253,  279,  307,  337,  371,
+    408, 449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
 // Step-index change, indexed by the three magnitude bits of a code.
-extern const int32_t IndexTable[8];
+inline constexpr int32_t IndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 // Decodes count bytes from source into 2 * count samples at destination.
 void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
@@ -71,3 +77,21 @@ void EncodeBlock12(const uint16_t* source, uint8_t* destination, AdpcmState& sta
 void EncodeBlockPair12(const uint16_t* firstSource, uint8_t* firstDestination, AdpcmState& first,
                        const uint16_t* secondSource, uint8_t* secondDestination, AdpcmState& second, int32_t count,
                        AdpcmVariant variant);
+
+} // namespace grisp
+
+// The global spellings these names had before they moved into grisp, for the code written
+// against them; a program that defines GRISP_NO_GLOBAL_NAMES keeps the global namespace its own.
+#ifndef GRISP_NO_GLOBAL_NAMES
+using grisp::AdpcmVariant;
+using grisp::AdpcmState;
+using grisp::StepTable;
+using grisp::IndexTable;
+using grisp::DecodeBlock;
+using grisp::EncodeBlock;
+using grisp::EncodeBlockPair;
+using grisp::EncodeSample;
+using grisp::DecodeBlock16;
+using grisp::EncodeBlock12;
+using grisp::EncodeBlockPair12;
+#endif

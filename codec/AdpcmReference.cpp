@@ -1,5 +1,7 @@
 #include "AdpcmReference.h"
 
+namespace grisp {
+
 namespace reference {
 
 namespace {
@@ -150,3 +152,5 @@ void EncodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState& state,
 }
 
 } // namespace reference
+
+} // namespace grisp

@@ -5,6 +5,8 @@
 
 #include "Adpcm.h"
 
+namespace grisp {
+
 namespace reference {
 
 void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,
@@ -33,3 +35,11 @@ inline void EncodeBlock(const uint8_t* source, uint8_t* destination, AdpcmState&
 }
 
 } // namespace reference
+
+} // namespace grisp
+
+// The global spellings these names had before they moved into grisp, for the code written
+// against them; a program that defines GRISP_NO_GLOBAL_NAMES keeps the global namespace its own.
+#ifndef GRISP_NO_GLOBAL_NAMES
+namespace reference = grisp::reference;
+#endif

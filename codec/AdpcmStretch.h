@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+namespace grisp {
+
 struct AdpcmStretch {
     // The step index after the stretch: clamp(i + stepShift, stepLowest, stepHighest).
     int32_t stepShift = 0;
@@ -48,3 +50,15 @@ void SummarizeLevels(const uint8_t* first, int32_t firstCount, int32_t firstInde
 // bytes before the predictor's composition holds again.
 AdpcmState AfterStretch(const uint8_t* source, int32_t count, const AdpcmStretch& summary, AdpcmState state,
                         AdpcmVariant variant);
+
+} // namespace grisp
+
+// The global spellings these names had before they moved into grisp, for the code written
+// against them; a program that defines GRISP_NO_GLOBAL_NAMES keeps the global namespace its own.
+#ifndef GRISP_NO_GLOBAL_NAMES
+using grisp::AdpcmStretch;
+using grisp::SummarizeSteps;
+using grisp::StepIndexAfter;
+using grisp::SummarizeLevels;
+using grisp::AfterStretch;
+#endif

@@ -1,6 +1,6 @@
 #include "ParallelDecoder.h"
 
-#include "Processors.h"
+#include "UsableProcessors.h"
 
 #include <algorithm>
 #include <system_error>
@@ -8,6 +8,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+namespace grisp {
 
 namespace {
 
@@ -293,3 +295,5 @@ void ParallelDecoder::decode16(const uint8_t* source, int16_t* destination, Adpc
     start16(source, destination, state, count);
     state = finish();
 }
+
+} // namespace grisp

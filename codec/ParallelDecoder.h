@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+namespace grisp {
+
 struct ParallelDecodePlan {
     int threads = 1;            // threads decoding at once
     int32_t minimumSegment = 0; // bytes of codes; a run is never cut into shorter segments
@@ -106,3 +108,12 @@ private:
     bool helpersStarted_ = false;
     std::vector<std::thread> helpers_;
 };
+
+} // namespace grisp
+
+// The global spellings these names had before they moved into grisp, for the code written
+// against them; a program that defines GRISP_NO_GLOBAL_NAMES keeps the global namespace its own.
+#ifndef GRISP_NO_GLOBAL_NAMES
+using grisp::ParallelDecodePlan;
+using grisp::ParallelDecoder;
+#endif

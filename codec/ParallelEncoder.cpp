@@ -1,9 +1,11 @@
 #include "ParallelEncoder.h"
 
-#include "Processors.h"
+#include "UsableProcessors.h"
 
 #include <algorithm>
 #include <system_error>
+
+namespace grisp {
 
 namespace {
 
@@ -18,6 +20,11 @@ int32_t even(int32_t n)
 }
 
 constexpr int32_t Page = 4096; // bytes, and samples
+
+// Samples a state must reproduce exactly before a segment is started from it: ordinary sound is
+// never reproduced that far by chance, and trying all the step indexes on them costs next to
+// nothing beside a run-in.
+constexpr int32_t Witnesses = 64;
 
 } // namespace
 
@@ -67,6 +74,44 @@ void ParallelEncoder::runIn(int32_t first, int32_t last, AdpcmState& state) cons
     }
 }
 
+// The state of an encoder that reproduces the samples from begin - 1 on exactly: the sample
+// before the segment is its predictor; the step index is the one under which the next samples
+// come out as they are. False where no step index does (ordinary sound).
+bool ParallelEncoder::stateShownBy(int32_t begin, AdpcmState& state) const
+{
+    const int32_t count = std::min(Witnesses, total_ - begin) + 1;
+    if (begin < 1 || count < Witnesses / 2) return false;
+    uint16_t samples[Witnesses + 1];
+    if (make_)
+        (*make_)(begin - 1, count, samples);
+    else if (wide_)
+        std::copy_n(wide_ + begin - 1, count, samples);
+    else
+        for (int32_t i = 0; i < count; ++i) samples[i] = static_cast<uint16_t>(narrow_[begin - 1 + i] * 16);
+    for (int32_t stepIndex = 0; stepIndex <= 48; ++stepIndex) {
+        AdpcmState trial{samples[0], stepIndex};
+        int32_t i = 1;
+        while (i < count) {
+            EncodeSample(samples[i], trial, plan_.variant);
+            if (trial.predictor != samples[i]) break;
+            ++i;
+        }
+        if (i == count) {
+            state = {samples[0], stepIndex};
+            return true;
+        }
+    }
+    return false;
+}
+
+// The state a segment is first encoded from: the one its samples show, else a run-in's.
+AdpcmState ParallelEncoder::startingState(int32_t begin) const
+{
+    AdpcmState state;
+    if (!stateShownBy(begin, state)) runIn(std::max(0, begin - ahead_), begin, state);
+    return state;
+}
+
 void ParallelEncoder::makeSamples(const Segment& segment) const
 {
     if (make_ && segment.end > segment.begin) (*make_)(segment.begin, segment.end - segment.begin, made_ + segment.begin);
@@ -110,8 +155,7 @@ void ParallelEncoder::encodeSegments(Segment* first, AdpcmState firstState, Segm
         }
         return;
     }
-    AdpcmState secondState;
-    runIn(std::max(0, second->begin - ahead_), second->begin, secondState);
+    AdpcmState secondState = startingState(second->begin);
     second->start = secondState;
     // Stretch by stretch while both have samples left; the rest of the longer one goes alone.
     size_t k = 0;
@@ -134,37 +178,51 @@ void ParallelEncoder::encodeSegments(Segment* first, AdpcmState firstState, Segm
     }
 }
 
-// Encodes the segment again from the state the one before it truly ended in, until the state
-// meets one the first encoding noted; returns the state at the segment's end.
-AdpcmState ParallelEncoder::recode(const Segment& segment, AdpcmState state)
+// Encodes the segment again from the given state, until the state meets one the encoding before
+// noted (from there on that encoding was right); the states noted on the way replace its own.
+void ParallelEncoder::recode(Segment& segment, AdpcmState state)
 {
+    segment.start = state;
     size_t k = 0;
+    int64_t coded = 0;
     for (int32_t at = segment.begin, n; at < segment.end; at += n, ++k) {
         n = std::min(spacing_, segment.end - at);
         block(at, n, state, destination_ + at / 2);
-        if (sameState(state, segment.noted[k])) return segment.noted.back();
+        coded += n;
+        if (sameState(state, segment.noted[k])) break;
+        segment.noted[k] = state;
     }
-    return state;
+    recoded_ += coded;
+}
+
+// This thread's share of a round of recoding: every participants-th segment from the one given.
+void ParallelEncoder::recodeShare(size_t from, size_t participants)
+{
+    for (size_t i = from; i < redo_.size(); i += participants) recode(segments_[redo_[i].segment], redo_[i].from);
 }
 
 void ParallelEncoder::work(size_t helper)
 {
     uint64_t seen = 0;
     for (;;) {
-        bool mine;
+        bool mine, recoding;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             started_.wait(lock, [&] { return stopping_ || run_ != seen; });
             if (stopping_) return;
             seen = run_;
-            mine = 2 * (helper + 1) < static_cast<size_t>(segmentsOfRun_);
+            recoding = recoding_;
+            mine = recoding ? helper + 1 < redo_.size() : 2 * (helper + 1) < static_cast<size_t>(segmentsOfRun_);
         }
         if (!mine) continue;
-        const size_t first = 2 * (helper + 1);
-        Segment& segment = segments_[first];
-        AdpcmState guess;
-        runIn(std::max(0, segment.begin - ahead_), segment.begin, guess);
-        encodeSegments(&segment, guess, first + 1 < segments_.size() ? &segments_[first + 1] : nullptr);
+        if (recoding) {
+            recodeShare(helper + 1, helpers_.size() + 1);
+        } else {
+            const size_t first = 2 * (helper + 1);
+            Segment& segment = segments_[first];
+            encodeSegments(&segment, startingState(segment.begin),
+                           first + 1 < segments_.size() ? &segments_[first + 1] : nullptr);
+        }
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             --busy_;
@@ -196,6 +254,7 @@ void ParallelEncoder::run(const uint8_t* narrow, const uint16_t* wide, uint8_t* 
                           int32_t count)
 {
     const int32_t total = even(std::max(count, 0));
+    recoded_ = 0;
     const int32_t minimum = std::max<int32_t>(plan_.minimumSegment, 2);
     // The helpers start with the first run long enough for them, so short files cost no threads.
     if (!helpersStarted_ && plan_.threads > 1 && total / minimum > 2) startHelpers();
@@ -215,7 +274,7 @@ void ParallelEncoder::run(const uint8_t* narrow, const uint16_t* wide, uint8_t* 
     std::vector<int32_t> bounds(static_cast<size_t>(segments) + 1);
     for (int j = 0; j <= segments; ++j) bounds[j] = even(static_cast<int32_t>(int64_t{total} * j / segments));
     // Two segments coded side by side whose starts lie a whole number of pages apart have their
-    // samples and codes in the same cache sets at every step, which was measured up to a third
+    // samples and codes in the same cache sets at every step, which was measured
     // slower: the first of each pair is made half a page longer or shorter than that.
     for (int j = 1; j < segments; j += 2) {
         const int32_t length = bounds[j] - bounds[j - 1];
@@ -233,21 +292,48 @@ void ParallelEncoder::run(const uint8_t* narrow, const uint16_t* wide, uint8_t* 
         narrow_ = narrow;
         wide_ = wide;
         destination_ = destination;
+        total_ = total;
         segmentsOfRun_ = segments;
+        recoding_ = false;
         busy_ = helping;
         ++run_;
     }
     if (helping > 0) started_.notify_all();
     encodeSegments(&segments_[0], state, &segments_[1]);
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [&] { return busy_ == 0; });
-    }
+    waitForHelpers();
 
-    AdpcmState truth = segments_[0].noted.back();
-    for (size_t j = 1; j < segments_.size(); ++j) {
-        const Segment& segment = segments_[j];
-        truth = sameState(truth, segment.start) ? segment.noted.back() : recode(segment, truth);
+    // Rounds of recoding, side by side: each segment that did not start where the one before it
+    // ended is coded again from there. The first segment started from the true state, so after
+    // each round one more segment is right at least; when every segment starts where the one
+    // before ends, all are.
+    for (;;) {
+        redo_.clear();
+        for (size_t j = 1; j < segments_.size(); ++j) {
+            const AdpcmState& end = segments_[j - 1].noted.back();
+            if (!sameState(end, segments_[j].start)) redo_.push_back({j, end});
+        }
+        if (redo_.empty()) break;
+        const size_t participants = helpers_.size() + 1;
+        const int helpingNow = static_cast<int>(std::min(helpers_.size(), redo_.size() - 1));
+        if (helpingNow > 0) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                recoding_ = true;
+                busy_ = helpingNow;
+                ++run_;
+            }
+            started_.notify_all();
+        }
+        recodeShare(0, participants);
+        waitForHelpers();
     }
-    state = truth;
+    state = segments_.back().noted.back();
 }
+
+void ParallelEncoder::waitForHelpers()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&] { return busy_ == 0; });
+}
+
+} // namespace grisp

@@ -7,10 +7,16 @@
 // which each thread encodes side by side (EncodeBlockPair), so even one thread gains; every
 // segment but the first is started from the silent state a little before its beginning and run
 // in to it, and encoded from there while the state it reaches is noted every so often.
-// When all are done, each segment's starting state is compared with the true state the segment
-// before it ended in. Where they differ (silence, say, where two encoders may stay apart for
-// ever), the segment is encoded again from the true state until that meets one of the noted
-// states, after which the first encoding was right. The result never depends on how the run was
+// A WAV that is itself the full-resolution decoding of codes under the same reconstruction is
+// the exception: an encoder that holds the decoder's state reproduces it exactly, and one started
+// anywhere else never meets it. So a segment is first started from the state its samples show (the
+// sample before it as the predictor, with the step index under which the next samples come out
+// exactly), and from the run-in only where no step index does.
+// When all are done, each segment's starting state is compared with the state the segment before
+// it ended in. Where they differ (silence, say, where two encoders may stay apart for ever), the
+// segment is encoded again from that state until it meets one of the noted states, after which
+// the first encoding was right; such segments are coded again side by side, round after round,
+// until every segment starts where the one before it ends. The result never depends on how the run was
 // cut or how many threads there were; only the time does.
 //
 // The threads are started with the first run long enough to be cut and kept for every run after
@@ -21,12 +27,15 @@
 
 #include "Adpcm.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+namespace grisp {
 
 struct ParallelPlan {
     int threads = 1;               // threads coding at once, two segments each
@@ -60,6 +69,9 @@ public:
     void encode12(const SampleMaker& make, uint16_t* samples, uint8_t* destination, AdpcmState& state,
                   int32_t count);
 
+    // Samples the last run coded again because a segment's starting state was wrong.
+    int64_t recodedSamples() const { return recoded_; }
+
 private:
     struct Segment {
         int32_t begin = 0; // first sample, always even
@@ -74,11 +86,15 @@ private:
     // Codes count samples from sample at of the run's source.
     void block(int32_t at, int32_t count, AdpcmState& state, uint8_t* destination) const;
     void runIn(int32_t first, int32_t last, AdpcmState& state) const;
+    AdpcmState startingState(int32_t begin) const;
+    bool stateShownBy(int32_t begin, AdpcmState& state) const;
     void startHelpers();
     void work(size_t helper);
     void encodeSegments(Segment* first, AdpcmState firstState, Segment* second);
     void makeSamples(const Segment& segment) const;
-    AdpcmState recode(const Segment& segment, AdpcmState state);
+    void recode(Segment& segment, AdpcmState state);
+    void recodeShare(size_t from, size_t participants);
+    void waitForHelpers();
 
     const ParallelPlan plan_;
     int32_t spacing_;      // samples between noted states, even
@@ -89,6 +105,14 @@ private:
     const SampleMaker* make_ = nullptr; // set when the 12-bit ones are still to be made
     uint16_t* made_ = nullptr;          // where they are made (wide_)
     uint8_t* destination_ = nullptr;
+    int32_t total_ = 0;     // samples of the run
+    std::atomic<int64_t> recoded_{0};
+    struct Redo {
+        size_t segment = 0;
+        AdpcmState from; // the state the segment before ended in
+    };
+    std::vector<Redo> redo_; // the segments of a round of recoding
+    bool recoding_ = false;  // the run posted last is such a round
 
     std::mutex mutex_;
     std::condition_variable started_;  // a run is posted, or the encoder is going
@@ -100,3 +124,12 @@ private:
     bool helpersStarted_ = false;
     std::vector<std::thread> helpers_; // helper k codes segments 2k + 2 and 2k + 3
 };
+
+} // namespace grisp
+
+// The global spellings these names had before they moved into grisp, for the code written
+// against them; a program that defines GRISP_NO_GLOBAL_NAMES keeps the global namespace its own.
+#ifndef GRISP_NO_GLOBAL_NAMES
+using grisp::ParallelPlan;
+using grisp::ParallelEncoder;
+#endif

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace grisp {
+
 void MeasureWindows(const uint8_t* data, size_t size, size_t lead, AdpcmVariant variant, size_t window,
                     WindowLevels* out)
 {
@@ -97,3 +99,5 @@ AdpcmVariant ChooseVariant(const uint8_t* data, size_t size)
     const CodeStretch whole{data, size, 0};
     return ChooseVariant(&whole, 1);
 }
+
+} // namespace grisp

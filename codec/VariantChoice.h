@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace grisp {
+
 // The bytes of one window of the file-kind guess: 2048 samples, a quarter of a second at 8000
 // samples per second.
 constexpr size_t MeasureWindow = 1024;
@@ -51,3 +53,17 @@ AdpcmVariant ChooseVariant(const CodeStretch* stretches, size_t count);
 
 // The same over one stretch from the start of a file.
 AdpcmVariant ChooseVariant(const uint8_t* data, size_t size);
+
+} // namespace grisp
+
+// The global spellings these names had before they moved into grisp, for the code written
+// against them; a program that defines GRISP_NO_GLOBAL_NAMES keeps the global namespace its own.
+#ifndef GRISP_NO_GLOBAL_NAMES
+using grisp::MeasureWindow;
+using grisp::LevelWindow;
+using grisp::WindowLevels;
+using grisp::MeasureWindows;
+using grisp::CodeStretch;
+using grisp::LevelSpread;
+using grisp::ChooseVariant;
+#endif

@@ -12,7 +12,8 @@ using namespace grisp;
 namespace {
 
 static_assert(VoxKind(VT_ADPCM) == VoxKind::Adpcm && VoxKind(VT_PCM) == VoxKind::Pcm
-              && VoxKind(VT_EURISTIC) == VoxKind::Guess);
+              && VoxKind(VT_EURISTIC) == VoxKind::Guess && VoxKind(VT_ULAW) == VoxKind::Ulaw
+              && VoxKind(VT_ALAW) == VoxKind::Alaw && VoxKind(VT_SLN) == VoxKind::Sln && VoxKind(VT_GSM) == VoxKind::Gsm);
 
 } // namespace
 
@@ -23,7 +24,7 @@ TGrisper::TGrisper(QObject* owner) : QObject(owner)
 
 void TGrisper::setVoxType(playmodes value)
 {
-    if (value != VT_ADPCM && value != VT_PCM && value != VT_EURISTIC) return;
+    if (value > VT_GSM) return;
     if (voxType_ != value) voxType_ = value;
 }
 
@@ -37,10 +38,19 @@ void TGrisper::reportDeviceLost(const QObject* device)
 
 bool TGrisper::Classify(const QString& name, playmodes& kind)
 {
+    AdpcmVariant variant = AdpcmVariant::Dialogic;
+    return Classify(name, kind, variant);
+}
+
+bool TGrisper::Classify(const QString& name, playmodes& kind, AdpcmVariant& variant)
+{
     VoxGuess guess = VoxGuess::Riff;
-    if (!deliver(classifyVox(fileNameBytes(name), guess))) return false;
+    AdpcmVariant chosen = AdpcmVariant::Dialogic;
+    if (!deliver(classifyVox(fileNameBytes(name), guess, &chosen))) return false;
     if (guess == VoxGuess::Riff) return false;
-    kind = guess == VoxGuess::Pcm ? VT_PCM : VT_ADPCM;
+    const VoxKind guessed = kindGuessed(guess);
+    kind = guessed == VoxKind::Guess ? VT_UNKNOWN : static_cast<playmodes>(guessed);
+    variant = chosen;
     return true;
 }
 
@@ -49,6 +59,8 @@ void TGrisper::VoxToWav(const QString& vox, const QString& wav, int32_t rate)
     VoxToWavOptions options;
     options.rate = rate;
     options.kind = static_cast<VoxKind>(voxType_);
+    // Guessing, ADPCM is converted with the reconstruction it plays with.
+    if (voxType_ == VT_EURISTIC) options.variant = VariantChoice::Auto;
     deliver(convertVoxToWav(fileNameBytes(vox), fileNameBytes(wav), options));
 }
 

@@ -2,6 +2,7 @@
 // and WAV (and, with its wave components linked, plays and records VOX files).
 #pragma once
 
+#include "Adpcm.h"
 #include "Dialogs.h"
 #include "EnhWave.h"
 #include "LossReports.h"
@@ -25,11 +26,16 @@ public:
     explicit TGrisper(QObject* owner = nullptr);
 
     playmodes VoxType() const { return voxType_; }
-    // A value outside VT_ADPCM, VT_PCM and VT_EURISTIC keeps the one set before.
+    // A value outside VT_ADPCM ... VT_GSM keeps the one set before.
     void setVoxType(playmodes value);
 
-    // False for a RIFF file (kind unchanged); otherwise true with kind VT_ADPCM or VT_PCM.
+    // False for a RIFF file (kind unchanged); otherwise true with the kind guessed: a coding
+    // (VT_ADPCM, VT_PCM, VT_ULAW ... VT_GSM) or VT_UNKNOWN.
     bool Classify(const QString& name, playmodes& kind);
+    // The same, and for ADPCM the reconstruction its codes were made for, which Euristic mode
+    // plays and converts with.
+    bool Classify(const QString& name, playmodes& kind, AdpcmVariant& variant);
+    // An 8-bit WAV from ADPCM and PCM, a 16-bit one from the other codings.
     void VoxToWav(const QString& vox, const QString& wav, int32_t rate);
     // A WAV at a rate other than 6000 or 8000 is resampled to otherRatesTo.
     void WavToVox(const QString& wav, const QString& vox, int32_t otherRatesTo = 8000);

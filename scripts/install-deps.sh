@@ -7,13 +7,14 @@ packages=(
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  pulseaudio pulseaudio-utils libpulse-dev libsoxr-dev
-  sox sndfile-programs espeak-ng
+  pulseaudio pulseaudio-utils libpulse-dev libsoxr-dev libgsm1-dev
+  pipewire pipewire-pulse wireplumber dbus
+  sox sndfile-programs espeak-ng ffmpeg
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth imagemagick x11-utils
-  time python3
-  dpkg-dev file
-  man-db groff-base shared-mime-info desktop-file-utils
+  time python3 pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed
+  dpkg-dev file lintian pmccabe
+  man-db groff-base shared-mime-info desktop-file-utils bash-completion
 )
 
 missing=()

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace grisp {
+
 namespace {
 
 // The temporary files a signal handler must remove: one slot per output being written, so
@@ -231,6 +233,7 @@ void OutputFile::commit()
 
 void OutputFile::removeOnSignals()
 {
-    installIfUnhandled(SIGINT);
-    installIfUnhandled(SIGTERM);
+    for (const int signal : EndingSignals) installIfUnhandled(signal);
 }
+
+} // namespace grisp

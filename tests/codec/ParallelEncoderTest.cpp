@@ -157,6 +157,46 @@ TEST(ParallelEncoder, GivesThePlainRoundedEncodersBytesAndState)
     expectPlainEncodersBytesAndState(AdpcmVariant::Rounded);
 }
 
+// Samples that are the full-resolution decoding of codes under the encoder's own reconstruction
+// (a 16-bit WAV of vox2wav coded back): an encoder from any state but the decoder's never meets
+// it, so a run-in's starting states would make every segment be coded again on one thread.
+TEST(ParallelEncoder, StartsSegmentsOfAnExactDecodingFromTheStateTheyShow)
+{
+    const Bytes sound = voiceLike(400000);
+    for (AdpcmVariant variant : {AdpcmVariant::Dialogic, AdpcmVariant::Rounded}) {
+        SCOPED_TRACE(variant == AdpcmVariant::Dialogic ? "dialogic" : "rounded");
+        Bytes codes(sound.size() / 2);
+        AdpcmState coder;
+        reference::EncodeBlock(sound.data(), codes.data(), coder, static_cast<int32_t>(sound.size()), variant);
+        std::vector<int16_t> decoded(sound.size());
+        AdpcmState decoder;
+        reference::DecodeBlock16(codes.data(), decoded.data(), decoder, static_cast<int32_t>(codes.size()), variant);
+        std::vector<uint16_t> wide(decoded.size());
+        for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<uint16_t>(decoded[i] / 16 + 2048);
+
+        const int32_t count = static_cast<int32_t>(wide.size());
+        Bytes expected(count / 2);
+        AdpcmState plain;
+        for (int32_t k = 0; k + 1 < count; k += 2) {
+            const int high = reference::EncodeSample(wide[k], plain, variant);
+            expected[k / 2] = static_cast<uint8_t>(high << 4 | reference::EncodeSample(wide[k + 1], plain, variant));
+        }
+        EXPECT_EQ(expected, codes) << "the plain encoder reproduces the codes it decodes";
+        ParallelPlan plan{4, 1000, 4096, 4096};
+        plan.variant = variant;
+        ParallelEncoder encoder(plan);
+        Bytes output(count / 2);
+        AdpcmState state;
+        encoder.encode12(wide.data(), output.data(), state, count);
+        ASSERT_EQ(output, expected);
+        EXPECT_EQ(state.predictor, plain.predictor);
+        EXPECT_EQ(state.stepIndex, plain.stepIndex);
+        // Where two step sizes rebuild the same differences (in digital silence) the state shown
+        // may be the other one; the two meet within the stretch before the next noted state.
+        EXPECT_LE(encoder.recodedSamples(), 8 * plan.checkpointSpacing);
+    }
+}
+
 TEST(ParallelEncoder, ShortAndEmptyRunsTouchNothingTheyShouldNot)
 {
     ParallelEncoder encoder({4, 2, 0, 2});

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Known-answer vectors for the Dialogic ADPCM codec, computed here from the codec's definition
 (step sizes 16 * 1.1^n rounded down, the index changes of the OKI coder), apart from the C++ tables
 they check. Prints C++ initialisers for tests/codec/AdpcmVectorsTest.cpp."""

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the seed corpora of the fuzz targets: small valid WAV files of every format WavToVox
 takes, a few VOX files, and codec inputs. The files are checked in; run this again only to change
 them (python3 make-seeds.py, in this folder)."""

@@ -458,17 +458,21 @@ TEST_F(GrisperSound, APlaybackWhoseDeviceGoesAwayEndsAndTheNextOpensAgain)
 
 namespace {
 
-// VoxType takes only its three values, set directly or through the published property.
-TEST(GrisperVoxType, AValueOutsideTheThreeKeepsTheOldOne)
+// VoxType takes only its seven values, set directly or through the published property.
+TEST(GrisperVoxType, AValueOutsideTheSevenKeepsTheOldOne)
 {
     TGrisper grisper;
+    grisper.setVoxType(VT_GSM);
+    EXPECT_EQ(grisper.VoxType(), VT_GSM);
     grisper.setVoxType(VT_PCM);
     grisper.setVoxType(static_cast<playmodes>(7));
     EXPECT_EQ(grisper.VoxType(), VT_PCM);
     grisper.setProperty("VoxType", 7);
     EXPECT_EQ(grisper.VoxType(), VT_PCM);
-    grisper.setProperty("VoxType", int(VT_ADPCM));
-    EXPECT_EQ(grisper.VoxType(), VT_ADPCM);
+    grisper.setProperty("VoxType", -1);
+    EXPECT_EQ(grisper.VoxType(), VT_PCM);
+    grisper.setProperty("VoxType", int(VT_ULAW));
+    EXPECT_EQ(grisper.VoxType(), VT_ULAW);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
-#include "Processors.h"
+#include "UsableProcessors.h"
 
 #include <thread>
 
 #if defined(__linux__)
 #include <sched.h>
 #endif
+
+namespace grisp {
 
 namespace {
 
@@ -26,3 +28,5 @@ unsigned UsableProcessors()
     static const unsigned count = countProcessors();
     return count;
 }
+
+} // namespace grisp
