@@ -4,6 +4,8 @@
 #include "ByteFile.h"
 #include "FileNames.h"
 #include "InputBuffer.h"
+#include "TelephonyDecoder.h"
+#include "VoxCodings.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -84,6 +86,7 @@ public:
         quint64 generation;
         std::string path;
         playmodes kind;
+        AdpcmVariant variant;
         int width;
     };
 
@@ -136,7 +139,7 @@ private:
     {
         Outcome outcome;
         outcome.generation = job.generation;
-        if (job.path == cachedPath_ && job.kind == cachedKind_ && unchanged(job.path)) {
+        if (job.path == cachedPath_ && job.kind == cachedKind_ && job.variant == cachedVariant_ && unchanged(job.path)) {
             outcome.samples = qint64(samples_.size());
             outcome.columns = columnsOf(samples_, outcome.samples, job.width);
             return outcome;
@@ -146,7 +149,8 @@ private:
         samples_.shrink_to_fit();
         cachedSize_ = fileSize(job.path);
         cachedTime_ = modified(job.path);
-        const qint64 expected = cachedSize_ < 0 ? -1 : job.kind == VT_ADPCM ? 2 * cachedSize_ : cachedSize_;
+        const qint64 expected =
+            cachedSize_ < 0 ? -1 : qint64(grisp::samplesIn(uint64_t(cachedSize_), grisp::VoxKind(job.kind)));
         if (expected >= 0 && expected > keptSamplesLimit.load()) {
             // Too long to keep: summed into the columns as it is decoded, again for a new width.
             std::vector<WaveColumn> columns(size_t(std::max(0, job.width)));
@@ -171,6 +175,7 @@ private:
         }
         cachedPath_ = job.path;
         cachedKind_ = job.kind;
+        cachedVariant_ = job.variant;
         if (stale(job.generation)) return std::nullopt;
         outcome.samples = qint64(samples_.size());
         outcome.columns = columnsOf(samples_, outcome.samples, job.width);
@@ -178,8 +183,9 @@ private:
     }
 
     // Hands take the samples the device is given for the file, block by block: ADPCM decoded from
-    // the file's start in Play's blocks, PCM as it stands. A file that cannot be read gives no
-    // samples (and draws as empty). False when a newer request came first.
+    // the file's start in Play's blocks, PCM as it stands, the 16-bit codings as 8-bit levels
+    // (drawingLevel). A file that cannot be read gives no samples (and draws as empty). False
+    // when a newer request came first.
     template <class Take>
     bool decode(const Job& job, Take take)
     {
@@ -190,20 +196,43 @@ private:
             uint8_t block[BlockSize];
             uint8_t decoded[2 * BlockSize];
             AdpcmState state;
+            const bool wide = job.kind != VT_ADPCM && job.kind != VT_PCM;
+            std::optional<grisp::TelephonyDecoder> telephony;
+            std::vector<int16_t> samples;
+            std::vector<uint8_t> levels;
+            const grisp::VoxCoding* coding = grisp::codingOf(grisp::VoxKind(job.kind));
+            if (wide) {
+                telephony.emplace(grisp::VoxKind(job.kind));
+                samples.resize(grisp::TelephonyDecoder::mostSamples(BlockSize));
+                levels.resize(samples.size());
+            }
             int n;
             do {
                 if (stale(job.generation)) return false;
                 n = input.read(block, BlockSize);
                 if (job.kind == VT_ADPCM) {
-                    DecodeBlock(block, decoded, state, n);
+                    DecodeBlock(block, decoded, state, n, job.variant);
                     take(decoded, 2 * n);
+                } else if (wide) {
+                    const size_t count = telephony->decode(block, size_t(n), samples.data());
+                    for (size_t i = 0; i < count; ++i) levels[i] = drawingLevel(samples[i], *coding);
+                    take(levels.data(), int(count));
                 } else {
                     take(block, n);
                 }
-            } while (n == BlockSize);
+            } while (n == BlockSize && !(telephony && telephony->stoppedAt()));
         } catch (const std::exception&) {
         }
         return true;
+    }
+
+    // A 16-bit sample as the 8-bit level its column is drawn with: 0 and 255 (clipped) only at
+    // the coding's own scale ends, every other sample rounded into 1 to 254.
+    static uint8_t drawingLevel(int16_t sample, const grisp::VoxCoding& coding)
+    {
+        if (sample <= coding.lowest) return 0;
+        if (sample >= coding.highest) return 255;
+        return uint8_t(std::clamp((sample + 32768 + 128) >> 8, 1, 254));
     }
 
     static qint64 fileSize(const std::string& path)
@@ -236,6 +265,7 @@ private:
     // Touched by the worker thread only.
     std::string cachedPath_;
     playmodes cachedKind_ = VT_ADPCM;
+    AdpcmVariant cachedVariant_ = AdpcmVariant::Dialogic;
     qint64 cachedSize_ = -1;
     qint64 cachedTime_ = -1;
     std::vector<uint8_t> samples_;
@@ -269,13 +299,14 @@ QRect WaveformView::plotRect() const
     return rect().adjusted(Margin, 4, -Margin, -4);
 }
 
-void WaveformView::showFile(const QString& name, playmodes kind, int rate)
+void WaveformView::showFile(const QString& name, playmodes kind, int rate, AdpcmVariant variant)
 {
     if (!active_) return;
     showingRecording_ = false;
-    const bool same = name == file_ && kind == kind_;
+    const bool same = name == file_ && kind == kind_ && variant == variant_;
     file_ = name;
-    kind_ = kind == VT_PCM ? VT_PCM : VT_ADPCM;
+    kind_ = kind == VT_EURISTIC ? VT_ADPCM : kind;
+    variant_ = variant;
     rate_ = rate;
     if (!same) playHead_ = -1;
     request();
@@ -299,7 +330,7 @@ void WaveformView::request()
     columns_.clear();
     update();
     if (file_.isEmpty()) return;
-    worker_->submit({++generation_, fileNameBytes(file_), kind_, plotRect().width()});
+    worker_->submit({++generation_, fileNameBytes(file_), kind_, variant_, plotRect().width()});
 }
 
 void WaveformView::accept(const Outcome& outcome)

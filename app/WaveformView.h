@@ -10,6 +10,7 @@
 // makes the worker drop an older one.
 #pragma once
 
+#include "Adpcm.h"
 #include "playmodes.h"
 
 #include <QString>
@@ -20,7 +21,8 @@
 #include <vector>
 
 // The lowest and highest 8-bit sample of one pixel column, and whether one of them is at the
-// limit of the scale (0 or 255), where the sound clips.
+// limit of the scale (0 or 255), where the sound clips. The 16-bit codings are drawn at 8 bits,
+// 0 and 255 kept for their own scale ends.
 struct WaveColumn {
     uint8_t low = 128;
     uint8_t high = 128;
@@ -46,9 +48,9 @@ public:
     void setActive(bool active);
     bool active() const { return active_; }
 
-    // Draws name as it plays when taken as kind (VT_ADPCM or VT_PCM), at rate samples per
-    // second; the columns follow in the background.
-    void showFile(const QString& name, playmodes kind, int rate);
+    // Draws name as it plays when taken as kind (any play mode but VT_EURISTIC), at rate samples
+    // per second, ADPCM under variant's reconstruction; the columns follow in the background.
+    void showFile(const QString& name, playmodes kind, int rate, AdpcmVariant variant = AdpcmVariant::Dialogic);
     // Draws nothing (no file, or a file that does not play).
     void clearFile();
     QString file() const { return file_; }
@@ -106,6 +108,7 @@ private:
     bool active_ = true;
     QString file_;
     playmodes kind_ = VT_ADPCM;
+    AdpcmVariant variant_ = AdpcmVariant::Dialogic;
     int rate_ = 8000;
     quint64 generation_ = 0; // of the last request; older outcomes are dropped
     bool computed_ = false;

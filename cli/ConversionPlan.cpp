@@ -72,10 +72,14 @@ struct Identity {
     auto operator<=>(const Identity&) const = default;
 };
 
-Identity identityOf(const std::string& path)
+// size: set to the size of an existing regular file.
+Identity identityOf(const std::string& path, int64_t* size = nullptr)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return {0, st.st_dev, st.st_ino, {}};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (size && S_ISREG(st.st_mode)) *size = st.st_size;
+        return {0, st.st_dev, st.st_ino, {}};
+    }
     if (::stat(folderOf(path).c_str(), &st) == 0) return {1, st.st_dev, st.st_ino, baseOf(path)};
     return {2, 0, 0, path};
 }
@@ -91,11 +95,18 @@ std::string changeExtension(const std::string& name, const std::string& extensio
 }
 
 ConversionPlan::ConversionPlan(const std::vector<std::string>& operands, const std::optional<std::string>& output,
-                               const std::string& extension, const std::string& noInputs)
+                               const std::string& extension, const std::string& noInputs,
+                               const std::vector<std::string>& alsoOutputs)
 {
     const std::string stream = grisp::StandardStream;
     if (operands.empty()) throw UsageError(noInputs);
-    if (!output && operands.size() == 2 && endsWithNoCase(operands[1], extension) && operands[1] != stream) {
+    const auto namesOutput = [&](const std::string& name) {
+        if (endsWithNoCase(name, extension)) return true;
+        for (const std::string& other : alsoOutputs)
+            if (endsWithNoCase(name, other)) return true;
+        return false;
+    };
+    if (!output && operands.size() == 2 && namesOutput(operands[1]) && operands[1] != stream) {
         jobs_.push_back({operands[0], operands[1]});
     } else if (output && *output == stream) {
         if (operands.size() != 1) throw UsageError("-o - writes standard output and takes one input");
@@ -136,7 +147,7 @@ void ConversionPlan::findClashes()
     const std::string stream = grisp::StandardStream;
     std::map<Identity, size_t> inputs, outputs;
     for (size_t i = 0; i < jobs_.size(); ++i)
-        if (jobs_[i].input != stream) inputs.emplace(identityOf(jobs_[i].input), i);
+        if (jobs_[i].input != stream) inputs.emplace(identityOf(jobs_[i].input, &jobs_[i].inputBytes), i);
     for (size_t i = 0; i < jobs_.size(); ++i) {
         const FileJob& job = jobs_[i];
         if (job.output == stream) continue;

@@ -1,7 +1,8 @@
 // Which file each input of a conversion command is written to, settled before any work:
 //
 //   IN...            each output beside its input, the extension changed (IN.vox -> IN.wav)
-//   IN OUT.ext       exactly two operands whose second ends in the output's extension (any case)
+//   IN OUT.ext       exactly two operands whose second ends in the output's extension, or in
+//                    one of alsoOutputs (any case)
 //   -o OUT IN        that one output; an existing folder receives OUT/basename
 //   -o DIR IN...     several inputs into the folder DIR
 //   -o DIR/ IN...    into the folder DIR, one input or several; made by makeFolder() when missing
@@ -13,6 +14,7 @@
 // their name, so "a.wav" and "./a.wav" are one file.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ namespace cli {
 struct FileJob {
     std::string input;
     std::string output;
+    int64_t inputBytes = -1; // the input's size, when the plan looked it up (several regular files)
 };
 
 class ConversionPlan {
@@ -29,7 +32,8 @@ public:
     // extension includes its dot (".wav"); noInputs is the usage error's text when operands is
     // empty. Wrong combinations throw UsageError.
     ConversionPlan(const std::vector<std::string>& operands, const std::optional<std::string>& output,
-                   const std::string& extension, const std::string& noInputs);
+                   const std::string& extension, const std::string& noInputs,
+                   const std::vector<std::string>& alsoOutputs = {});
 
     const std::vector<FileJob>& jobs() const { return jobs_; }
     // "grisp: FILE: TEXT" lines, one per clash; empty when the plan may run.

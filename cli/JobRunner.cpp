@@ -1,7 +1,9 @@
 #include "JobRunner.h"
 
 #include "ConsoleMessages.h"
-#include "Processors.h"
+#include "JobCount.h"
+#include "OutputFile.h"
+#include "UsableProcessors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,13 +25,14 @@ struct Outcome {
     bool done = false;
 };
 
-Outcome attempt(const FileJob& job, int encoderThreads, const JobRunner::Work& work)
+Outcome attempt(const FileJob& job, int coderThreads, const JobRunner::Work& work)
 {
     Outcome outcome;
     try {
-        const grisp::Result result = work(job, encoderThreads);
+        const grisp::Result result = work(job, coderThreads);
         outcome.lines = ConsoleMessages::lines(result);
         outcome.failed = !result;
+        if (result && ConsoleMessages::verbose()) outcome.lines += "grisp: " + job.input + " -> " + job.output + "\n";
     } catch (const std::exception& error) {
         outcome.lines = "grisp: " + job.input + ": " + error.what() + "\n";
         outcome.failed = true;
@@ -47,14 +50,14 @@ int JobRunner::processors()
 int JobRunner::run(const std::vector<FileJob>& jobs, int parallel, const Work& work)
 {
     const int cores = processors();
-    if (parallel <= 0) parallel = cores;
+    if (parallel <= 0) parallel = JobCount::forWork(jobs, cores);
     const size_t running = std::min(jobs.size(), static_cast<size_t>(parallel));
-    const int encoderThreads = std::max(1, cores / static_cast<int>(std::max<size_t>(running, 1)));
+    const int coderThreads = std::max(1, cores / static_cast<int>(std::max<size_t>(running, 1)));
     bool anyFailed = false;
 
     if (running <= 1) {
         for (const FileJob& job : jobs) {
-            const Outcome outcome = attempt(job, encoderThreads, work);
+            const Outcome outcome = attempt(job, coderThreads, work);
             ConsoleMessages::write(outcome.lines);
             anyFailed |= outcome.failed;
         }
@@ -67,7 +70,7 @@ int JobRunner::run(const std::vector<FileJob>& jobs, int parallel, const Work& w
     std::atomic<size_t> next{0};
     const auto worker = [&] {
         for (size_t i; (i = next++) < jobs.size();) {
-            Outcome outcome = attempt(jobs[i], encoderThreads, work);
+            Outcome outcome = attempt(jobs[i], coderThreads, work);
             const std::lock_guard lock(mutex);
             outcomes[i] = std::move(outcome);
             outcomes[i].done = true;
@@ -75,12 +78,11 @@ int JobRunner::run(const std::vector<FileJob>& jobs, int parallel, const Work& w
         }
     };
 
-    // The workers do not take SIGINT or SIGTERM: the handler that removes unfinished outputs
+    // The workers do not take the ending signals: the handler that removes unfinished outputs
     // runs on this thread, which only waits and prints, never between making a name and its file.
     sigset_t signals, previous;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
+    for (const int signal : OutputFile::EndingSignals) sigaddset(&signals, signal);
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
     std::vector<std::thread> workers;
     for (size_t i = 0; i < running; ++i) workers.emplace_back(worker);

@@ -115,4 +115,23 @@ The Dialogic ADPCM codec as a static library with its headers and a CMake
 package: find_package(Grisp).")
 endif()
 
+# The Python module: python3-grisp (component python), for the Python it was built for.
+if(TARGET grisp_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-grisp)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_DEBUGINFO_PACKAGE ON)
+  math(EXPR grisp_python_next "${GRISP_PYTHON_MINOR} + 1")
+  # The module links libgrisp.so.0, which dpkg-shlibdeps finds in the build tree (it is in no
+  # installed package yet) and which libgrisp0 of this same build provides.
+  get_target_property(grisp_library_dir libgrisp BINARY_DIR)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${grisp_library_dir})
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libgrisp0 (= ${PROJECT_VERSION}), \
+python3 (>= 3.${GRISP_PYTHON_MINOR}~), python3 (<< 3.${grisp_python_next}), python3-numpy, libsoxr0")
+  set(CPACK_COMPONENT_PYTHON_DESCRIPTION "Python module for VOX telephony voice files
+The module grisp decodes, encodes and guesses headerless Dialogic ADPCM and
+PCM VOX data as numpy arrays, and converts files between VOX and WAV, exactly
+as the grisp command line does.")
+endif()
+
 include(CPack)

@@ -22,10 +22,14 @@ struct AdpcmState {
     int32_t stepIndex = 0;
 };
 
-// 49 step sizes, indexed by the step index.
-extern const uint16_t StepTable[49];
+// 49 step sizes, indexed by the step index. Defined here so the codec's tables are built from
+// them at compile time.
+inline constexpr uint16_t StepTable[49] = {
+    16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,  45,   50,   55,   60,   66,   73,
+    80,  88,  97,  107, 118, 130, 143, 157, 173, 190, 209, 230,  253,  279,  307,  337,  371,
+    408, 449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
 // Step-index change, indexed by the three magnitude bits of a code.
-extern const int32_t IndexTable[8];
+inline constexpr int32_t IndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 // Decodes count bytes from source into 2 * count samples at destination.
 void DecodeBlock(const uint8_t* source, uint8_t* destination, int32_t& stepIndex, int32_t& predictor,

@@ -1,6 +1,6 @@
 #include "ParallelDecoder.h"
 
-#include "Processors.h"
+#include "UsableProcessors.h"
 
 #include <algorithm>
 #include <system_error>

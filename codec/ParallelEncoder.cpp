@@ -1,6 +1,6 @@
 #include "ParallelEncoder.h"
 
-#include "Processors.h"
+#include "UsableProcessors.h"
 
 #include <algorithm>
 #include <system_error>
@@ -274,7 +274,7 @@ void ParallelEncoder::run(const uint8_t* narrow, const uint16_t* wide, uint8_t* 
     std::vector<int32_t> bounds(static_cast<size_t>(segments) + 1);
     for (int j = 0; j <= segments; ++j) bounds[j] = even(static_cast<int32_t>(int64_t{total} * j / segments));
     // Two segments coded side by side whose starts lie a whole number of pages apart have their
-    // samples and codes in the same cache sets at every step, which was measured up to a third
+    // samples and codes in the same cache sets at every step, which was measured
     // slower: the first of each pair is made half a page longer or shorter than that.
     for (int j = 1; j < segments; j += 2) {
         const int32_t length = bounds[j] - bounds[j - 1];

@@ -101,7 +101,7 @@ WavOutcome modelWavToVox(const uint8_t* file, size_t fileSize)
         return std::max(padded, self(self, end, hops - 1, budget));
     };
 
-    // The walk from the first chunk: at most 4096 chunks, taking the format and the data in
+    // The walk from the first chunk: every chunk that fits the file, taking the format and the data in
     // either order. A data chunk of size 0 or a placeholder runs to the end; so does any chunk
     // with a placeholder size, after which nothing is walked.
     int64_t pos = 12;
@@ -110,7 +110,7 @@ WavOutcome modelWavToVox(const uint8_t* file, size_t fileSize)
     bool dataOpenEnded = false;
     uint64_t dataSize = 0;
     bool dataSizeZero = false;
-    for (int visited = 0; visited < 4096; ++visited) {
+    for (;;) {
         if (pos + 8 > size) break;
         const uint32_t n = le32(file + pos + 4);
         const int64_t start = pos + 8;
@@ -132,7 +132,8 @@ WavOutcome modelWavToVox(const uint8_t* file, size_t fileSize)
             if (fmt || dataOpenEnded) break;
         }
         if (openEnded) break;
-        int64_t next = start + static_cast<int64_t>(chunkSize);
+        // A size beyond the file ends the walk there.
+        int64_t next = chunkSize > static_cast<uint64_t>(size) ? size + 1 : start + static_cast<int64_t>(chunkSize);
         if (chunkSize % 2 == 1) {
             int budget = 64;
             const Fit padded = fitFrom(fitFrom, next + 1, 16, budget);
@@ -152,8 +153,6 @@ WavOutcome modelWavToVox(const uint8_t* file, size_t fileSize)
     const auto frame = static_cast<uint64_t>(format->frameBytes);
     if (!dataOpenEnded && dataSize > 0 && dataSize < frame) return shows("The data hold no whole sample frame");
     if (dataSizeZero && data->data >= size) return shows("no data");
-    const uint32_t rate = le32(f + 4);
-    if (rate < 1000 || rate > 384000) return shows("Unsupported sample rate");
 
     // The data chunk to its declared end, or to the end of the file when that comes first or the
     // size is open-ended.
@@ -162,8 +161,10 @@ WavOutcome modelWavToVox(const uint8_t* file, size_t fileSize)
     const int64_t bytes = std::max<int64_t>(end - data->data, 0);
     WavOutcome outcome;
     outcome.samples = static_cast<size_t>(bytes / format->frameBytes);
-    // Data that give no sample are refused.
-    if (bytes > 0 && outcome.samples == 0) return shows("The data hold no whole sample frame");
+    // Data that give no sample are refused, whatever their declared size.
+    if (outcome.samples == 0) return shows("The data hold no whole sample frame");
+    const uint32_t rate = le32(f + 4);
+    if (rate < 1000 || rate > 384000) return shows("Unsupported sample rate");
     if (format->plainBytes) outcome.exact = std::vector<uint8_t>(file + data->data, file + data->data + bytes);
     return outcome;
 }

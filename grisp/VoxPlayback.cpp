@@ -4,11 +4,14 @@
 #include "NoDevice.h"
 #include "ByteFile.h"
 #include "ClassifyVox.h"
+#include "ConversionTexts.h"
+#include "Conversions.h"
 #include "EnhWave.h"
+#include "FileError.h"
 #include "FileNames.h"
 #include "InputBuffer.h"
 #include "ParallelDecoder.h"
-#include "UnitState.h"
+#include "TelephonyDecoder.h"
 #include "WaveAudio.h"
 
 #include <QFileInfo>
@@ -60,30 +63,61 @@ void VoxPlayback::deviceLost()
 Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType, qint64 firstSample)
 {
     const std::string path = fileNameBytes(name);
+    // "-" is standard input, as in the conversions.
+    const bool standardInput = path == StandardStream;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (!standardInput && (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))) {
+        // Said as a file that is not there, with the system's reason beside it.
+        const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
         const EInOutError missing = ByteFile::errorFor(ENOENT, path);
-        return Result::inOut(missing.ErrorCode(), missing.what(), path);
+        return openFailure(EInOutError(missing.ErrorCode(), missing.what(), reason), path);
     }
     // The guess and the playback read one open file: what the guess read is played, never read
     // again, so a pipe plays like the file.
-    ByteFile file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+    ByteFile file;
+    try {
+        file = standardInput ? ByteFile::standardInput() : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+    } catch (const EInOutError& error) {
+        return openFailure(error, path);
+    }
     std::vector<uint8_t> start;
     playmodes kind = voxType;
+    // Guessing, ADPCM plays with the reconstruction its codes were made for (a file from sox or
+    // libsndfile does not drift); ADPCM mode is Dialogic's, as the component's callers expect.
+    AdpcmVariant variant = AdpcmVariant::Dialogic;
     if (kind == VT_EURISTIC) {
-        const VoxGuess guess = guessVox(file, start);
+        const VoxGuess guess = guessVox(file, start, &variant);
         if (guess == VoxGuess::Riff) return Result::input("Input file is not a dialogic kind VOX", path);
-        kind = guess == VoxGuess::Pcm ? VT_PCM : VT_ADPCM;
+        if (guess == VoxGuess::Unknown) return Result::input(conversion::NoKnownKind, path);
+        kind = static_cast<playmodes>(kindGuessed(guess));
     }
     InputBuffer input(file, std::move(start));
-    constexpr int blockSize = static_cast<int>(sizeof unitState().BlockBuffer);
+    // ADPCM and PCM sound as 8-bit samples, the other codings as 16-bit ones; a device open at the
+    // other width opens again.
+    const int32_t bits = kind == VT_ADPCM || kind == VT_PCM ? 8 : 16;
+    if (waveOut.SampleBits() != bits) {
+        waveOut.setSampleBits(bits);
+        if (waveOut.Active()) waveOut.Open();
+    }
+    if (bits == 16) {
+        const bool sounds = queueWide(waveOut, input, static_cast<VoxKind>(kind), firstSample);
+        file.close();
+        return sounds ? Result::success() : Result::input("Input file is not GSM 06.10", path);
+    }
+    // The player hands the device blocks of this many file bytes (decoded, twice as many samples).
+    constexpr int blockSize = 1024;
     // The file is read and decoded a chunk of many blocks at a time, so a long file is decoded on
     // several threads, and the next chunk decodes while this one is handed to the device. The
     // blocks are the same as with one read per block: full ones, then one short (maybe empty).
     constexpr int chunkBytes = 1024 * blockSize;
     const bool adpcm = kind == VT_ADPCM;
     const int factor = adpcm ? 2 : 1; // samples per byte
-    if (adpcm && !decoder_) decoder_ = std::make_unique<ParallelDecoder>(ParallelDecodePlan::forThisMachine());
+    std::unique_ptr<ParallelDecoder>& decoder = decoders_[variant == AdpcmVariant::Rounded];
+    if (adpcm && !decoder) {
+        ParallelDecodePlan plan = ParallelDecodePlan::forThisMachine();
+        plan.variant = variant;
+        decoder = std::make_unique<ParallelDecoder>(plan);
+    }
     std::vector<uint8_t> codes[2], decoded[2];
     AdpcmState state;
     bool decoding = false;
@@ -95,14 +129,14 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
         {
             if (decoding) decoder->finish();
         }
-    } wait{decoder_.get(), decoding};
+    } wait{decoder.get(), decoding};
     auto readChunk = [&](int slot) {
         codes[slot].resize(chunkBytes);
         const int n = input.read(codes[slot].data(), chunkBytes);
         codes[slot].resize(size_t(n));
         if (adpcm) {
             decoded[slot].resize(2 * size_t(n));
-            decoder_->start(codes[slot].data(), decoded[slot].data(), state, n);
+            decoder->start(codes[slot].data(), decoded[slot].data(), state, n);
             decoding = true;
         }
         return n;
@@ -112,7 +146,7 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
     int n = readChunk(slot);
     for (;;) {
         if (adpcm) {
-            state = decoder_->finish();
+            state = decoder->finish();
             decoding = false;
         }
         const bool lastChunk = n != chunkBytes;
@@ -141,11 +175,48 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
     return Result::success();
 }
 
-void VoxPlayback::write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length)
+bool VoxPlayback::queueWide(TEnhWaveOut& waveOut, InputBuffer& input, VoxKind kind, qint64 firstSample)
+{
+    // Blocks of as many samples as an 8-bit PCM block holds, twice the bytes; full ones, then one
+    // short (maybe empty), as in queueFile.
+    constexpr size_t blockSamples = 1024;
+    constexpr int chunkBytes = 1024 * static_cast<int>(blockSamples);
+    std::vector<uint8_t> codes(chunkBytes);
+    std::vector<int16_t> samples;
+    TelephonyDecoder decoder(kind);
+    qint64 skip = firstSample;
+    size_t sent = 0; // samples of the buffer already queued or passed over
+    const auto send = [&](size_t count) {
+        const qint64 passed = std::min<qint64>(skip, qint64(count));
+        skip -= passed;
+        const auto from = size_t(passed);
+        if (from < count || count < blockSamples)
+            write(waveOut, reinterpret_cast<const uint8_t*>(samples.data() + sent + from),
+                  int32_t(2 * (count - from)), int32_t(count - from));
+        sent += count;
+    };
+    int n;
+    do {
+        n = input.read(codes.data(), chunkBytes);
+        // The samples not yet queued move to the front, and the chunk's are decoded after them.
+        samples.erase(samples.begin(), samples.begin() + std::ptrdiff_t(sent));
+        sent = 0;
+        const size_t held = samples.size();
+        samples.resize(held + TelephonyDecoder::mostSamples(size_t(n)));
+        samples.resize(held + decoder.decode(codes.data(), size_t(n), samples.data() + held));
+        while (samples.size() - sent >= blockSamples) send(blockSamples);
+    } while (n == chunkBytes && !decoder.stoppedAt());
+    if (decoder.stoppedAt() == uint64_t{0}) return false;
+    // The last block goes out even when empty, so the end is reported.
+    send(samples.size() - sent);
+    return true;
+}
+
+void VoxPlayback::write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length, int32_t samples)
 {
     // A device that never opened refuses the block and will not hand it back.
     if (waveOut.Active()) {
-        pending_.push_back(length);
+        pending_.push_back(samples < 0 ? length : samples);
         sounding_ = true;
     }
     waveOut.Write(block, length);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Result.h"
+#include "VoxKind.h"
 #include "playmodes.h"
 
 #include <QString>
@@ -20,6 +21,7 @@ class TEnhWaveOut;
 namespace grisp {
 
 class ParallelDecoder;
+class InputBuffer;
 
 class VoxPlayback {
 public:
@@ -56,11 +58,17 @@ public:
 
 private:
     Result queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType, qint64 firstSample);
-    void write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length);
+    // Queues a file of one of the 16-bit codings (mu-law, A-law, linear, GSM); false, with nothing
+    // queued, for a GSM file whose first frame is not GSM 06.10.
+    bool queueWide(TEnhWaveOut& waveOut, InputBuffer& input, VoxKind kind, qint64 firstSample);
+    // Queues length bytes holding samples samples (-1: one a byte).
+    void write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length, int32_t samples = -1);
 
     Listener listener_;
-    std::unique_ptr<ParallelDecoder> decoder_; // made for the first ADPCM file, kept with its threads
-    std::deque<int32_t> pending_; // sizes of this playback's blocks the device still holds
+    // Per reconstruction (Dialogic's, the rounded one): made for the first ADPCM file decoded so,
+    // kept with its threads.
+    std::unique_ptr<ParallelDecoder> decoders_[2];
+    std::deque<int32_t> pending_; // samples of this playback's blocks the device still holds
     int abandoned_ = 0;           // done reports still due for blocks of a playback cut off
     qint64 played_ = 0;
     bool sounding_ = false;       // a playback whose end has not been reported yet

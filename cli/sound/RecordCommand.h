@@ -1,5 +1,6 @@
 // grisp record [--raw] [-r RATE] [-d N] [-t SECONDS] VOX: records into a VOX file until the
-// time is up or SIGINT or SIGTERM arrives, then stops the device and closes the file.
+// time is up or a signal asks it to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT), then stops the
+// device and closes the file.
 #pragma once
 
 #include "Command.h"

@@ -1,5 +1,6 @@
 // What a conversion is asked to do beyond its two files. The defaults are the conversions as the
-// window's components make them: 8-bit WAV, Dialogic's reconstruction, the WAV's own rate kept.
+// window's components make them: 8-bit WAV from ADPCM and PCM, 16-bit from the other codings,
+// Dialogic's reconstruction, the WAV's own rate kept.
 #pragma once
 
 #include "Adpcm.h"
@@ -17,11 +18,17 @@ enum class VariantChoice : uint8_t { Dialogic, Rounded, Auto };
 struct VoxToWavOptions {
     int32_t rate = 8000;                             // the WAV's sample rate
     VoxKind kind = VoxKind::Guess;                   // how the VOX bytes are taken
-    int bits = 8;                                    // 8 or 16 bits per WAV sample
+    int bits = 0;                                    // 8 or 16 bits per WAV sample; 0: the coding's own
+                                                     // (8 for ADPCM and PCM, else 16)
     VariantChoice variant = VariantChoice::Dialogic; // ADPCM reconstruction
+    int decoderThreads = 0;                          // threads of the parallel decoder; 0: this machine's
+    // Data beyond this many bytes make the WAV an RF64 file; 0: as many as a RIFF WAV's sizes hold.
+    // Lowered only to try RF64 output on small files.
+    uint64_t mostRiffData = 0;
 };
 
 struct WavToVoxOptions {
+    VoxKind coding = VoxKind::Adpcm;                 // what the VOX file holds (not Guess)
     bool raw = false;                                // store raw 8-bit PCM instead of ADPCM
     AdpcmVariant variant = AdpcmVariant::Dialogic;   // ADPCM reconstruction the codes are made for
     int32_t rate = 0;                                // resample to this rate; 0: see otherRatesTo

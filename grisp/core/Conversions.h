@@ -18,10 +18,13 @@ inline constexpr const char* StandardStream = "-";
 
 // Writes the VOX file vox, taken as options.kind (guessed per file for VoxKind::Guess), to wav as
 // mono PCM at options.rate samples per second. A regular-file output replaces the target only
-// when whole.
+// when whole. Bytes at the end that hold no whole sample or GSM frame are left out with a
+// warning; so is the rest of a GSM file from a frame that is not GSM 06.10 on (a file whose
+// first frame is not is refused).
 Result convertVoxToWav(const std::string& vox, const std::string& wav, const VoxToWavOptions& options);
 
-// Writes the sample data of the WAV file wav to vox as ADPCM, or as raw 8-bit PCM with options.raw.
+// Writes the sample data of the WAV file wav to vox in options.coding: ADPCM (raw 8-bit PCM with
+// options.raw), 8-bit PCM, mu-law, A-law, 16-bit linear or GSM 06.10.
 Result convertWavToVox(const std::string& wav, const std::string& vox, const WavToVoxOptions& options = {});
 
 } // namespace grisp

@@ -74,9 +74,15 @@ size_t Resampler::step(const float* samples, size_t count, size_t& used)
 {
     size_t made = 0;
     used = 0;
-    if (!soxr_) return 0;
-    // An error leaves the stream where it stands; the caller sees no progress and stops.
-    if (soxr().process(soxr_, samples, count, samples ? &used : nullptr, output_.get(), Room, &made)) return 0;
+    if (!soxr_ || failed()) return 0;
+    // An error leaves the stream where it stands; the caller sees no progress and stops, and
+    // the conversion fails with the reason rather than end with what came before.
+    if (const soxr_error_t error = soxr().process(soxr_, samples, count, samples ? &used : nullptr, output_.get(),
+                                                  Room, &made)) {
+        failure_ = error[0] ? error : "the resampler failed";
+        used = 0;
+        return 0;
+    }
     return made;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct soxr;
 
@@ -20,6 +21,10 @@ public:
 
     // Whether the resampler could be made for these rates.
     bool ok() const { return soxr_ != nullptr; }
+    // Whether a call of the resampler failed; it then takes and gives nothing more, and
+    // failure() is the library's reason.
+    bool failed() const { return !failure_.empty(); }
+    const std::string& failure() const { return failure_; }
 
     // Takes count samples; hands what comes out to put(const float*, size_t), a bounded piece at
     // a time.
@@ -58,6 +63,7 @@ private:
 
     soxr* soxr_ = nullptr;
     std::unique_ptr<float[]> output_;
+    std::string failure_;
 };
 
 } // namespace grisp

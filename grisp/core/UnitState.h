@@ -1,9 +1,10 @@
-// The storage that every operation of the VOX unit shares: the guess, both conversions, playback
-// and recording, through every TGrisper. Operations run one after another on one thread, so they
-// may share it, and one recording runs at a time, as RecordState carries a single stream.
+// The state the VOX unit keeps for the whole program, shared by every TGrisper: the recording's
+// coding state and work buffer, and whether the last recording was raw. One recording runs at a
+// time, as RecordState carries a single stream. The guess, the conversions and playback own
+// their buffers and coding state instead, so conversions can run on several threads at once.
 //
 // StoreRawPcm is set by each StartRecording: once a recording has started raw, later WAV-to-VOX
-// conversions store raw 8-bit PCM too, until a recording starts without raw.
+// conversions through TGrisper store raw 8-bit PCM too, until a recording starts without raw.
 #pragma once
 
 #include "Adpcm.h"
@@ -13,10 +14,10 @@
 namespace grisp {
 
 struct UnitState {
-    uint8_t BlockBuffer[1024];             // VOX file blocks; ADPCM bytes made by the encoder
-    uint8_t SampleBuffer[2048];            // decoded samples; blocks read from WAV files
-    bool StoreRawPcm = false;              // recording and WAV to VOX store raw 8-bit PCM
-    AdpcmState RecordState;                // codec state of the recording in progress
+    uint8_t BlockBuffer[1024];  // the ADPCM bytes the recording's encoder makes, before they are written
+    uint8_t SampleBuffer[2048]; // kept under the unit's name; nothing uses it now
+    bool StoreRawPcm = false;   // recording and TGrisper's WAV to VOX store raw 8-bit PCM
+    AdpcmState RecordState;     // codec state of the recording in progress
 };
 
 // The unit's one state, made on first use.

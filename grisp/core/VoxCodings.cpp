@@ -15,12 +15,13 @@ constexpr std::string_view kSln[] = {"sln", "raw"};
 constexpr std::string_view kGsm[] = {"gsm"};
 
 constexpr std::array<VoxCoding, 6> kCodings{{
-    {VoxKind::Adpcm, "adpcm", "Adpcm", "ADPCM", kVox, 8},
-    {VoxKind::Pcm, "pcm", "Pcm", "PCM", kVox, 8},
-    {VoxKind::Ulaw, "ulaw", "Mulaw", "mu-law", kUlaw, 16},
-    {VoxKind::Alaw, "alaw", "Alaw", "A-law", kAlaw, 16},
-    {VoxKind::Sln, "sln", "Linear16", "16-bit linear", kSln, 16},
-    {VoxKind::Gsm, "gsm", "Gsm", "GSM 06.10", kGsm, 16},
+    // 8-bit samples 0 and 255; G.711's outermost codes; the 16-bit range.
+    {VoxKind::Adpcm, "adpcm", "Adpcm", "ADPCM", kVox, 8, -32768, 32512},
+    {VoxKind::Pcm, "pcm", "Pcm", "PCM", kVox, 8, -32768, 32512},
+    {VoxKind::Ulaw, "ulaw", "Mulaw", "mu-law", kUlaw, 16, -32124, 32124},
+    {VoxKind::Alaw, "alaw", "Alaw", "A-law", kAlaw, 16, -32256, 32256},
+    {VoxKind::Sln, "sln", "Linear16", "16-bit linear", kSln, 16, -32768, 32767},
+    {VoxKind::Gsm, "gsm", "Gsm", "GSM 06.10", kGsm, 16, -32768, 32767},
 }};
 
 char lower(char c)

@@ -19,6 +19,8 @@ struct VoxCoding {
     std::string_view description;             // in messages: "ADPCM", "mu-law", ...
     std::span<const std::string_view> extensions; // lower case, without the dot; the first is the default
     int wavBits;                              // the bits of the WAV the window writes from it
+    int16_t lowest, highest;                  // the decoded scale's ends, as 16-bit samples: the
+                                              // sound clips where it reaches them
 };
 
 // The six codings, in the order of their kinds' values (Guess is not one).

@@ -21,50 +21,11 @@ int openFile(const std::string& name, int flags)
     return fd;
 }
 
-// Whether the folder that would hold name exists.
-bool folderExists(const std::string& name)
-{
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::absolute(name, error).parent_path();
-    return !error && std::filesystem::is_directory(folder, error);
-}
-
-} // namespace
-
-namespace {
-
-EInOutError errorText(int errorNumber, const std::string& name)
-{
-    switch (errorNumber) {
-    case ENOENT:
-        // A missing folder on the way to the file is "Path not found", as users know it.
-        if (!name.empty() && !folderExists(name)) return {3, "Path not found"};
-        return {2, "File not found"};
-    case ENOTDIR:
-        return {3, "Path not found"};
-    case EMFILE:
-    case ENFILE:
-        return {4, "Too many open files"};
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-        return {5, "File access denied"};
-    case ENOSPC:
-    case EDQUOT:
-        return {101, "Disk full"};
-    default:
-        return {errorNumber, "I/O error " + std::to_string(errorNumber)};
-    }
-}
-
 } // namespace
 
 EInOutError ByteFile::errorFor(int errorNumber, const std::string& name)
 {
-    const EInOutError error = errorText(errorNumber, name);
-    return EInOutError(error.ErrorCode(), error.what(), errorNumber);
+    return EInOutError::forSystemError(errorNumber, name);
 }
 
 ByteFile ByteFile::openExisting(const std::string& name, Access access)

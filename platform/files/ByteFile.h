@@ -1,31 +1,16 @@
 // Untyped byte files with the runtime's I/O errors. Paths are bytes, as the system takes them.
 //
-// Every failure throws EInOutError carrying a fixed text: "File not found", "Path not found",
-// "Too many open files", "File access denied", "Disk full", otherwise "I/O error %d".
+// Every failure throws EInOutError (EInOutError.h) carrying its fixed text.
 // A ByteFile closes itself when it goes out of scope, so a file is closed on every path,
 // including an exception.
 #pragma once
 
+#include "EInOutError.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace grisp {
-
-class EInOutError : public std::runtime_error {
-public:
-    EInOutError(int code, const std::string& text, int systemError = 0)
-        : std::runtime_error(text), code_(code), systemError_(systemError)
-    {
-    }
-    int ErrorCode() const { return code_; }
-    // The system's errno behind the error, where there was one (0 otherwise).
-    int systemError() const { return systemError_; }
-
-private:
-    int code_;
-    int systemError_;
-};
 
 class ByteFile {
 public:
@@ -103,6 +88,5 @@ private:
 // The global spellings these names had before they moved into grisp, for the code written
 // against them; a program that defines GRISP_NO_GLOBAL_NAMES keeps the global namespace its own.
 #ifndef GRISP_NO_GLOBAL_NAMES
-using grisp::EInOutError;
 using grisp::ByteFile;
 #endif

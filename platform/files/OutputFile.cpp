@@ -233,8 +233,7 @@ void OutputFile::commit()
 
 void OutputFile::removeOnSignals()
 {
-    installIfUnhandled(SIGINT);
-    installIfUnhandled(SIGTERM);
+    for (const int signal : EndingSignals) installIfUnhandled(signal);
 }
 
 } // namespace grisp

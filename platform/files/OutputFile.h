@@ -1,12 +1,13 @@
 // The output of a conversion, made so that an existing file is never lost to a failure: a regular
 // target (or a new one) is written to a new temporary file in its folder and renamed over it only
-// by commit(). Without a commit the temporary file is removed, also on SIGINT or SIGTERM once
-// removeOnSignals() is installed. A target that is not a regular file (a device, a FIFO), a file
+// by commit(). Without a commit the temporary file is removed, also on SIGINT, SIGTERM, SIGHUP or
+// SIGQUIT once removeOnSignals() is installed. A target that is not a regular file (a device, a FIFO), a file
 // with other hard links, or a folder where no new file can be made is written in place.
 #pragma once
 
 #include "ByteFile.h"
 
+#include <csignal>
 #include <string>
 
 namespace grisp {
@@ -35,7 +36,10 @@ public:
     // (and owner, where this process may set it). Throws EInOutError.
     void commit();
 
-    // Installs handlers for SIGINT and SIGTERM, where they are not handled already, that remove
+    // The signals that ask a program to end: Ctrl-C, kill's default, a closed terminal or a
+    // dropped ssh session, Ctrl-\.
+    static constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    // Installs handlers for the ending signals, where they are not handled already, that remove
     // the temporary files being written (by every thread; up to 256 at once) and then end the
     // process as the signal would have.
     static void removeOnSignals();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -100,7 +101,12 @@ TEST_F(MainWindow, ControlsSitAtTheirPlacesInTabOrder)
     QStringList modes, rates;
     for (int i = 0; i < mode->count(); ++i) modes << mode->itemText(i);
     for (int i = 0; i < rate->count(); ++i) rates << rate->itemText(i);
-    EXPECT_EQ(modes, (QStringList{"Adpcm", "Pcm", "Euristic"}));
+    EXPECT_EQ(modes, (QStringList{"Adpcm", "Pcm", "Euristic", "Mulaw", "Alaw", "Linear16", "Gsm"}));
+    // Each name shows whole in the closed box.
+    QStyleOptionComboBox option;
+    option.initFrom(mode);
+    const QRect room = mode->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, mode);
+    for (const QString& name : modes) EXPECT_LE(mode->fontMetrics().horizontalAdvance(name), room.width()) << name.toStdString();
     EXPECT_EQ(rates, (QStringList{"6000", "8000"}));
 }
 
@@ -159,12 +165,20 @@ TEST_F(MainWindow, WalkingIntoAFolderAndPickingAFilterRefreshTheList)
     EXPECT_EQ(itemTexts(files), QStringList{"c.wav"});
     pickEntry(filter, 0); // "All files (*.*)"
     EXPECT_EQ(itemTexts(files), (QStringList{"A.VOX", "b.vox", "c.wav"}));
+
+    for (const char* name : {"d.ul", "e.ULAW", "f.al", "g.alaw", "h.sln", "i.raw", "j.gsm", "k.mp3"})
+        writeAll(path(name), QByteArray(100, '\x7f'));
+    files->Update();
+    pickEntry(filter, 3); // "telephony files", after the entries there were before
+    EXPECT_EQ(filter->currentText(), QStringLiteral("telephony files"));
+    EXPECT_EQ(itemTexts(files),
+              (QStringList{"A.VOX", "b.vox", "d.ul", "e.ULAW", "f.al", "g.alaw", "h.sln", "i.raw", "j.gsm"}));
 }
 
 TEST_F(MainWindow, PlayModeSelectorSetsTheComponentsMode)
 {
-    const playmodes expected[] = {VT_ADPCM, VT_PCM, VT_EURISTIC};
-    for (int index = 0; index < 3; ++index) {
+    const playmodes expected[] = {VT_ADPCM, VT_PCM, VT_EURISTIC, VT_ULAW, VT_ALAW, VT_SLN, VT_GSM};
+    for (int index = 0; index < 7; ++index) {
         pickEntry(mode, index);
         EXPECT_EQ(grisper->VoxType(), expected[index]) << index;
     }

@@ -2,6 +2,8 @@
 // the beep, on the real window (offscreen) with the scripted wave backend. Every test keeps its
 // settings in a folder of its own (TestMain.cpp).
 #include "Adpcm.h"
+#include "Gsm.h"
+#include "MuLaw.h"
 #include "Dialogs.h"
 #include "EnhWave.h"
 #include "SoundCommandsSupport.h"
@@ -184,11 +186,69 @@ TEST_F(WindowWaveform, ColumnsHoldTheLowestAndHighestSampleAsTheFilePlaysAndMark
     EXPECT_EQ(int(waveform->columns().size()), Columns + 130);
 
     pickEntry(control<QComboBox>("ComboBox1"), 2);
-    pickEntry(filter, 3); // wav
+    pickEntry(filter, 2); // wav
     ASSERT_TRUE(clickEntry(files, QStringLiteral("c.wav")));
     EXPECT_EQ(waveform->file(), QString());
     EXPECT_FALSE(waveform->computed());
     EXPECT_TRUE(waveform->columns().empty());
+}
+
+// The 16-bit codings in their modes: the device is opened for 16-bit samples and given the
+// decoded file, the play head counts samples, and a column is clipped exactly where the sound
+// reaches the coding's own scale ends (mu-law's 0x80 and 0x00), not where it comes near them. An
+// 8-bit mode after them opens the device at 8 bits again.
+TEST_F(WindowWaveform, SixteenBitCodingsPlayAtSixteenBitsAndClipAtTheirScaleEnds)
+{
+    std::vector<uint8_t> mulaw(Samples);
+    for (int i = 0; i < Samples; ++i)
+        mulaw[size_t(i)] = EncodeMuLawSample(int16_t(std::lround(3000 * std::sin(2 * M_PI * 300.0 * i / 8000))));
+    for (int i = 100 * PerColumn; i < 101 * PerColumn; ++i) mulaw[size_t(i)] = i % 2 ? 0x81 : 0x01; // next to the ends
+    for (int i = 200 * PerColumn; i < 210 * PerColumn; ++i) mulaw[size_t(i)] = i % 8 < 4 ? 0x80 : 0x00;
+    writeAll(path("tone.ul"), bytesOf(mulaw));
+    std::vector<int16_t> speech(40 * GsmFrameSamples);
+    for (size_t i = 0; i < speech.size(); ++i) speech[i] = int16_t(std::lround(9000 * std::sin(i * 0.07) * std::sin(i * 0.001)));
+    std::vector<uint8_t> gsm(40 * GsmFrameBytes);
+    GsmEncoder().encode(speech.data(), gsm.data(), 40);
+    writeAll(path("speech.gsm"), bytesOf(gsm));
+    std::vector<int16_t> gsmDecoded(speech.size());
+    ASSERT_EQ(GsmDecoder().decode(gsm.data(), gsmDecoded.data(), 40), 40u);
+    files->Update();
+    pickEntry(filter, 3); // telephony files
+
+    pickEntry(control<QComboBox>("ComboBox1"), 3); // Mulaw
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("tone.ul")));
+    EXPECT_EQ(wave.callsNamed("waveOutOpen").back().format.wBitsPerSample, 16);
+    std::vector<uint8_t> expected;
+    for (uint8_t code : mulaw)
+        for (int b = 0; b < 2; ++b) expected.push_back(uint8_t(uint16_t(MuLawToLinear[code]) >> (8 * b)));
+    seen = wave.callsNamed("waveOutWrite").size() - wave.queuedOutput().size();
+    EXPECT_TRUE(written() == expected) << "the device was not given the decoded file";
+    ASSERT_TRUE(waitComputed());
+    EXPECT_EQ(waveform->sampleCount(), Samples);
+    for (int col = 0; col < Columns; ++col) EXPECT_EQ(waveform->columns()[size_t(col)].clipped, col >= 200 && col < 210) << col;
+    EXPECT_EQ(int(waveform->columns()[100].low), 7); // -31100 and 31100 at 8 bits
+    EXPECT_EQ(int(waveform->columns()[100].high), 249);
+    ASSERT_EQ(wave.completeOutput(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(waveform->playHead(), 1024) << "the head counts samples, not bytes";
+
+    pickEntry(control<QComboBox>("ComboBox1"), 6); // Gsm
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("speech.gsm")));
+    expected.clear();
+    for (int16_t sample : gsmDecoded)
+        for (int b = 0; b < 2; ++b) expected.push_back(uint8_t(uint16_t(sample) >> (8 * b)));
+    seen = wave.callsNamed("waveOutWrite").size() - wave.queuedOutput().size();
+    EXPECT_TRUE(written() == expected);
+    ASSERT_TRUE(waitComputed());
+    EXPECT_EQ(waveform->sampleCount(), qint64(gsmDecoded.size()));
+    EXPECT_TRUE(std::none_of(waveform->columns().begin(), waveform->columns().end(),
+                             [](const WaveColumn& c) { return c.clipped; }));
+
+    pickEntry(control<QComboBox>("ComboBox1"), 1); // Pcm
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("tone.ul")));
+    EXPECT_EQ(wave.callsNamed("waveOutOpen").back().format.wBitsPerSample, 8);
+    ASSERT_TRUE(waitComputed());
+    EXPECT_EQ(waveform->sampleCount(), Samples);
 }
 
 // Sustained use: thirty files run through with the arrow key, faster than the waveform is computed;

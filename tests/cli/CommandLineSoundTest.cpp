@@ -180,18 +180,25 @@ TEST_F(CommandLineSound, PlayReturnsOnceTheWholeFileHasBeenHeard)
         int rate;
         std::vector<uint8_t> sound; // what the device is to play
         QByteArray file;
+        bool standardInput = false; // "play -" with the file on standard input
     };
     const std::vector<uint8_t> pcm = sweep(6000, 1.5);
     const Case cases[] = {
         {"adpcm.vox", {}, 8000, decode(encode(sweep(8000, 1.5))), encode(sweep(8000, 1.5))},
         {"pcm.vox", {"-m", "pcm", "-r", "6000"}, 6000, pcm, QByteArray(reinterpret_cast<const char*>(pcm.data()), qsizetype(pcm.size()))},
+        {"piped.vox", {}, 8000, decode(encode(sweep(8000, 1.5))), encode(sweep(8000, 1.5)), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeAll(path(c.name), c.file);
         soundtest::Capture capture(c.rate);
         ASSERT_TRUE(capture.waitForSamples(size_t(c.rate / 10), Generous)) << "capture never started";
-        const Outcome run = grisp(QStringList{QStringLiteral("play")} + c.options + QStringList{path(c.name)});
+        QProcess process;
+        if (c.standardInput) process.setStandardInputFile(path(c.name));
+        process.start(QStringLiteral(GRISP_CLI),
+                      QStringList{QStringLiteral("play")} + c.options + QStringList{c.standardInput ? "-" : path(c.name)});
+        process.waitForStarted(Generous);
+        const Outcome run = finish(process);
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_FALSE(run.err.contains(QStringLiteral("grisp:"))) << run.err.toStdString();
         // The end of the sound was heard before the program ended (plus what the capture had
@@ -228,7 +235,7 @@ TEST_F(CommandLineSound, PlaysANameThatIsNotUtf8)
                                                       "\"$GRISP\" play \"$(printf 'n\\351ant.vox')\"")});
     ASSERT_TRUE(shell.waitForFinished(Generous));
     EXPECT_EQ(shell.exitCode(), 1);
-    EXPECT_EQ(shell.readAllStandardError(), QByteArray("grisp: n\xe9" "ant.vox: File not found\n"));
+    EXPECT_EQ(shell.readAllStandardError(), QByteArray("grisp: n\xe9" "ant.vox: File not found (No such file or directory)\n"));
 }
 
 TEST_F(CommandLineSound, WrongSoundCommandLinesPrintUsage)
@@ -282,13 +289,14 @@ TEST_F(CommandLineSound, RefusedSoundCommandsSayWhy)
         const char* said;
         QString file; // the file the message names, if any
     } cases[] = {
-        {"missing file", {"play", path("gone.vox")}, true, "File not found", path("gone.vox")},
-        {"missing folder", {"play", path("none/a.vox")}, true, "Path not found", path("none/a.vox")},
-        {"folder", {"play", temp.path()}, true, "File not found", temp.path()},
+        {"missing file", {"play", path("gone.vox")}, true, "File not found (No such file or directory)", path("gone.vox")},
+        {"missing folder", {"play", path("none/a.vox")}, true, "Path not found (No such file or directory)", path("none/a.vox")},
+        {"folder", {"play", temp.path()}, true, "File not found (Is a directory)", temp.path()},
         {"wav when guessing", {"play", path("tone.wav")}, true, "Input file is not a dialogic kind VOX", path("tone.wav")},
         // A missing file is named first, with a server or without one; a device problem
         // concerns no file.
-        {"missing file without a server", {"play", path("gone.vox")}, false, "File not found", path("gone.vox")},
+        {"missing file without a server", {"play", path("gone.vox")}, false, "File not found (No such file or directory)",
+         path("gone.vox")},
         {"no output device", {"play", path("ok.vox")}, false, "no audio output device", {}},
         {"no such output device", {"play", "-d", "9", path("ok.vox")}, true, "no audio output device 9", {}},
         {"record into a missing folder", {"record", "-t", "1", path("none/r.vox")}, true, "Path not found", path("none/r.vox")},
@@ -526,8 +534,9 @@ TEST_F(CommandLineSound, DevicesListsTheServersSinkAndSources)
     EXPECT_GE(inputNumber(run.out, soundtest::pipeSourceName(1)), 0) << run.out.toStdString();
 }
 
-// Ctrl-C and SIGTERM end a recording in order: exit status 0, and a file that holds all that was
-// recorded before the signal as one unbroken run of what the source delivered. The source is a
+// Ctrl-C, SIGTERM, SIGHUP (a closed terminal, a dropped ssh session) and SIGQUIT end a recording
+// in order: exit status 0, and a file that holds all that was recorded before the signal as one
+// unbroken run of what the source delivered. The source is a
 // pipe source of the test's own, fed in real time as a microphone delivers: the recorder keeps
 // what finds no buffer queued for 2 s at most, so a source running many times faster than real
 // time (the shared, unpaced pipe fed 1000 bytes a poll) outruns that whenever the recorder is held
@@ -535,7 +544,7 @@ TEST_F(CommandLineSound, DevicesListsTheServersSinkAndSources)
 TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
 {
     uint32_t seed = 7;
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         // A source for each signal, so that none begins with what the run before left in its FIFO.
         soundtest::OwnPipeSource source(QStringLiteral("grisp_order%1").arg(signal), path("order-source") + QString::number(signal));
@@ -544,7 +553,7 @@ TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
         ASSERT_GE(device, 0);
         ASSERT_LE(device, 9);
         const QByteArray bytes = soundtest::withoutPadValue(::stream(8000 * 30, seed++));
-        const QString file = path(signal == SIGINT ? "int.vox" : "term.vox");
+        const QString file = path(QStringLiteral("signal%1.vox").arg(signal).toUtf8().constData());
         auto process = start({QStringLiteral("record"), QStringLiteral("--raw"), QStringLiteral("-d"),
                               QString::number(device), file});
         // Fed once the recording is there, so that no backlog comes at once when its stream connects.
@@ -557,6 +566,7 @@ TEST_F(CommandLineSound, RecordEndsInOrderOnInterruptAndTermination)
         const Outcome run = finish(*process);
         feeder.stop();
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(recordingFile(file).toStdString(), file.toStdString()) << "the hidden file is left";
         const QByteArray recorded = readAll(file);
         expectPartOfStream(recorded, bytes);
         EXPECT_GE(recorded.size(), before.size()) << "what was recorded before the signal is not all in the file";

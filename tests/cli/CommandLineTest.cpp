@@ -1,4 +1,5 @@
 // The grisp program run as a user runs it: exit statuses, standard output and standard error.
+#include "Adpcm.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <cstdlib>
 #include <unistd.h>
@@ -22,6 +24,23 @@
 using namespace testfiles;
 
 namespace {
+
+// SIGQUIT ends a process with a core dump; the programs this test starts while one lives leave
+// none in the test folder.
+class NoCoreDumps {
+public:
+    NoCoreDumps()
+    {
+        ::getrlimit(RLIMIT_CORE, &saved_);
+        rlimit none = saved_;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_CORE, &none);
+    }
+    ~NoCoreDumps() { ::setrlimit(RLIMIT_CORE, &saved_); }
+
+private:
+    rlimit saved_ {};
+};
 
 struct Result {
     int status = -1;
@@ -73,9 +92,9 @@ std::string joined(const QStringList& names)
 
 const char* const WholeUsage =
     "usage: grisp classify FILE...\n"
-    "       grisp vox2wav [-m adpcm|pcm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] VOX...\n"
-    "       grisp wav2vox [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] WAV...\n"
-    "       grisp play [-m adpcm|pcm|auto] [-r RATE] [-d N] VOX\n"
+    "       grisp vox2wav [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] [-q] [-v] VOX...\n"
+    "       grisp wav2vox [-e adpcm|pcm|ulaw|alaw|sln|gsm] [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] [-q] [-v] WAV...\n"
+    "       grisp play [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-d N] VOX\n"
     "       grisp record [--raw] [-r RATE] [-d N] [-t SECONDS] VOX\n"
     "       grisp devices\n"
     "       grisp --help | --version | COMMAND --help\n";
@@ -105,7 +124,7 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"vox2wav"}, "vox2wav wants at least one VOX file"},
         {{"wav2vox", "-j", "2"}, "wav2vox wants at least one WAV file"},
         {{"vox2wav", "-x", "a.vox"}, "unknown option -x"},
-        {{"vox2wav", "-m", "mp3", "a.vox"}, "-m wants adpcm, pcm or auto"},
+        {{"vox2wav", "-m", "mp3", "a.vox"}, "-m wants adpcm, pcm, ulaw, alaw, sln, gsm or auto"},
         {{"vox2wav", "-r", "fast", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
         {{"vox2wav", "-r999", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
         {{"vox2wav", "-r", "+8000", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
@@ -119,6 +138,8 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"vox2wav", "-j", "0", "a.vox"}, "-j wants a whole number from 1 to 256"},
         {{"wav2vox", "-j257", "a.wav"}, "-j wants a whole number from 1 to 256"},
         {{"wav2vox", "-m", "pcm", "a.wav"}, "unknown option -m"},
+        {{"wav2vox", "-e", "ulaw8", "a.wav"}, "-e wants adpcm, pcm, ulaw, alaw, sln or gsm"},
+        {{"vox2wav", "-e", "ulaw", "a.vox"}, "unknown option -e"},
         {{"vox2wav", "-o", "", "a.vox"}, "-o wants a file or folder name"},
         {{"vox2wav", "-"}, "- reads standard input: name its output with -o"},
         {{"vox2wav", "a.vox", "-", "b.vox"}, "- reads standard input: name its output with -o"},
@@ -126,16 +147,25 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"vox2wav", "-o", "nowhere", "a.vox", "b.vox"}, "-o nowhere: no such folder (end the name with / to have it made)"},
         {{"vox2wav", "-o", "a.vox", "a.vox", "b.vox"}, "-o a.vox is not a folder, and several inputs go into one"},
         {{"vox2wav", "-o", "a.vox/", "b.vox"}, "-o a.vox/ is not a folder"},
-        {{"play", "-m", "wav", "a.vox"}, "-m wants adpcm, pcm or auto"},
+        {{"play", "-m", "wav", "a.vox"}, "-m wants adpcm, pcm, ulaw, alaw, sln, gsm or auto"},
         {{"record", "-t", "soon", "a.vox"}, "-t wants a number of seconds from 0.001 to 2000000"},
         {{"play", "-d", "10", "a.vox"}, "-d wants a device number from 0 to 9"},
         {{"devices", "all"}, "devices takes no operands"},
+        {{"vox2wv", "a.vox"}, "unknown command vox2wv; did you mean vox2wav?"},
+        {{"--hepl"}, "unknown option --hepl; did you mean --help?"},
+        {{"vox2wav", "--rtae", "6000", "a.vox"}, "unknown option --rtae; did you mean --rate?"},
+        {{"vox2wav", "--colour", "a.vox"}, "unknown option --colour"},
+        {{"record", "--r", "6000", "a.vox"}, "option --r is ambiguous: --rate or --raw"},
+        {{"vox2wav", "--quiet=yes", "a.vox"}, "--quiet takes no value"},
+        {{"vox2wav", "--rate=fast", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
+        {{"vox2wav", "a.vox", "--output"}, "-o wants a file or folder name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const Result result = grisp(c.arguments);
         EXPECT_EQ(result.status, 2);
-        const bool known = !c.arguments.isEmpty() && !c.arguments[0].startsWith('-') && c.arguments[0] != "frob";
+        const bool known = !c.arguments.isEmpty() && !c.arguments[0].startsWith('-') && c.arguments[0] != "frob" &&
+                           c.arguments[0] != "vox2wv";
         const QString usage = known ? usageOf(c.arguments[0]) : QString(WholeUsage);
         EXPECT_EQ(result.err, (c.said ? QStringLiteral("grisp: %1\n").arg(c.said) : QString()) + usage);
         EXPECT_TRUE(result.out.isEmpty());
@@ -175,11 +205,19 @@ TEST_F(CommandLineTest, ClassifyReportsEachFileAndGoesOnPastAFailure)
     const Result result = grisp({"classify", "a.vox", "missing.vox", "b.vox", "c.wav"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "a.vox: PCM\nb.vox: ADPCM\nc.wav: RIFF\n");
-    EXPECT_EQ(result.err, "grisp: missing.vox: File not found\n");
+    EXPECT_EQ(result.err, "grisp: missing.vox: File not found (No such file or directory)\n");
 
     const Result good = grisp({"classify", "a.vox", "c.wav"});
     EXPECT_EQ(good.status, 0);
     EXPECT_TRUE(good.err.isEmpty());
+
+    // "-" is standard input, a pipe guessed as its file is.
+    for (const char* name : {"a.vox", "b.vox", "c.wav"}) {
+        const QString alone = grisp({"classify", name}).out;
+        const Result piped = shell(QStringLiteral("cat %1 | \"$GRISP\" classify -").arg(name));
+        EXPECT_EQ(piped.status, 0);
+        EXPECT_EQ(piped.out, "-" + alone.mid(alone.indexOf(':'))) << name;
+    }
 }
 
 TEST_F(CommandLineTest, Vox2WavDefaultsAndOptions)
@@ -221,7 +259,7 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
         const char* err;
     } cases[] = {
         {{"vox2wav", "c.wav", "out.wav"}, "grisp: c.wav: Input file is not a dialogic kind VOX\n"},
-        {{"vox2wav", "missing.vox"}, "grisp: missing.vox: File not found\n"},
+        {{"vox2wav", "missing.vox"}, "grisp: missing.vox: File not found (No such file or directory)\n"},
         {{"vox2wav", "call.vox", "no/folder/out.wav"}, "grisp: no/folder/out.wav: Path not found\n"},
         {{"vox2wav", "-o", "/dev/full", "call.vox"}, "grisp: /dev/full: Disk full\n"},
         {{"wav2vox", "empty.wav", "out.vox"}, "grisp: empty.wav: no data\n"},
@@ -229,8 +267,8 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
         {{"wav2vox", "-o", "/dev/full", "call.vox"}, "grisp: call.vox: This is not a WAVE file.\n"},
         {{"wav2vox", "c.wav", "-o", "/dev/full"}, "grisp: /dev/full: Disk full\n"},
         // A folder as input is refused before any output exists.
-        {{"vox2wav", "-m", "pcm", "folder", "out.wav"}, "grisp: folder: File access denied\n"},
-        {{"vox2wav", "folder", "kept.wav"}, "grisp: folder: File access denied\n"},
+        {{"vox2wav", "-m", "pcm", "folder", "out.wav"}, "grisp: folder: File access denied (Is a directory)\n"},
+        {{"vox2wav", "folder", "kept.wav"}, "grisp: folder: File access denied (Is a directory)\n"},
         {{"wav2vox", "folder", "kept.vox"}, "grisp: folder: Could not open (Is a directory)\n"},
     };
     for (const auto& c : cases) {
@@ -279,7 +317,7 @@ TEST_F(CommandLineTest, NamesThatAreNotUtf8AreTakenAsBytes)
                                 "\"$GRISP\" classify \"$(printf 'n\\351ant.vox')\"");
     EXPECT_EQ(result.status, 1) << qPrintable(result.err);
     EXPECT_EQ(result.outBytes, "caf\xe9 \xe0 8k.vox: PCM\ncaf\xe9 \xe0 8k.wav: RIFF\n");
-    EXPECT_EQ(result.errBytes, "grisp: n\xe9" "ant.vox: File not found\n");
+    EXPECT_EQ(result.errBytes, "grisp: n\xe9" "ant.vox: File not found (No such file or directory)\n");
     const auto wav = plainfiles::readFile(folder + "/caf\xe9 \xe0 8k.wav");
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->substr(44), std::string(3000, '\x80'));
@@ -332,11 +370,13 @@ TEST_F(CommandLineTest, ReadOnlyTargetIsNotReplaced)
     EXPECT_EQ(readAll(path("locked.wav")), "old");
 }
 
-// SIGINT or SIGTERM in the middle of a long conversion (its input a pipe that the test holds
-// open) ends it as the signal does, removes the unfinished file and leaves the old output.
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT in the middle of a long conversion (its input a pipe that
+// the test holds open) ends it as the signal does, removes the unfinished file and leaves the old
+// output.
 TEST_F(CommandLineTest, SignalMidConversionLeavesTheOldOutput)
 {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    NoCoreDumps noCores;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         for (const char* command : {"vox2wav", "wav2vox"}) {
             SCOPED_TRACE(std::string(command) + " signal " + std::to_string(signal));
             const QString output = path(command == std::string("vox2wav") ? "old.wav" : "old.vox");
@@ -364,6 +404,7 @@ TEST_F(CommandLineTest, SignalMidConversionLeavesTheOldOutput)
             ::kill(static_cast<pid_t>(process.processId()), signal);
             ASSERT_TRUE(process.waitForFinished(10000));
             EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+            EXPECT_EQ(process.exitCode(), signal) << "ended by another signal";
             EXPECT_EQ(readAll(output), "the old output");
             EXPECT_TRUE(QDir(dir.path()).entryList({".old.*"}, QDir::Files | QDir::Hidden).isEmpty());
         }
@@ -397,6 +438,16 @@ TEST_F(CommandLineTest, TwoWritersToOneOutputLeaveOneWholeResult)
     EXPECT_TRUE(QDir(dir.path()).entryList({".same.*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// 8-bit samples coded as ADPCM, as grisp wav2vox codes them.
+QByteArray adpcmOf(const QByteArray& samples)
+{
+    QByteArray codes(samples.size() / 2, '\0');
+    AdpcmState state;
+    EncodeBlock(reinterpret_cast<const uint8_t*>(samples.constData()), reinterpret_cast<uint8_t*>(codes.data()), state,
+                int32_t(samples.size() / 2 * 2));
+    return codes;
+}
+
 // Input through a pipe (standard input, a FIFO) converts to the same bytes as the file, in
 // every mode: the guess and the conversion read one open file. A WAV with a chunk larger than
 // the reader's buffer before its data is read past on a pipe, not sought over.
@@ -405,8 +456,7 @@ TEST_F(CommandLineTest, PipedInputConvertsLikeTheFile)
     QByteArray speechLike(30000, '\0');
     for (int i = 0; i < speechLike.size(); ++i)
         speechLike[i] = static_cast<char>(128 + std::lround(40 * std::sin(i / 9.0) * std::sin(i / 2000.0)));
-    QByteArray adpcm(30000, '\0');
-    for (int i = 0; i < adpcm.size(); ++i) adpcm[i] = static_cast<char>(i * 97 + (i >> 2) * 31);
+    const QByteArray adpcm = adpcmOf(speechLike + speechLike);
     writeAll(path("pcm.vox"), speechLike);
     writeAll(path("adpcm.vox"), adpcm);
     writeAll(path("in.wav"), riff(chunk("fmt ", format(1, 1, 16)) + chunk("LIST", QByteArray(100001, 'x'))
@@ -626,7 +676,8 @@ TEST_F(CollectionTest, AFailingFileDoesNotStopTheOthers)
         QList<QPair<QString, QString>> made;
     } cases[] = {
         {{"vox2wav", "-m", "pcm", "a.vox", "missing.vox", "b.vox", "folder", "c.vox"},
-         "grisp: missing.vox: File not found\ngrisp: folder: File access denied\n",
+         "grisp: missing.vox: File not found (No such file or directory)\ngrisp: folder: File access denied (Is a "
+         "directory)\n",
          {{"a.wav", "a.vox"}, {"b.wav", "b.vox"}, {"c.wav", "c.vox"}}},
         {{"wav2vox", "x.wav", "bad.wav", "y.wav"}, "grisp: bad.wav: This is not a WAVE file.\n",
          {{"x.vox", "x.wav"}, {"y.vox", "y.wav"}}},
@@ -643,14 +694,14 @@ TEST_F(CollectionTest, AFailingFileDoesNotStopTheOthers)
 }
 
 // Many files at once give the same bytes as one at a time, and the messages in input order even
-// when later files finish first (the large ones lead).
+// when later files finish first (the large ones lead); so does the number of jobs chosen when -j
+// is not given.
 TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
 {
     QStringList voxes, wavs;
     for (int i = 0; i < 14; ++i) {
         const int size = i < 3 ? 3000000 : 3000 + 100 * i;
-        QByteArray adpcm(size, '\0');
-        for (int k = 0; k < size; ++k) adpcm[k] = static_cast<char>(k * (97 + i) + (k >> 3) * 31);
+        const QByteArray adpcm = adpcmOf(samplesOf(i + 3, 2 * size));
         const QString vox = QStringLiteral("in%1.vox").arg(i, 2, 10, QChar('0'));
         const QString wave = QStringLiteral("in%1.wav").arg(i, 2, 10, QChar('0'));
         writeAll(path(vox), i % 2 ? adpcm : samplesOf(i, size));
@@ -662,17 +713,20 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
         wavs << wave;
     }
     voxes.insert(5, "missing.vox");
-    for (const char* folder : {"one", "eight"}) ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+    for (const char* folder : {"one", "eight", "chosen"}) ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
     for (const auto& [command, inputs] : {std::pair{"vox2wav", voxes}, std::pair{"wav2vox", wavs}}) {
         SCOPED_TRACE(command);
         const Result one = grisp(QStringList{command, "-j", "1", "-o", "one"} + inputs);
         const Result eight = grisp(QStringList{command, "-j", "8", "-o", "eight"} + inputs);
+        const Result chosen = grisp(QStringList{command, "-o", "chosen"} + inputs);
         EXPECT_EQ(one.status, 1);
         EXPECT_EQ(eight.status, 1);
+        EXPECT_EQ(chosen.status, 1);
         EXPECT_EQ(eight.errBytes, one.errBytes);
+        EXPECT_EQ(chosen.errBytes, one.errBytes);
         // The messages name the files in input order.
         const std::string expected = std::string(command) == "vox2wav"
-                                         ? "grisp: missing.vox: File not found\n"
+                                         ? "grisp: missing.vox: File not found (No such file or directory)\n"
                                          : "grisp: in01.wav: data ends 1000 bytes early\n"
                                            "grisp: in05.wav: data ends 1000 bytes early\n"
                                            "grisp: in06.wav: Could not open (No such file or directory)\n"
@@ -682,9 +736,12 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
         const QStringList made = QDir(path("one")).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(made.size(), std::string(command) == "vox2wav" ? 14 : 13);
         EXPECT_EQ(joined(QDir(path("eight")).entryList(QDir::Files | QDir::Hidden)), joined(made));
+        EXPECT_EQ(joined(QDir(path("chosen")).entryList(QDir::Files | QDir::Hidden)), joined(made));
         for (const QString& name : made) {
             EXPECT_EQ(readAll(path("eight/" + name)), readAll(path("one/" + name))) << qPrintable(name);
+            EXPECT_EQ(readAll(path("chosen/" + name)), readAll(path("one/" + name))) << qPrintable(name);
             QFile::remove(path("eight/" + name));
+            QFile::remove(path("chosen/" + name));
             QFile::remove(path("one/" + name));
         }
     }
@@ -796,10 +853,11 @@ QStringList temporaries(const QString& folder)
     return QDir(folder).entryList({".*.grisp-*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-// SIGINT or SIGTERM while four long conversions run at once removes every unfinished output.
+// An ending signal while four long conversions run at once removes every unfinished output.
 TEST_F(CommandLineTest, SignalDuringParallelJobsLeavesNoTemporaryFiles)
 {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    NoCoreDumps noCores;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         QTemporaryDir folder;
         HeldInputs inputs(folder.path(), 4);
@@ -855,6 +913,74 @@ TEST_F(CommandLineTest, MissingSoundProgramIsSaid)
     EXPECT_EQ(shell("./grisp vox2wav a.vox").status, 0);
 }
 
+// Every option's long form, whole or shortened, with its value after "=" or as the next word,
+// gives the bytes and the messages of its short form; options may follow the files.
+TEST_F(CollectionTest, LongOptionsGiveTheShortFormsBytes)
+{
+    const struct {
+        QStringList shortForm, longForm;
+        const char* output;
+    } cases[] = {
+        {{"vox2wav", "-m", "adpcm", "-r", "6000", "-b", "16", "--variant", "rounded", "-j", "2", "-o", "OUT", "a.vox"},
+         {"vox2wav", "--mode=adpcm", "--rate", "6000", "--bits=16", "--var=rounded", "--jobs", "2", "a.vox", "--output=OUT"},
+         ".wav"},
+        {{"vox2wav", "-madpcm", "-b16", "-oOUT", "a.vox"}, {"vox2wav", "--mo", "adpcm", "--bi=16", "--out", "OUT", "a.vox"}, ".wav"},
+        {{"wav2vox", "-e", "ulaw", "-r", "6000", "-o", "OUT", "x.wav"},
+         {"wav2vox", "--encoding=ulaw", "--rate=6000", "--output=OUT", "x.wav"}, ".ul"},
+        {{"wav2vox", "--variant", "rounded", "-j", "1", "-q", "-o", "OUT", "x.wav"},
+         {"wav2vox", "--variant=rounded", "--jobs=1", "--quiet", "--output", "OUT", "x.wav"}, ".vox"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.longForm.join(' ').toStdString());
+        QStringList shortForm = c.shortForm, longForm = c.longForm;
+        shortForm.replaceInStrings("OUT", "short" + QString(c.output));
+        longForm.replaceInStrings("OUT", "long" + QString(c.output));
+        const Result a = grisp(shortForm), b = grisp(longForm);
+        EXPECT_EQ(a.status, 0) << qPrintable(a.err);
+        EXPECT_EQ(b.status, a.status);
+        EXPECT_EQ(b.errBytes, a.errBytes);
+        const QByteArray made = readAll(path("short" + QString(c.output)));
+        EXPECT_FALSE(made.isEmpty());
+        EXPECT_EQ(readAll(path("long" + QString(c.output))), made);
+        QFile::remove(path("short" + QString(c.output)));
+        QFile::remove(path("long" + QString(c.output)));
+    }
+}
+
+// -q leaves out the notes of files converted (a rate changed that was not asked for, data ending
+// early) but not the failures; -v says each file converted, in input order, after its note.
+TEST_F(CollectionTest, QuietAndVerboseSayLessAndMore)
+{
+    writeAll(path("fast.wav"), wav(format(1, 1, 8, {}, 11025), samplesOf(3, 11025)));
+    QByteArray early = wav(format(1, 1, 8), samplesOf(4, 3000));
+    early.chop(100);
+    writeAll(path("early.wav"), early);
+    const QStringList files{"fast.wav", "early.wav", "missing.wav", "x.wav"};
+    ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
+    const Result plain = grisp(QStringList{"wav2vox", "-o", "out"} + files);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.errBytes, "grisp: fast.wav: resampled from 11025 to 8000 per second\n"
+                              "grisp: early.wav: data ends 100 bytes early\n"
+                              "grisp: missing.wav: Could not open (No such file or directory)\n");
+    for (const char* quiet : {"-q", "--quiet", "--qu"}) {
+        const Result result = grisp(QStringList{"wav2vox", quiet, "-o", "out"} + files);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errBytes, "grisp: missing.wav: Could not open (No such file or directory)\n") << quiet;
+    }
+    const Result verbose = grisp(QStringList{"wav2vox", "-v", "-j", "4", "-o", "out"} + files);
+    EXPECT_EQ(verbose.status, 1);
+    EXPECT_EQ(verbose.errBytes, "grisp: fast.wav: resampled from 11025 to 8000 per second\n"
+                                "grisp: fast.wav -> out/fast.vox\n"
+                                "grisp: early.wav: data ends 100 bytes early\n"
+                                "grisp: early.wav -> out/early.vox\n"
+                                "grisp: missing.wav: Could not open (No such file or directory)\n"
+                                "grisp: x.wav -> out/x.vox\n");
+    const Result both = grisp({"vox2wav", "-qv", "--output=-", "a.vox"});
+    EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.errBytes, "grisp: a.vox -> -\n");
+    EXPECT_EQ(both.outBytes.substr(44), readAll(path("a.vox")).toStdString());
+}
+
 // What -b, -r and --variant do in the conversions, seen from the command line.
 TEST_F(CollectionTest, OptionsReachTheConversions)
 {
@@ -872,6 +998,118 @@ TEST_F(CollectionTest, OptionsReachTheConversions)
     EXPECT_EQ(resampled.status, 0);
     EXPECT_EQ(resampled.errBytes, "");
     EXPECT_EQ(readAll(path("6k.vox")).size(), 4500 / 2);
+}
+
+// wav2vox -e: each coding's output gets its own extension, the two-name form takes the telephony
+// extensions only once a coding is named (else the second name is one more input), and -m reads
+// each coding back: the linear one gives the WAV's own samples.
+TEST_F(CommandLineTest, EachCodingHasItsExtensionAndReadsBack)
+{
+    QByteArray samples;
+    for (int i = 0; i < 4000; ++i) samples += le16(static_cast<unsigned>(std::lround(12000 * std::sin(i * 0.11))) & 0xFFFF);
+    writeAll(path("call.wav"), wav(format(1, 1, 16), samples));
+    const struct {
+        const char* coding;
+        const char* extension;
+        qsizetype size;     // bytes of 4000 samples
+        unsigned wavBits;   // of vox2wav -m CODING by default
+    } cases[] = {
+        {"adpcm", "vox", 2000, 8}, {"pcm", "vox", 4000, 8}, {"ulaw", "ul", 4000, 16},
+        {"alaw", "al", 4000, 16},  {"sln", "sln", 8000, 16}, {"gsm", "gsm", 25 * 33, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coding);
+        const QString output = QStringLiteral("call.") + c.extension;
+        QFile::remove(path(output));
+        Result result = grisp({"wav2vox", "-e", c.coding, "call.wav"});
+        ASSERT_EQ(result.status, 0) << qPrintable(result.err);
+        EXPECT_EQ(readAll(path(output)).size(), c.size);
+        result = grisp({"vox2wav", "-m", c.coding, output, "back.wav"});
+        ASSERT_EQ(result.status, 0) << qPrintable(result.err);
+        const QByteArray back = readAll(path("back.wav"));
+        EXPECT_EQ(field16(back, 34), c.wavBits);
+        if (QByteArray(c.coding) == "sln") EXPECT_EQ(back.mid(44), samples);
+    }
+
+    for (const char* name : {"out.ul", "out.ulaw", "out.al", "out.alaw", "out.sln", "out.raw", "out.gsm", "out.vox"}) {
+        SCOPED_TRACE(name);
+        const Result result = grisp({"wav2vox", "-e", "alaw", "call.wav", name});
+        EXPECT_EQ(result.status, 0) << qPrintable(result.err);
+        EXPECT_EQ(readAll(path(name)), readAll(path("call.al")));
+    }
+    // Without -e the second name is another input, and the first goes to call.vox as ADPCM.
+    const Result two = grisp({"wav2vox", "call.wav", "missing.ul"});
+    EXPECT_EQ(two.status, 1);
+    EXPECT_EQ(two.errBytes, "grisp: missing.ul: Could not open (No such file or directory)\n");
+    EXPECT_EQ(readAll(path("call.vox")).size(), 2000);
+    // -b 8 asks for 8 bits of any coding.
+    ASSERT_EQ(grisp({"vox2wav", "-m", "ulaw", "-b", "8", "call.ul", "eight.wav"}).status, 0);
+    EXPECT_EQ(field16(readAll(path("eight.wav")), 34), 8u);
+    EXPECT_EQ(readAll(path("eight.wav")).size(), 44 + 4000);
+}
+
+// The way such files travel: prompts made by espeak-ng and sox, coded by a glob into a folder,
+// checked against sox's own coding, and telephony files from ffmpeg through a pipe into sox.
+TEST_F(CommandLineTest, GlobsAndPipesBetweenSoxFfmpegAndGrisp)
+{
+    if (shell("for t in sox espeak-ng ffmpeg; do command -v $t >/dev/null || exit 1; done").status != 0)
+        GTEST_SKIP() << "sox, espeak-ng and ffmpeg are needed";
+    const Result made = shell(
+        "for w in welcome goodbye 'please hold'; do espeak-ng -w voice \"$w\" && "
+        "sox -R -t wav voice -r 8000 -b 16 -c 1 \"prompt $w.wav\" norm -3 || exit 1; done && "
+        "\"$GRISP\" wav2vox -e gsm -o gsm/ *.wav && \"$GRISP\" wav2vox -e ulaw -o ul/ prompt*.wav && "
+        "for f in *.wav; do b=${f%.wav}; sox -R -D \"$f\" \"$b.gsm\" && cmp \"gsm/$b.gsm\" \"$b.gsm\" && "
+        "sox -R -D \"$f\" -t ul \"$b.ul\" && cmp \"ul/$b.ul\" \"$b.ul\" || exit 1; done && "
+        "ffmpeg -nostdin -v error -i 'prompt please hold.wav' -f alaw - | \"$GRISP\" vox2wav -m alaw - -o - | "
+        "sox -V1 -t wav - -t raw piped.raw && ffmpeg -nostdin -v error -i 'prompt please hold.wav' -f alaw ff.al && "
+        "sox -t al -r 8000 -c 1 ff.al -t raw -e signed-integer -b 16 direct.raw && cmp piped.raw direct.raw && "
+        "head -c 1000 gsm/'prompt welcome.gsm' | \"$GRISP\" vox2wav -m gsm - -o cut.wav");
+    EXPECT_EQ(made.status, 0) << qPrintable(made.err);
+    EXPECT_EQ(made.errBytes, "grisp: -: ends with a partial GSM frame (10 bytes), left out\n");
+    EXPECT_EQ(field32(readAll(path("cut.wav")), 40), 30u * 320);
+}
+
+} // namespace
+
+namespace {
+
+// A WAV past RIFF's 4 GiB is written as RF64, which sox and ffmpeg read back with its length and
+// grisp codes back as it codes the RIFF file (GRISP_RIFF_LIMIT lowers the limit, so 3 MB stand
+// for 4 GiB): to a file, to a pipe from a file whose size is known (the header is RF64 at once),
+// and from a pipe to a file (the data are moved on for ds64 at the end). From a pipe to a pipe the
+// size is never known, nor from a pipe to a file the shell opened for writing only, which cannot
+// be read back to move the data: the placeholder sizes stay, and nothing is refused.
+TEST_F(CommandLineTest, WavPastTheRiffLimitIsRf64)
+{
+    if (std::system("command -v sox >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "sox and ffprobe are needed";
+    QByteArray adpcm(750000, '\0');
+    for (int k = 0; k < adpcm.size(); ++k) adpcm[k] = static_cast<char>(k * 77 + (k >> 5) * 13);
+    writeAll(path("in.vox"), adpcm);
+    const QString limited = "GRISP_RIFF_LIMIT=1000000 \"$GRISP\" vox2wav -m adpcm -b 16 ";
+    const Result made = shell(limited + "in.vox file.wav && " + limited + "-o - in.vox | cat >piped-out.wav && cat in.vox | " +
+                              limited + "-o piped-in.wav - && cat in.vox | " + limited + "-o - - | cat >stream.wav && cat in.vox | " + limited + "-o - - >written.wav && " +
+                              "\"$GRISP\" vox2wav -m adpcm -b 16 in.vox riff.wav");
+    ASSERT_EQ(made.status, 0) << made.errBytes;
+    const QByteArray file = readAll(path("file.wav")), riff = readAll(path("riff.wav"));
+    EXPECT_EQ(file.left(4), "RF64");
+    EXPECT_EQ(file.mid(80), riff.mid(44));
+    EXPECT_EQ(readAll(path("piped-out.wav")), file);
+    EXPECT_EQ(readAll(path("piped-in.wav")), file);
+    const QByteArray stream = readAll(path("stream.wav"));
+    EXPECT_EQ(stream.left(4), "RIFF");
+    EXPECT_EQ(field32(stream, 40), 0xFFFFFFFFu);
+    EXPECT_EQ(stream.mid(44), riff.mid(44));
+    EXPECT_EQ(readAll(path("written.wav")), stream);
+
+    const Result sox = shell("sox --i -s file.wav && sox --i -D file.wav");
+    EXPECT_EQ(sox.out, QString("%1\n%2\n").arg(2 * adpcm.size()).arg(2.0 * adpcm.size() / 8000, 0, 'f', 6));
+    const Result ffprobe =
+        shell("ffprobe -v error -show_entries stream=duration_ts,sample_rate -of default=nw=1 file.wav");
+    EXPECT_EQ(ffprobe.out, QString("sample_rate=8000\nduration_ts=%1\n").arg(2 * adpcm.size()));
+    const Result back = shell("\"$GRISP\" wav2vox file.wav rf64.vox && \"$GRISP\" wav2vox riff.wav riff.vox");
+    ASSERT_EQ(back.status, 0) << back.errBytes;
+    EXPECT_EQ(readAll(path("rf64.vox")), readAll(path("riff.vox")));
 }
 
 } // namespace

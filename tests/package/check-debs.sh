@@ -192,10 +192,15 @@ if [ -f "$mime" ]; then
   ! grep -q '<magic' "$mime" || fail "the VOX MIME type declares magic"
   mkdir -p "$work/mime/packages" && cp "$mime" "$work/mime/packages/"
   update-mime-database "$work/mime" 2>"$work/mime.log" || fail "update-mime-database: $(cat "$work/mime.log")"
-  grep -qx 'audio/x-vox:\*\.vox' "$work/mime/globs" 2>/dev/null || fail "the MIME database has no *.vox glob for audio/x-vox"
+  for glob in x-vox:vox x-ulaw:ul x-ulaw:ulaw x-alaw:alaw x-sln:sln; do
+    grep -qx "audio/${glob%%:*}:\\*\\.${glob#*:}" "$work/mime/globs" 2>/dev/null ||
+      fail "the MIME database has no *.${glob#*:} glob for audio/${glob%%:*}"
+  done
 fi
 entry=$work/demo/usr/share/applications/grisp-demo.desktop
-grep -Eq '^MimeType=(.*;)?audio/x-vox;' "$entry" || fail "the desktop entry does not offer audio/x-vox: $(grep MimeType "$entry")"
+for type in x-vox x-ulaw x-alaw x-sln x-gsm; do
+  grep -Eq "^MimeType=(.*;)?audio/$type;" "$entry" || fail "the desktop entry does not offer audio/$type: $(grep MimeType "$entry")"
+done
 desktop-file-validate "$entry" || fail "the desktop entry does not validate"
 
 # The command line's conversions need no Qt: only its sound program links it.

@@ -2,7 +2,7 @@
 // files, damaged files, and the input problems as results.
 #include "Conversions.h"
 #include "CoreFixture.h"
-#include "WavFormat.h"
+#include "SampleConverter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -120,6 +120,91 @@ TEST_F(WavReadingTest, Rf64TakesItsSizesFromDs64)
     EXPECT_TRUE(output() == encoded(samples));
 }
 
+// A ds64 data size beyond the file, up to 2^64 - 1, is cut to what the file holds, with the
+// warning a short file gives, counted from the declared size; an older target is replaced by the
+// samples, not by an empty file.
+TEST_F(WavReadingTest, Rf64SizesBeyondAnyFileAreCutToWhatTheFileHolds)
+{
+    Bytes samples(2048, '\0');
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>(128 + 90 * std::sin(i * 0.05));
+    for (const uint64_t size : {uint64_t{1} << 62, (uint64_t{1} << 63) - 1, uint64_t{1} << 63, ~uint64_t{0}}) {
+        const Bytes table = le64(0) + le64(size) + le64(size) + le32(0);
+        const Bytes file = Bytes("RF64") + le32(0xFFFFFFFF) + "WAVE" + chunk("ds64", table)
+            + chunk("fmt ", format(1, 1, 8)) + "data" + le32(0xFFFFFFFF) + samples;
+        writeFile(path("in.wav"), file);
+        writeFile(path("out.vox"), "older");
+        const Result result =
+            grisp::convertWavToVox(path("in.wav"), path("out.vox"), grisp::WavToVoxOptions{.raw = true});
+        EXPECT_TRUE(result.ok()) << size << ": " << describe(result);
+        EXPECT_EQ(result.text(), "data ends " + std::to_string(size - samples.size()) + " bytes early") << size;
+        EXPECT_TRUE(output() == samples) << size;
+    }
+}
+
+// A header whose data never came gives no sample, whatever size it declares: refused with the
+// bytes it holds, and an older target stays as it was, with nothing left beside it. A data size of
+// 0 with nothing after it is the empty data chunk.
+TEST_F(WavReadingTest, DataWithoutAWholeFrameAreRefusedWhateverTheirDeclaredSize)
+{
+    const Bytes table = le64(0) + le64(uint64_t{1} << 63) + le64(0) + le32(0);
+    const struct {
+        const char* what;
+        Bytes file;
+        std::string text;
+    } cases[] = {
+        {"declared 2000, none there", riff(chunk("fmt ", format(1, 1, 8)) + "data" + le32(2000)),
+         "The data hold no whole sample frame (0 bytes, frames of 1)"},
+        {"streaming size, none there", riff(chunk("fmt ", format(1, 1, 8)) + "data" + le32(0xFFFFFFFF)),
+         "The data hold no whole sample frame (0 bytes, frames of 1)"},
+        {"sox's pipe size, none there", riff(chunk("fmt ", format(1, 1, 16)) + "data" + le32(0x7FFFF000)),
+         "The data hold no whole sample frame (0 bytes, frames of 2)"},
+        {"declared 2000, 3 bytes of 16-bit stereo", riff(chunk("fmt ", format(1, 2, 16)) + "data" + le32(2000) + "abc"),
+         "The data hold no whole sample frame (3 bytes, frames of 4)"},
+        {"RF64 of 2^63, none there",
+         Bytes("RF64") + le32(0xFFFFFFFF) + "WAVE" + chunk("ds64", table) + chunk("fmt ", format(1, 1, 8)) + "data"
+             + le32(0xFFFFFFFF),
+         "The data hold no whole sample frame (0 bytes, frames of 1)"},
+        {"declared 0, none there", riff(chunk("fmt ", format(1, 1, 8)) + "data" + le32(0)), "no data"},
+    };
+    for (const auto& c : cases) {
+        for (const bool fromPipe : {false, true}) {
+            writeFile(path("in.wav"), c.file);
+            writeFile(path("out.vox"), "older");
+            Result result;
+            if (fromPipe) {
+                StandardInputPipe input(c.file);
+                result = grisp::convertWavToVox(grisp::StandardStream, path("out.vox"));
+            } else {
+                result = grisp::convertWavToVox(path("in.wav"), path("out.vox"));
+            }
+            const std::string text = result.text() + (result.detail().empty() ? "" : " (" + result.detail() + ")");
+            EXPECT_EQ(result.kind(), Result::Kind::Input) << c.what << (fromPipe ? " (pipe)" : "");
+            EXPECT_EQ(text, c.text) << c.what << (fromPipe ? " (pipe)" : "");
+            EXPECT_EQ(readFile(path("out.vox")), Bytes("older")) << c.what;
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.folder()), {}), 2) << c.what;
+        }
+    }
+}
+
+// Any number of chunks before the format and the data is walked, from a file and from a pipe.
+TEST_F(WavReadingTest, ManyChunksBeforeTheFormatAndTheData)
+{
+    const Bytes samples = pattern(3000);
+    for (const int empty : {4095, 20000}) {
+        Bytes junk;
+        for (int i = 0; i < empty; ++i) junk += chunk("junk", {});
+        const Bytes file = riff(junk + chunk("fmt ", format(1, 1, 8)) + junk + chunk("data", samples));
+        const Result result = run(file, true);
+        EXPECT_TRUE(result.ok() && result.text().empty()) << empty << ": " << describe(result);
+        EXPECT_TRUE(output() == samples) << empty;
+        {
+            StandardInputPipe input(file);
+            EXPECT_TRUE(grisp::convertWavToVox(grisp::StandardStream, path("out.vox"), grisp::WavToVoxOptions{.raw = true}).ok());
+        }
+        EXPECT_TRUE(output() == samples) << empty << " from a pipe";
+    }
+}
+
 // 62049 samples stay 62049: the last byte holds the last sample's code and the code the encoder
 // gives that sample once more, for both reconstructions and from 8 and 16 bits alike.
 TEST_F(WavReadingTest, OddSampleCountKeepsTheLastSample)

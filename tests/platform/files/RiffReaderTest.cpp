@@ -1,10 +1,11 @@
 // The RIFF chunk reader: the form at the start or nothing, the walk, bounds, the pad byte, and
 // holding bytes of a pipe.
 #include "PlainFiles.h"
-#include "Riff.h"
+#include "RiffReader.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -113,18 +114,40 @@ TEST_F(RiffReaderTest, MissingPadByteIsJudgedByWhereTheChunksLead)
     }
 }
 
-TEST_F(RiffReaderTest, EndlessEmptyChunksEndTheWalk)
+// A file's walk takes every chunk that fits it, however many; a pipe that sends empty chunks for
+// ever ends its walk after PipeChunkBytes of them.
+TEST_F(RiffReaderTest, TheWalkTakesEveryChunkOfAFileAndEndsOnAnEndlessPipe)
 {
-    open(riff(Bytes(8 * (platform::RiffReader::MaxChunks + 10), '\0')));
-    platform::RiffForm form;
-    ASSERT_TRUE(reader.readForm(form, fourCC("WAVE")));
-    int chunks = 0;
-    platform::RiffChunk chunk;
-    while (reader.nextChunk(chunk)) {
-        reader.skip(chunk);
-        ++chunks;
-    }
-    EXPECT_EQ(chunks, platform::RiffReader::MaxChunks);
+    const auto count = [&] {
+        platform::RiffForm form;
+        EXPECT_TRUE(reader.readForm(form, fourCC("WAVE")));
+        int64_t chunks = 0;
+        platform::RiffChunk chunk;
+        while (reader.nextChunk(chunk)) {
+            reader.skip(chunk);
+            ++chunks;
+        }
+        return chunks;
+    };
+    open(riff(Bytes(8 * 10000, '\0')));
+    EXPECT_EQ(count(), 10000);
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const auto broken = std::signal(SIGPIPE, SIG_IGN); // the writer meets the closed pipe
+    std::thread writer([&] {
+        const Bytes header = riff({});
+        const Bytes zeros(64 * 1024, '\0');
+        if (::write(fds[1], header.data(), header.size()) != static_cast<ssize_t>(header.size())) return;
+        while (::write(fds[1], zeros.data(), zeros.size()) > 0) {
+        }
+    });
+    reader.open(ByteFile::adopt(fds[0]));
+    EXPECT_EQ(count(), platform::RiffReader::PipeChunkBytes / 8);
+    reader.close(); // the writer's next write fails
+    writer.join();
+    ::close(fds[1]);
+    std::signal(SIGPIPE, broken);
 }
 
 // From a pipe, bytes held from a position can be read again after reading far past them.

@@ -1,4 +1,4 @@
-#include "Riff.h"
+#include "RiffReader.h"
 
 #include "LittleEndian.h"
 
@@ -67,6 +67,7 @@ void RiffReader::open(ByteFile file, const ByteFile::Status& status)
     holdExceeded_ = false;
     form_ = RiffForm();
     chunks_ = 0;
+    walkEnded_ = false;
 }
 
 void RiffReader::close()
@@ -184,6 +185,7 @@ bool RiffReader::readForm(RiffForm& form, uint32_t formType)
     form = RiffForm();
     form_ = form;
     chunks_ = 0;
+    walkEnded_ = false;
     if (!file_.isOpen()) return false;
     position_ = 0;
     limit_ = INT64_MAX;
@@ -205,7 +207,8 @@ bool RiffReader::readForm(RiffForm& form, uint32_t formType)
 
 bool RiffReader::nextChunk(RiffChunk& chunk)
 {
-    if (!file_.isOpen() || chunks_ >= MaxChunks) return false;
+    if (!file_.isOpen() || walkEnded_) return false;
+    if (!seekable_ && chunks_ >= PipeChunkBytes / 8) return false;
     ++chunks_;
     limit_ = INT64_MAX;
     const int64_t at = position_;
@@ -255,7 +258,7 @@ void RiffReader::skip(const RiffChunk& chunk)
 {
     if (chunk.openEnded) {
         // It runs to the end: nothing follows.
-        chunks_ = MaxChunks;
+        walkEnded_ = true;
         return;
     }
     int64_t next = chunk.dataEnd();

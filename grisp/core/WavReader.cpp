@@ -1,4 +1,4 @@
-#include "WavContainer.h"
+#include "WavReader.h"
 
 #include "Conversions.h"
 #include "LittleEndian.h"
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 namespace grisp {
@@ -46,6 +47,29 @@ void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes
     // The conversion refuses data beyond what the 32-bit fields hold.
     platform::put32(header + RiffSizeOffset, static_cast<uint32_t>(*dataBytes + RiffSizeOverData));
     platform::put32(header + DataSizeOffset, static_cast<uint32_t>(*dataBytes));
+}
+
+void makeRf64Header(uint8_t* header, int32_t rate, uint64_t dataBytes, int bits)
+{
+    constexpr int Ds64Size = Rf64HeaderSize - HeaderSize; // its id, its size and its 28 bytes
+    const auto put64 = [](uint8_t* p, uint64_t value) {
+        platform::put32(p, static_cast<uint32_t>(value));
+        platform::put32(p + 4, static_cast<uint32_t>(value >> 32));
+    };
+    uint8_t plain[HeaderSize];
+    makeHeader(plain, rate, std::nullopt, bits);
+    std::copy(plain, plain + 12, header);
+    std::copy_n("RF64", 4, header);
+    platform::put32(header + 4, 0xFFFFFFFFu);
+    uint8_t* ds64 = header + 12;
+    std::copy_n("ds64", 4, ds64);
+    platform::put32(ds64 + 4, Ds64Size - 8);
+    put64(ds64 + 8, dataBytes + Rf64HeaderSize - 8); // the form's size
+    put64(ds64 + 16, dataBytes);                      // the data chunk's size
+    put64(ds64 + 24, dataBytes / (bits == 16 ? 2 : 1)); // samples of the one channel
+    platform::put32(ds64 + 32, 0);                    // no table of other chunks' sizes
+    std::copy(plain + 12, plain + HeaderSize, header + 12 + Ds64Size);
+    platform::put32(header + Rf64HeaderSize - 4, 0xFFFFFFFFu);
 }
 
 } // namespace wav
@@ -131,14 +155,23 @@ Result WavReader::open(const std::string& path)
         return Result::input("The data hold no whole sample frame", path)
             .withDetail(std::to_string(data->size) + " bytes, frames of " + std::to_string(frame));
     riff_.enter(*data);
+    // Data that do not hold one whole frame, whatever size their header declares (a header
+    // written before the samples that never came), give no sample: refused before anything is
+    // written. A pipe keeps what was read to look, and the reads start again at the data.
+    riff_.hold(data->dataOffset);
+    std::vector<uint8_t> probe(frame);
+    const int held = riff_.read(probe.data(), static_cast<int>(frame));
+    riff_.enter(*data);
     riff_.release();
-    if (data->openEnded) {
-        // Streamed data of unknown size: whatever follows, to the end of the file.
-        uint8_t first;
-        if (data->size == 0 && riff_.read(&first, 1) != 1) return Result::input("no data", path);
-        riff_.enter(*data);
-    } else {
+    // A data size of 0 with nothing after it is an empty data chunk.
+    if (held == 0 && data->size == 0) return Result::input("no data", path);
+    if (static_cast<uint64_t>(held) < frame)
+        return Result::input("The data hold no whole sample frame", path)
+            .withDetail(std::to_string(held) + " bytes, frames of " + std::to_string(frame));
+    if (!data->openEnded) {
         declaredEnd_ = data->dataEnd();
+        declaredSize_ = data->size;
+        dataOffset_ = data->dataOffset;
     }
     return Result::success();
 }
@@ -179,9 +212,13 @@ int WavReader::readAt(int64_t at, void* data, int count) const
     return total;
 }
 
-int64_t WavReader::missingBytes() const
+uint64_t WavReader::missingBytes() const
 {
-    return declaredEnd_ < 0 ? 0 : std::max<int64_t>(0, declaredEnd_ - riff_.position());
+    if (declaredEnd_ < 0) return 0;
+    // Counted from the declared size, not the end offset: an RF64 size may be beyond any file,
+    // up to 2^64 - 1.
+    const auto taken = static_cast<uint64_t>(std::max<int64_t>(0, riff_.position() - dataOffset_));
+    return declaredSize_ > taken ? declaredSize_ - taken : 0;
 }
 
 } // namespace grisp

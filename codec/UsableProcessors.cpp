@@ -1,4 +1,4 @@
-#include "Processors.h"
+#include "UsableProcessors.h"
 
 #include <thread>
 
