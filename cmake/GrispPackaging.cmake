@@ -76,7 +76,8 @@ grisp-demo browses folders of headerless Dialogic ADPCM and PCM VOX files,
 plays a file the moment it is selected, shows its waveform, records new
 ones and converts between VOX and WAV."
     grisp-demo)
-  grisp_debian_package(library libgrisp0 libs ""
+  # The library opens libsoxr as the command line does, when a conversion first resamples.
+  grisp_debian_package(library libgrisp0 libs "libsoxr0"
     "Codecs, VOX and WAV conversions and VOX guess of Grisp (shared library)
 The Dialogic ADPCM, mu-law, A-law, 16-bit linear and GSM coders, the
 conversions between VOX and WAV files and the guess of a VOX file's coding,

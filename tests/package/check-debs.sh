@@ -113,8 +113,8 @@ done
 
 # The dependencies: grisp on Qt Core, the sound server's library and libsoxr (opened when a
 # conversion resamples), and on no Qt GUI, Widgets or OpenGL, no Mesa and no Qt Multimedia;
-# grisp-demo on grisp and Qt Widgets; libgrisp0 on libgsm and no Qt; grisp-dev on libgrisp0,
-# libgsm's and Qt's development files, and not on libsoxr's; each dbgsym on its package.
+# grisp-demo on grisp and Qt Widgets; libgrisp0 on libgsm, libsoxr and no Qt; grisp-dev on
+# libgrisp0, libgsm's and Qt's development files, and not on libsoxr's; each dbgsym on its package.
 for package in libqt6core6 libpulse0 libsoxr0; do
   depends_on runtime "$package" || fail "grisp does not depend on $package: $(depends runtime)"
 done
@@ -124,7 +124,9 @@ done
 for package in "grisp (= $version)" libqt6widgets6 libqt6gui6; do
   depends_on demo "$package" || fail "grisp-demo does not depend on $package: $(depends demo)"
 done
-depends_on library libgsm1 || fail "libgrisp0 does not depend on libgsm1: $(depends library)"
+for package in libgsm1 libsoxr0; do
+  depends_on library "$package" || fail "libgrisp0 does not depend on $package: $(depends library)"
+done
 [[ "$(depends library)" != *qt6* ]] || fail "libgrisp0 depends on Qt: $(depends library)"
 for package in "libgrisp0 (= $version)" libgsm1-dev qt6-base-dev libpulse-dev; do
   depends_on dev "$package" || fail "grisp-dev does not depend on $package: $(depends dev)"
