@@ -14,7 +14,7 @@ cli=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The build's packaging, held to the library and the module.
-printf 'include("%s/CPackConfig.cmake")\nset(CPACK_COMPONENTS_ALL library python)\n' "$build" >"$work/config.cmake"
+printf 'include("%s/CPackConfig.cmake")\nset(CPACK_COMPONENTS_ALL library python python_dbgsym)\n' "$build" >"$work/config.cmake"
 (cd "$build" && cpack -G DEB --config "$work/config.cmake" -B "$work/out" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log" >&2; exit 1; }
 failures=0
@@ -31,7 +31,7 @@ module=$(echo "$work"/root/usr/lib/python3/dist-packages/grisp.cpython-*.so)
 depends=$(dpkg-deb -f "$package" Depends)
 if [ -f "$module" ]; then
   ! readelf -S -W "$module" | grep -Eq '\.(debug_info|symtab) ' || fail "the module is not stripped"
-  ls "$work"/out/python3-grisp-dbgsym_"$version"_*.ddeb >/dev/null 2>&1 || fail "no symbols package"
+  ls "$work"/out/python3-grisp-dbgsym_"$version"_*.deb >/dev/null 2>&1 || fail "no symbols package"
   printf 'RIFF and more bytes than a guess needs to call it a WAV file' >"$work/riff.vox"
   head -c 20000 /dev/urandom >"$work/noise.vox"
   "$cli" vox2wav -b 16 "$work/noise.vox" "$work/noise.wav"
