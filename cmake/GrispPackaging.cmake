@@ -104,34 +104,26 @@ find_package(Grisp).")
   # (which come before this file), on libgrisp0. Its description and dependencies are set here.
   get_cmake_property(grisp_install_components COMPONENTS)
   if("python" IN_LIST grisp_install_components)
-    grisp_debian_package(python python3-grisp python "libgrisp0 (= ${PROJECT_VERSION})"
+    # For the Python it was built for alone (its extension is named for that version); libsoxr is
+    # loaded with dlopen when a conversion resamples.
+    math(EXPR grisp_python_next "${GRISP_PYTHON_MINOR} + 1")
+    grisp_debian_package(python python3-grisp python
+      "libgrisp0 (= ${PROJECT_VERSION}), python3 (>= 3.${GRISP_PYTHON_MINOR}~), python3 (<< 3.${grisp_python_next}), python3-numpy, libsoxr0"
       "Python module of Grisp: VOX and WAV conversions and the VOX guess
-The grisp module converts VOX and WAV files and guesses VOX codings over
-libgrisp0, with numpy arrays in and out.")
+The grisp module decodes, encodes and guesses headerless telephony voice data
+(Dialogic ADPCM, PCM, mu-law, A-law, 16-bit linear, GSM) as numpy arrays and
+converts files between them and WAV, exactly as the grisp command line does,
+over libgrisp0. An example converts an archive on Dask workers."
+      grisp_python)
+    # The module links libgrisp.so.0, which dpkg-shlibdeps finds in the build tree (no installed
+    # package holds it yet); libgrisp0 of this same build is named above.
+    get_target_property(grisp_library_dir libgrisp BINARY_DIR)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${grisp_library_dir})
   endif()
 else()
   grisp_debian_package(dev grisp-dev libdevel "" "Grisp ADPCM codec (development files)
 The Dialogic ADPCM codec as a static library with its headers and a CMake
 package: find_package(Grisp).")
-endif()
-
-# The Python module: python3-grisp (component python), for the Python it was built for.
-if(TARGET grisp_python)
-  list(APPEND CPACK_COMPONENTS_ALL python)
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-grisp)
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-  set(CPACK_DEBIAN_PYTHON_DEBUGINFO_PACKAGE ON)
-  math(EXPR grisp_python_next "${GRISP_PYTHON_MINOR} + 1")
-  # The module links libgrisp.so.0, which dpkg-shlibdeps finds in the build tree (it is in no
-  # installed package yet) and which libgrisp0 of this same build provides.
-  get_target_property(grisp_library_dir libgrisp BINARY_DIR)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${grisp_library_dir})
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libgrisp0 (= ${PROJECT_VERSION}), \
-python3 (>= 3.${GRISP_PYTHON_MINOR}~), python3 (<< 3.${grisp_python_next}), python3-numpy, libsoxr0")
-  set(CPACK_COMPONENT_PYTHON_DESCRIPTION "Python module for VOX telephony voice files
-The module grisp decodes, encodes and guesses headerless Dialogic ADPCM and
-PCM VOX data as numpy arrays, and converts files between VOX and WAV, exactly
-as the grisp command line does.")
 endif()
 
 include(CPack)

@@ -140,7 +140,8 @@ PYBIND11_MODULE(grisp, module)
     using namespace py::literals;
     module.def("guess", &guess, "data"_a,
                "What 'grisp classify' prints for a file holding data (bytes, bytearray, memoryview\n"
-               "or a uint8 array), such as 'ADPCM', 'PCM' or 'RIFF'.");
+               "or a uint8 array): 'ADPCM', 'PCM', 'ULAW', 'ALAW', 'SLN', 'GSM', 'RIFF' (a WAV file) or\n"
+               "'UNKNOWN' (no voice file of a known kind).");
     module.def("decode", &decode, "data"_a, "kind"_a = "auto", "variant"_a = "dialogic",
                ("The samples 'grisp vox2wav -b 16 -m KIND --variant VARIANT' writes for a file holding\n"
                 "data (ADPCM as the decoder's 12 bits times 16, PCM as (byte - 128) * 256, the other\n"

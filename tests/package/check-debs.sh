@@ -40,7 +40,7 @@ for part in "${!name[@]}"; do
   dpkg-deb -x "$file" "$work/$part"
   dpkg-deb -e "$file" "$work/$part.control"
 done
-unknown=$(cd "$work/out" && ls -- *.deb | grep -Ev '^(grisp|grisp-demo|libgrisp0|grisp-dev)(-dbgsym)?_' || true)
+unknown=$(cd "$work/out" && ls -- *.deb | grep -Ev '^(grisp|grisp-demo|libgrisp0|grisp-dev|python3-grisp)(-dbgsym)?_' || true)
 [ -z "$unknown" ] || fail "cpack made packages this test does not know: $unknown"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 depends() { dpkg-deb -f "${deb[$1]}" Depends; }
