@@ -34,19 +34,16 @@ Result aboutData(const Result& result, const ScratchFolder& scratch)
     return result;
 }
 
-// Runs step with a scratch folder, turning a failure of the folder's own files into a Result.
+// Runs step with a scratch folder, turning a failure of the folder's own files into a Result
+// that names the folder they are made in (TMPDIR, say, full or missing).
 template <class Step>
 Result withScratch(Step&& step)
 {
     try {
         const ScratchFolder scratch;
-        try {
-            return aboutData(step(scratch), scratch);
-        } catch (const EInOutError& error) {
-            return Result::inOut(error.ErrorCode(), error.what());
-        }
+        return aboutData(step(scratch), scratch);
     } catch (const EInOutError& error) {
-        return Result::inOut(error.ErrorCode(), error.what());
+        return Result::inOut(error.ErrorCode(), error.what(), ScratchFolder::parent());
     }
 }
 

@@ -18,10 +18,15 @@ constexpr size_t Piece = 1 << 30;
 
 } // namespace
 
-ScratchFolder::ScratchFolder()
+std::string ScratchFolder::parent()
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/grisp-python-XXXXXX";
+    return base && *base ? base : "/tmp";
+}
+
+ScratchFolder::ScratchFolder()
+{
+    std::string pattern = parent() + "/grisp-python-XXXXXX";
     if (!mkdtemp(pattern.data())) throw ByteFile::errorFor(errno, pattern);
     folder_ = pattern;
 }

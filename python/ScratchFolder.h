@@ -15,8 +15,10 @@ namespace grisp::python {
 
 class ScratchFolder {
 public:
-    // Makes the folder; a failure throws EInOutError.
+    // Makes the folder in parent(); a failure throws EInOutError.
     ScratchFolder();
+    // Where the folder is made: TMPDIR, else /tmp.
+    static std::string parent();
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;

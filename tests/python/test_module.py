@@ -152,10 +152,11 @@ def test_scratch_files_go_whatever_happens(vox, sources, tmp_path, monkeypatch):
             grisp.convert_vox_to_wav(tmp_path / "missing.vox", tmp_path / "out.wav")
     assert list(scratch.iterdir()) == []
     assert len(os.listdir("/proc/self/fd")) == descriptors
-    # A scratch folder that cannot be made is an I/O error, not a crash.
+    # A scratch folder that cannot be made is an I/O error naming where it was to be.
     monkeypatch.setenv("TMPDIR", str(tmp_path / "missing"))
-    with pytest.raises(grisp.FileError):
+    with pytest.raises(grisp.FileError) as caught:
         grisp.guess(data)
+    assert caught.value.file == str(tmp_path / "missing") and caught.value.text == "Path not found"
 
 
 def others_run_during(call, tries=5):
