@@ -5,6 +5,7 @@
 #include "ByteFile.h"
 #include "ClassifyVox.h"
 #include "ConversionTexts.h"
+#include "Conversions.h"
 #include "EnhWave.h"
 #include "FileError.h"
 #include "FileNames.h"
@@ -62,8 +63,10 @@ void VoxPlayback::deviceLost()
 Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType, qint64 firstSample)
 {
     const std::string path = fileNameBytes(name);
+    // "-" is standard input, as in the conversions.
+    const bool standardInput = path == StandardStream;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (!standardInput && (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))) {
         // Said as a file that is not there, with the system's reason beside it.
         const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
         const EInOutError missing = ByteFile::errorFor(ENOENT, path);
@@ -73,7 +76,7 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
     // again, so a pipe plays like the file.
     ByteFile file;
     try {
-        file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+        file = standardInput ? ByteFile::standardInput() : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
     } catch (const EInOutError& error) {
         return openFailure(error, path);
     }

@@ -2,6 +2,7 @@
 
 #include "Adpcm.h"
 #include "NoDevice.h"
+#include "OddLastSample.h"
 #include "Dialogs.h"
 #include "FileNames.h"
 #include "UnitState.h"
@@ -165,11 +166,10 @@ void VoxRecording::closeFile()
 {
     if (!recording()) return;
     if (pending_ >= 0) {
-        // An odd last sample: its code, and the code the encoder gives it once more.
-        const uint8_t pair[2] = {static_cast<uint8_t>(pending_), static_cast<uint8_t>(pending_)};
-        pending_ = -1;
+        // An odd last sample ends the stream as every ADPCM conversion ends it.
         UnitState& unit = unitState();
-        EncodeBlock(pair, unit.BlockBuffer, unit.RecordState, 2);
+        unit.BlockBuffer[0] = codeOddLastSample(static_cast<uint16_t>(16 * pending_), unit.RecordState);
+        pending_ = -1;
         try {
             output_.file().write(unit.BlockBuffer, 1);
             ++recorded_;

@@ -1,5 +1,6 @@
 #include "ClassifyVox.h"
 
+#include "Conversions.h"
 #include "FileError.h"
 #include "GsmSignature.h"
 #include "QuietWindow.h"
@@ -187,7 +188,9 @@ Result classifyVox(const std::string& path, VoxGuess& guess, AdpcmVariant* varia
 {
     ByteFile file;
     try {
-        file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+        // "-" is standard input, as in the conversions.
+        file = path == StandardStream ? ByteFile::standardInput()
+                                      : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
     } catch (const EInOutError& error) {
         return openFailure(error, path);
     }

@@ -180,18 +180,25 @@ TEST_F(CommandLineSound, PlayReturnsOnceTheWholeFileHasBeenHeard)
         int rate;
         std::vector<uint8_t> sound; // what the device is to play
         QByteArray file;
+        bool standardInput = false; // "play -" with the file on standard input
     };
     const std::vector<uint8_t> pcm = sweep(6000, 1.5);
     const Case cases[] = {
         {"adpcm.vox", {}, 8000, decode(encode(sweep(8000, 1.5))), encode(sweep(8000, 1.5))},
         {"pcm.vox", {"-m", "pcm", "-r", "6000"}, 6000, pcm, QByteArray(reinterpret_cast<const char*>(pcm.data()), qsizetype(pcm.size()))},
+        {"piped.vox", {}, 8000, decode(encode(sweep(8000, 1.5))), encode(sweep(8000, 1.5)), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeAll(path(c.name), c.file);
         soundtest::Capture capture(c.rate);
         ASSERT_TRUE(capture.waitForSamples(size_t(c.rate / 10), Generous)) << "capture never started";
-        const Outcome run = grisp(QStringList{QStringLiteral("play")} + c.options + QStringList{path(c.name)});
+        QProcess process;
+        if (c.standardInput) process.setStandardInputFile(path(c.name));
+        process.start(QStringLiteral(GRISP_CLI),
+                      QStringList{QStringLiteral("play")} + c.options + QStringList{c.standardInput ? "-" : path(c.name)});
+        process.waitForStarted(Generous);
+        const Outcome run = finish(process);
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_FALSE(run.err.contains(QStringLiteral("grisp:"))) << run.err.toStdString();
         // The end of the sound was heard before the program ended (plus what the capture had

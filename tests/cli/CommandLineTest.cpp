@@ -92,8 +92,8 @@ std::string joined(const QStringList& names)
 
 const char* const WholeUsage =
     "usage: grisp classify FILE...\n"
-    "       grisp vox2wav [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] VOX...\n"
-    "       grisp wav2vox [-e adpcm|pcm|ulaw|alaw|sln|gsm] [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] WAV...\n"
+    "       grisp vox2wav [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] [-q] [-v] VOX...\n"
+    "       grisp wav2vox [-e adpcm|pcm|ulaw|alaw|sln|gsm] [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] [-q] [-v] WAV...\n"
     "       grisp play [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-d N] VOX\n"
     "       grisp record [--raw] [-r RATE] [-d N] [-t SECONDS] VOX\n"
     "       grisp devices\n"
@@ -151,12 +151,21 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"record", "-t", "soon", "a.vox"}, "-t wants a number of seconds from 0.001 to 2000000"},
         {{"play", "-d", "10", "a.vox"}, "-d wants a device number from 0 to 9"},
         {{"devices", "all"}, "devices takes no operands"},
+        {{"vox2wv", "a.vox"}, "unknown command vox2wv; did you mean vox2wav?"},
+        {{"--hepl"}, "unknown option --hepl; did you mean --help?"},
+        {{"vox2wav", "--rtae", "6000", "a.vox"}, "unknown option --rtae; did you mean --rate?"},
+        {{"vox2wav", "--colour", "a.vox"}, "unknown option --colour"},
+        {{"record", "--r", "6000", "a.vox"}, "option --r is ambiguous: --rate or --raw"},
+        {{"vox2wav", "--quiet=yes", "a.vox"}, "--quiet takes no value"},
+        {{"vox2wav", "--rate=fast", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
+        {{"vox2wav", "a.vox", "--output"}, "-o wants a file or folder name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const Result result = grisp(c.arguments);
         EXPECT_EQ(result.status, 2);
-        const bool known = !c.arguments.isEmpty() && !c.arguments[0].startsWith('-') && c.arguments[0] != "frob";
+        const bool known = !c.arguments.isEmpty() && !c.arguments[0].startsWith('-') && c.arguments[0] != "frob" &&
+                           c.arguments[0] != "vox2wv";
         const QString usage = known ? usageOf(c.arguments[0]) : QString(WholeUsage);
         EXPECT_EQ(result.err, (c.said ? QStringLiteral("grisp: %1\n").arg(c.said) : QString()) + usage);
         EXPECT_TRUE(result.out.isEmpty());
@@ -201,6 +210,14 @@ TEST_F(CommandLineTest, ClassifyReportsEachFileAndGoesOnPastAFailure)
     const Result good = grisp({"classify", "a.vox", "c.wav"});
     EXPECT_EQ(good.status, 0);
     EXPECT_TRUE(good.err.isEmpty());
+
+    // "-" is standard input, a pipe guessed as its file is.
+    for (const char* name : {"a.vox", "b.vox", "c.wav"}) {
+        const QString alone = grisp({"classify", name}).out;
+        const Result piped = shell(QStringLiteral("cat %1 | \"$GRISP\" classify -").arg(name));
+        EXPECT_EQ(piped.status, 0);
+        EXPECT_EQ(piped.out, "-" + alone.mid(alone.indexOf(':'))) << name;
+    }
 }
 
 TEST_F(CommandLineTest, Vox2WavDefaultsAndOptions)
@@ -896,6 +913,74 @@ TEST_F(CommandLineTest, MissingSoundProgramIsSaid)
     EXPECT_EQ(shell("./grisp vox2wav a.vox").status, 0);
 }
 
+// Every option's long form, whole or shortened, with its value after "=" or as the next word,
+// gives the bytes and the messages of its short form; options may follow the files.
+TEST_F(CollectionTest, LongOptionsGiveTheShortFormsBytes)
+{
+    const struct {
+        QStringList shortForm, longForm;
+        const char* output;
+    } cases[] = {
+        {{"vox2wav", "-m", "adpcm", "-r", "6000", "-b", "16", "--variant", "rounded", "-j", "2", "-o", "OUT", "a.vox"},
+         {"vox2wav", "--mode=adpcm", "--rate", "6000", "--bits=16", "--var=rounded", "--jobs", "2", "a.vox", "--output=OUT"},
+         ".wav"},
+        {{"vox2wav", "-madpcm", "-b16", "-oOUT", "a.vox"}, {"vox2wav", "--mo", "adpcm", "--bi=16", "--out", "OUT", "a.vox"}, ".wav"},
+        {{"wav2vox", "-e", "ulaw", "-r", "6000", "-o", "OUT", "x.wav"},
+         {"wav2vox", "--encoding=ulaw", "--rate=6000", "--output=OUT", "x.wav"}, ".ul"},
+        {{"wav2vox", "--variant", "rounded", "-j", "1", "-q", "-o", "OUT", "x.wav"},
+         {"wav2vox", "--variant=rounded", "--jobs=1", "--quiet", "--output", "OUT", "x.wav"}, ".vox"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.longForm.join(' ').toStdString());
+        QStringList shortForm = c.shortForm, longForm = c.longForm;
+        shortForm.replaceInStrings("OUT", "short" + QString(c.output));
+        longForm.replaceInStrings("OUT", "long" + QString(c.output));
+        const Result a = grisp(shortForm), b = grisp(longForm);
+        EXPECT_EQ(a.status, 0) << qPrintable(a.err);
+        EXPECT_EQ(b.status, a.status);
+        EXPECT_EQ(b.errBytes, a.errBytes);
+        const QByteArray made = readAll(path("short" + QString(c.output)));
+        EXPECT_FALSE(made.isEmpty());
+        EXPECT_EQ(readAll(path("long" + QString(c.output))), made);
+        QFile::remove(path("short" + QString(c.output)));
+        QFile::remove(path("long" + QString(c.output)));
+    }
+}
+
+// -q leaves out the notes of files converted (a rate changed that was not asked for, data ending
+// early) but not the failures; -v says each file converted, in input order, after its note.
+TEST_F(CollectionTest, QuietAndVerboseSayLessAndMore)
+{
+    writeAll(path("fast.wav"), wav(format(1, 1, 8, {}, 11025), samplesOf(3, 11025)));
+    QByteArray early = wav(format(1, 1, 8), samplesOf(4, 3000));
+    early.chop(100);
+    writeAll(path("early.wav"), early);
+    const QStringList files{"fast.wav", "early.wav", "missing.wav", "x.wav"};
+    ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
+    const Result plain = grisp(QStringList{"wav2vox", "-o", "out"} + files);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.errBytes, "grisp: fast.wav: resampled from 11025 to 8000 per second\n"
+                              "grisp: early.wav: data ends 100 bytes early\n"
+                              "grisp: missing.wav: Could not open (No such file or directory)\n");
+    for (const char* quiet : {"-q", "--quiet", "--qu"}) {
+        const Result result = grisp(QStringList{"wav2vox", quiet, "-o", "out"} + files);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errBytes, "grisp: missing.wav: Could not open (No such file or directory)\n") << quiet;
+    }
+    const Result verbose = grisp(QStringList{"wav2vox", "-v", "-j", "4", "-o", "out"} + files);
+    EXPECT_EQ(verbose.status, 1);
+    EXPECT_EQ(verbose.errBytes, "grisp: fast.wav: resampled from 11025 to 8000 per second\n"
+                                "grisp: fast.wav -> out/fast.vox\n"
+                                "grisp: early.wav: data ends 100 bytes early\n"
+                                "grisp: early.wav -> out/early.vox\n"
+                                "grisp: missing.wav: Could not open (No such file or directory)\n"
+                                "grisp: x.wav -> out/x.vox\n");
+    const Result both = grisp({"vox2wav", "-qv", "--output=-", "a.vox"});
+    EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.errBytes, "grisp: a.vox -> -\n");
+    EXPECT_EQ(both.outBytes.substr(44), readAll(path("a.vox")).toStdString());
+}
+
 // What -b, -r and --variant do in the conversions, seen from the command line.
 TEST_F(CollectionTest, OptionsReachTheConversions)
 {
@@ -982,6 +1067,49 @@ TEST_F(CommandLineTest, GlobsAndPipesBetweenSoxFfmpegAndGrisp)
     EXPECT_EQ(made.status, 0) << qPrintable(made.err);
     EXPECT_EQ(made.errBytes, "grisp: -: ends with a partial GSM frame (10 bytes), left out\n");
     EXPECT_EQ(field32(readAll(path("cut.wav")), 40), 30u * 320);
+}
+
+} // namespace
+
+namespace {
+
+// A WAV past RIFF's 4 GiB is written as RF64, which sox and ffmpeg read back with its length and
+// grisp codes back as it codes the RIFF file (GRISP_RIFF_LIMIT lowers the limit, so 3 MB stand
+// for 4 GiB): to a file, to a pipe from a file whose size is known (the header is RF64 at once),
+// and from a pipe to a file (the data are moved on for ds64 at the end). From a pipe to a pipe the
+// size is never known, nor from a pipe to a file the shell opened for writing only, which cannot
+// be read back to move the data: the placeholder sizes stay, and nothing is refused.
+TEST_F(CommandLineTest, WavPastTheRiffLimitIsRf64)
+{
+    if (std::system("command -v sox >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "sox and ffprobe are needed";
+    QByteArray adpcm(750000, '\0');
+    for (int k = 0; k < adpcm.size(); ++k) adpcm[k] = static_cast<char>(k * 77 + (k >> 5) * 13);
+    writeAll(path("in.vox"), adpcm);
+    const QString limited = "GRISP_RIFF_LIMIT=1000000 \"$GRISP\" vox2wav -m adpcm -b 16 ";
+    const Result made = shell(limited + "in.vox file.wav && " + limited + "-o - in.vox | cat >piped-out.wav && cat in.vox | " +
+                              limited + "-o piped-in.wav - && cat in.vox | " + limited + "-o - - | cat >stream.wav && cat in.vox | " + limited + "-o - - >written.wav && " +
+                              "\"$GRISP\" vox2wav -m adpcm -b 16 in.vox riff.wav");
+    ASSERT_EQ(made.status, 0) << made.errBytes;
+    const QByteArray file = readAll(path("file.wav")), riff = readAll(path("riff.wav"));
+    EXPECT_EQ(file.left(4), "RF64");
+    EXPECT_EQ(file.mid(80), riff.mid(44));
+    EXPECT_EQ(readAll(path("piped-out.wav")), file);
+    EXPECT_EQ(readAll(path("piped-in.wav")), file);
+    const QByteArray stream = readAll(path("stream.wav"));
+    EXPECT_EQ(stream.left(4), "RIFF");
+    EXPECT_EQ(field32(stream, 40), 0xFFFFFFFFu);
+    EXPECT_EQ(stream.mid(44), riff.mid(44));
+    EXPECT_EQ(readAll(path("written.wav")), stream);
+
+    const Result sox = shell("sox --i -s file.wav && sox --i -D file.wav");
+    EXPECT_EQ(sox.out, QString("%1\n%2\n").arg(2 * adpcm.size()).arg(2.0 * adpcm.size() / 8000, 0, 'f', 6));
+    const Result ffprobe =
+        shell("ffprobe -v error -show_entries stream=duration_ts,sample_rate -of default=nw=1 file.wav");
+    EXPECT_EQ(ffprobe.out, QString("sample_rate=8000\nduration_ts=%1\n").arg(2 * adpcm.size()));
+    const Result back = shell("\"$GRISP\" wav2vox file.wav rf64.vox && \"$GRISP\" wav2vox riff.wav riff.vox");
+    ASSERT_EQ(back.status, 0) << back.errBytes;
+    EXPECT_EQ(readAll(path("rf64.vox")), readAll(path("riff.vox")));
 }
 
 } // namespace
