@@ -99,6 +99,7 @@ def test_wrong_arguments_say_what_is_wanted(vox):
         (lambda: grisp.convert_vox_to_wav(vox, "x.wav", rate=999), "rate wants a whole number from 1000 to 48000"),
         (lambda: grisp.convert_vox_to_wav(vox, "x.wav", bits=12), "bits wants 8 or 16"),
         (lambda: grisp.convert_wav_to_vox(vox, "x.vox", rate=48001), "rate wants a whole number"),
+        (lambda: grisp.convert_wav_to_vox(vox, "x.vox", threads=-1), "threads wants 0"),
         (lambda: grisp.encode(np.zeros((2, 2), dtype=np.int16)), "1-D array"),
         (lambda: grisp.encode([40000]), "-32768 to 32767"),
     ]:
