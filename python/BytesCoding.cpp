@@ -5,6 +5,7 @@
 #include "ScratchFolder.h"
 #include "WavContainer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -32,6 +33,15 @@ Result aboutData(const Result& result, const ScratchFolder& scratch)
         return Result::inOut(result.code(), result.text(), file).withDetail(result.detail());
     }
     return result;
+}
+
+// Where the samples start in the WAV file a conversion wrote: after its 44-byte RIFF header, or
+// the longer RF64 one it writes for data past RIFF's 4 GiB.
+size_t samplesAt(const ScratchFolder& scratch)
+{
+    std::vector<uint8_t> head;
+    scratch.read(WavName, 0, head, 4);
+    return head.size() == 4 && std::equal(head.begin(), head.end(), "RF64") ? wav::Rf64HeaderSize : wav::HeaderSize;
 }
 
 // Runs step with a scratch folder, turning a failure of the folder's own files into a Result
@@ -63,7 +73,7 @@ Result decodeBytes(const uint8_t* data, size_t size, VoxToWavOptions options, st
         const Result result = convertVoxToWav(scratch.write(VoxName, {{data, size}}), scratch.path(WavName), options);
         if (!result) return result;
         std::vector<uint8_t> bytes;
-        scratch.read(WavName, wav::HeaderSize, bytes);
+        scratch.read(WavName, samplesAt(scratch), bytes);
         samples.resize(bytes.size() / 2);
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(samples.data(), bytes.data(), 2 * samples.size());
