@@ -91,6 +91,7 @@ std::string joined(const QStringList& names)
 
 const char* const WholeUsage =
     "usage: grisp classify FILE...\n"
+    "       grisp info [--json] [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [--variant dialogic|rounded|auto] FILE...\n"
     "       grisp vox2wav [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] [-q] [-v] VOX...\n"
     "       grisp wav2vox [-e adpcm|pcm|ulaw|alaw|sln|gsm] [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] [-q] [-v] WAV...\n"
     "       grisp play [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-d N] VOX\n"
@@ -120,6 +121,8 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"frob", "a.vox"}, "unknown command frob"},
         {{"-x"}, "unknown option -x"},
         {{"classify"}, "classify wants at least one file"},
+        {{"info", "--json"}, "info wants at least one file"},
+        {{"info", "--jsn", "a.vox"}, "unknown option --jsn; did you mean --json?"},
         {{"vox2wav"}, "vox2wav wants at least one VOX file"},
         {{"wav2vox", "-j", "2"}, "wav2vox wants at least one WAV file"},
         {{"vox2wav", "-x", "a.vox"}, "unknown option -x"},
@@ -184,7 +187,7 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput)
     const Result version = grisp({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, QStringLiteral("grisp %1\n").arg(GRISP_VERSION_TEXT));
-    for (const char* command : {"classify", "vox2wav", "wav2vox", "play", "record", "devices"}) {
+    for (const char* command : {"classify", "info", "vox2wav", "wav2vox", "play", "record", "devices"}) {
         SCOPED_TRACE(command);
         const Result result = grisp({command, "--help"});
         EXPECT_EQ(result.status, 0);
