@@ -230,6 +230,7 @@ int WavReader::readAt(int64_t at, void* data, int count) const
         if (n == 0) break;
         total += static_cast<int>(n);
     }
+    ByteFile::countRead(static_cast<uint64_t>(total));
     return total;
 }
 

@@ -1037,3 +1037,57 @@ TEST_F(CommandLineTest, WavPastTheRiffLimitIsRf64)
 }
 
 } // namespace
+
+namespace {
+
+// Runs the command after it with its standard error on a new terminal (a pty) and prints what the
+// terminal received on standard output; the command's own output goes to /dev/null.
+const char* const OnTerminal = R"(
+import os, pty, subprocess, sys
+master, slave = pty.openpty()
+child = subprocess.Popen(["/bin/sh", "-c", sys.argv[1]], stderr=slave, stdout=subprocess.DEVNULL)
+os.close(slave)
+seen = b""
+while True:
+    try:
+        data = os.read(master, 4096)
+    except OSError:
+        break
+    if not data:
+        break
+    seen += data
+child.wait()
+sys.stdout.buffer.write(seen)
+sys.exit(child.returncode)
+)";
+
+// A batch that runs past a second (its last input a pipe that waits) shows its progress on a
+// terminal, the share of files done while a size is unknown, rewritten in place and cleared at
+// the end; with -q, or with standard error not a terminal, nothing is shown. The three runs go
+// side by side.
+TEST_F(CommandLineTest, ProgressShowsOnATerminalOnly)
+{
+    if (std::system("command -v python3 >/dev/null") != 0) GTEST_SKIP() << "python3 is needed for a pty";
+    writeAll(path("a.vox"), QByteArray(20000, '\x17'));
+    writeAll(path("b.vox"), QByteArray(20000, '\x71'));
+    writeAll(path("script.py"), OnTerminal);
+    const auto batch = [](const QString& run, const QString& options) {
+        return QString("mkfifo slow%1 && { (sleep 1.7; cat a.vox) >slow%1 & } && "
+                       "\"$GRISP\" vox2wav %2 -m adpcm -o out%1/ a.vox b.vox slow%1").arg(run, options);
+    };
+    const Result runs = shell("python3 script.py '" + batch("1", "") + "' >shown.txt & "
+                              "python3 script.py '" + batch("2", "-q") + "' >quiet.txt & " +
+                              batch("3", "") + " 2>piped.txt & wait");
+    EXPECT_EQ(runs.status, 0) << runs.errBytes;
+    const std::string shown = readAll(path("shown.txt")).toStdString();
+    EXPECT_NE(shown.find("\rgrisp: 2/3 files, 66%"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" read, "), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "cleared at the end";
+    EXPECT_EQ(readAll(path("quiet.txt")), "");
+    EXPECT_EQ(readAll(path("piped.txt")), "");
+    for (const char* run : {"1", "2", "3"})
+        EXPECT_EQ(readAll(path(QString("out%1/slow%1.wav").arg(run))).mid(44),
+                  readAll(path("out1/a.wav")).mid(44));
+}
+
+} // namespace
