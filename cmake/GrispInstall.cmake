@@ -90,6 +90,9 @@ function(grisp_install_data_files)
   endforeach()
   add_custom_target(man_pages ALL DEPENDS ${pages})
   install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+  # bash-completion loads a command's completion from this folder, under the command's name.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/grisp.bash RENAME grisp
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT runtime)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/grisp.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages COMPONENT runtime)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright

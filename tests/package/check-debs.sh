@@ -40,7 +40,7 @@ lacks() { [ ! -e "$work/$1/usr/$2" ] || fail "$1 holds usr/$2"; }
 programs=(bin/grisp libexec/grisp/grisp-sound bin/grisp-demo)
 for file in "${programs[@]}" share/applications/grisp-demo.desktop share/icons/hicolor/scalable/apps/grisp-demo.svg \
             share/man/man1/grisp.1.gz share/man/man1/grisp-demo.1.gz share/mime/packages/grisp.xml \
-            share/doc/grisp/copyright; do
+            share/doc/grisp/copyright share/bash-completion/completions/grisp; do
   has runtime "$file"
 done
 lacks runtime include
@@ -69,7 +69,7 @@ for page in grisp grisp-demo; do
   MANWIDTH=80 man -l "$file" 2>/dev/null | grep -c "^NAME" >/dev/null || fail "man -l $page.1.gz shows no NAME section"
 done
 grisp_page=$(MANWIDTH=200 man -l "$work/runtime/usr/share/man/man1/grisp.1.gz" 2>/dev/null)
-for word in classify vox2wav wav2vox play record devices -m -r -b --variant -j -o -d -t --raw --help --version "EXIT STATUS"; do
+for word in classify info vox2wav wav2vox play record devices -m -r -b -e --variant -j -o -d -t -q -v --raw --json --help --version "EXIT STATUS"; do
   grep -qw -e "$word" <<<"$grisp_page" || fail "the grisp man page does not mention $word"
 done
 
