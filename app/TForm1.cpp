@@ -54,6 +54,20 @@ qint64 samplesIn(const QString& name, playmodes kind)
     return qint64(grisp::samplesIn(uint64_t(QFileInfo(name).size()), grisp::VoxKind(kind)));
 }
 
+// The bottom line's words for a guess (the RIFF line aside).
+QString guessLine(playmodes kind)
+{
+    switch (kind) {
+    case VT_PCM: return QStringLiteral("Euristic guess: PCM encoded file");
+    case VT_ULAW: return QStringLiteral("Euristic guess: mu-law encoded file");
+    case VT_ALAW: return QStringLiteral("Euristic guess: A-law encoded file");
+    case VT_SLN: return QStringLiteral("Euristic guess: 16-bit linear file");
+    case VT_GSM: return QStringLiteral("Euristic guess: GSM encoded file");
+    case VT_UNKNOWN: return QStringLiteral("Euristic guess: not a voice file");
+    default: return QStringLiteral("Euristic guess: ADPCM encoded file");
+    }
+}
+
 } // namespace
 
 template <class Sender, class Signal>
@@ -303,14 +317,17 @@ void TForm1::beep()
     BeepOut->Write(tone.data(), count);
 }
 
-bool TForm1::playedKind(playmodes& kind) const
+bool TForm1::playedKind(playmodes& kind, AdpcmVariant& variant) const
 {
+    variant = AdpcmVariant::Dialogic;
     if (Grisper1->VoxType() != VT_EURISTIC) {
         kind = Grisper1->VoxType();
         return true;
     }
-    if (selectedIsRiff_) return false; // a WAV file is not played while guessing
+    // A WAV file, or bytes of no known kind, is not played while guessing.
+    if (selectedIsRiff_ || selectedGuess_ == VT_UNKNOWN) return false;
     kind = selectedGuess_;
+    variant = selectedVariant_;
     return true;
 }
 
@@ -318,11 +335,12 @@ void TForm1::showWaveform()
 {
     if (Grisper1->Recording()) return; // the view shows the recording until it ends
     playmodes kind = VT_ADPCM;
-    if (selectedName_.isEmpty() || !playedKind(kind)) {
+    AdpcmVariant variant = AdpcmVariant::Dialogic;
+    if (selectedName_.isEmpty() || !playedKind(kind, variant)) {
         waveform_->clearFile();
         return;
     }
-    waveform_->showFile(selectedName_, kind, ui->ComboBox2->currentText().toInt());
+    waveform_->showFile(selectedName_, kind, ui->ComboBox2->currentText().toInt(), variant);
 }
 
 void TForm1::playFromSample(qint64 sample)
@@ -408,12 +426,12 @@ void TForm1::FileListBox1Click()
 {
     const QString name = ui->FileListBox1->FileName();
     playmodes kind = VT_ADPCM;
-    const bool vox = Grisper1->Classify(name, kind);
-    if (!vox) ui->Label3->setText(QStringLiteral("Euristic guess: RIFF file"));
-    else if (kind == VT_PCM) ui->Label3->setText(QStringLiteral("Euristic guess: PCM encoded file"));
-    else ui->Label3->setText(QStringLiteral("Euristic guess: ADPCM encoded file"));
+    AdpcmVariant variant = AdpcmVariant::Dialogic;
+    const bool vox = Grisper1->Classify(name, kind, variant);
+    ui->Label3->setText(vox ? guessLine(kind) : QStringLiteral("Euristic guess: RIFF file"));
     selectedName_ = name;
     selectedGuess_ = kind;
+    selectedVariant_ = variant;
     selectedIsRiff_ = !vox;
     playbackEnded(); // whatever played is cut off, even if this file does not play
     showWaveform();  // computed in the background while the file is queued

@@ -13,6 +13,7 @@
 // follows its folder as other programs change it.
 #pragma once
 
+#include "Adpcm.h"
 #include "AnchoredLayout.h"
 #include "RememberedPlaces.h"
 #include "playmodes.h"
@@ -96,9 +97,10 @@ private:
     void playFromSample(qint64 sample);
     // The list was read again: with nothing selected the guess and the waveform are cleared.
     void listRead();
-    // The kind the selected file plays as: the Playmode, or the guess; false for a file that
-    // does not play (a RIFF file when guessing).
-    bool playedKind(playmodes& kind) const;
+    // The kind the selected file plays as: the Playmode, or the guess (with the reconstruction
+    // an ADPCM guess plays with); false for a file that does not play when guessing (a RIFF file,
+    // bytes of no known kind).
+    bool playedKind(playmodes& kind, AdpcmVariant& variant) const;
 
     std::unique_ptr<Ui::Form1> ui; // the visible controls, made from Form1.ui
     TEnhWaveOut* EnhWaveOut1;
@@ -116,5 +118,6 @@ private:
     QString recordingName_;
     QString selectedName_;       // the file of the last selection, shown in the waveform
     playmodes selectedGuess_ = VT_ADPCM;
+    AdpcmVariant selectedVariant_ = AdpcmVariant::Dialogic; // of an ADPCM guess
     bool selectedIsRiff_ = false;
 };

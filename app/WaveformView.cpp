@@ -86,6 +86,7 @@ public:
         quint64 generation;
         std::string path;
         playmodes kind;
+        AdpcmVariant variant;
         int width;
     };
 
@@ -138,7 +139,7 @@ private:
     {
         Outcome outcome;
         outcome.generation = job.generation;
-        if (job.path == cachedPath_ && job.kind == cachedKind_ && unchanged(job.path)) {
+        if (job.path == cachedPath_ && job.kind == cachedKind_ && job.variant == cachedVariant_ && unchanged(job.path)) {
             outcome.samples = qint64(samples_.size());
             outcome.columns = columnsOf(samples_, outcome.samples, job.width);
             return outcome;
@@ -174,6 +175,7 @@ private:
         }
         cachedPath_ = job.path;
         cachedKind_ = job.kind;
+        cachedVariant_ = job.variant;
         if (stale(job.generation)) return std::nullopt;
         outcome.samples = qint64(samples_.size());
         outcome.columns = columnsOf(samples_, outcome.samples, job.width);
@@ -209,7 +211,7 @@ private:
                 if (stale(job.generation)) return false;
                 n = input.read(block, BlockSize);
                 if (job.kind == VT_ADPCM) {
-                    DecodeBlock(block, decoded, state, n);
+                    DecodeBlock(block, decoded, state, n, job.variant);
                     take(decoded, 2 * n);
                 } else if (wide) {
                     const size_t count = telephony->decode(block, size_t(n), samples.data());
@@ -263,6 +265,7 @@ private:
     // Touched by the worker thread only.
     std::string cachedPath_;
     playmodes cachedKind_ = VT_ADPCM;
+    AdpcmVariant cachedVariant_ = AdpcmVariant::Dialogic;
     qint64 cachedSize_ = -1;
     qint64 cachedTime_ = -1;
     std::vector<uint8_t> samples_;
@@ -296,13 +299,14 @@ QRect WaveformView::plotRect() const
     return rect().adjusted(Margin, 4, -Margin, -4);
 }
 
-void WaveformView::showFile(const QString& name, playmodes kind, int rate)
+void WaveformView::showFile(const QString& name, playmodes kind, int rate, AdpcmVariant variant)
 {
     if (!active_) return;
     showingRecording_ = false;
-    const bool same = name == file_ && kind == kind_;
+    const bool same = name == file_ && kind == kind_ && variant == variant_;
     file_ = name;
     kind_ = kind == VT_EURISTIC ? VT_ADPCM : kind;
+    variant_ = variant;
     rate_ = rate;
     if (!same) playHead_ = -1;
     request();
@@ -326,7 +330,7 @@ void WaveformView::request()
     columns_.clear();
     update();
     if (file_.isEmpty()) return;
-    worker_->submit({++generation_, fileNameBytes(file_), kind_, plotRect().width()});
+    worker_->submit({++generation_, fileNameBytes(file_), kind_, variant_, plotRect().width()});
 }
 
 void WaveformView::accept(const Outcome& outcome)

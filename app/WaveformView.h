@@ -10,6 +10,7 @@
 // makes the worker drop an older one.
 #pragma once
 
+#include "Adpcm.h"
 #include "playmodes.h"
 
 #include <QString>
@@ -48,8 +49,8 @@ public:
     bool active() const { return active_; }
 
     // Draws name as it plays when taken as kind (any play mode but VT_EURISTIC), at rate samples
-    // per second; the columns follow in the background.
-    void showFile(const QString& name, playmodes kind, int rate);
+    // per second, ADPCM under variant's reconstruction; the columns follow in the background.
+    void showFile(const QString& name, playmodes kind, int rate, AdpcmVariant variant = AdpcmVariant::Dialogic);
     // Draws nothing (no file, or a file that does not play).
     void clearFile();
     QString file() const { return file_; }
@@ -107,6 +108,7 @@ private:
     bool active_ = true;
     QString file_;
     playmodes kind_ = VT_ADPCM;
+    AdpcmVariant variant_ = AdpcmVariant::Dialogic;
     int rate_ = 8000;
     quint64 generation_ = 0; // of the last request; older outcomes are dropped
     bool computed_ = false;

@@ -13,6 +13,26 @@ std::string ClassifyCommand::details() const
     return "Prints FILE: ADPCM, PCM or RIFF for each file.\n";
 }
 
+namespace {
+
+// The word classify prints for a guess.
+const char* guessWord(grisp::VoxGuess guess)
+{
+    switch (guess) {
+    case grisp::VoxGuess::Adpcm: return "ADPCM";
+    case grisp::VoxGuess::Pcm: return "PCM";
+    case grisp::VoxGuess::Riff: return "RIFF";
+    case grisp::VoxGuess::Ulaw: return "ULAW";
+    case grisp::VoxGuess::Alaw: return "ALAW";
+    case grisp::VoxGuess::Sln: return "SLN";
+    case grisp::VoxGuess::Gsm: return "GSM";
+    case grisp::VoxGuess::Unknown: break;
+    }
+    return "UNKNOWN";
+}
+
+} // namespace
+
 int ClassifyCommand::run(const Arguments& arguments)
 {
     const Arguments files = parseOptions(arguments, {}, [](const std::string&, const std::string&) {});
@@ -26,8 +46,7 @@ int ClassifyCommand::run(const Arguments& arguments)
             status = ConsoleMessages::status(result);
             continue;
         }
-        const char* text = guess == grisp::VoxGuess::Riff ? "RIFF" : (guess == grisp::VoxGuess::Pcm ? "PCM" : "ADPCM");
-        std::printf("%s: %s\n", file.c_str(), text);
+        std::printf("%s: %s\n", file.c_str(), guessWord(guess));
     }
     return status;
 }

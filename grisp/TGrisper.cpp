@@ -28,18 +28,29 @@ void TGrisper::setVoxType(playmodes value)
     if (voxType_ != value) voxType_ = value;
 }
 
-void TGrisper::reportDeviceLost()
+void TGrisper::reportDeviceLost(const QObject* device)
 {
-    ShowMessage(QStringLiteral("Sound device lost"));
+    const QObject* out = waveOut_ && waveOut_->Active() ? waveOut_.data() : nullptr;
+    const QObject* in = waveIn_ && waveIn_->Active() ? waveIn_.data() : nullptr;
+    if (losses_.lost(device, {out, in})) ShowMessage(QStringLiteral("Sound device lost"));
     emit deviceLost();
 }
 
 bool TGrisper::Classify(const QString& name, playmodes& kind)
 {
+    AdpcmVariant variant = AdpcmVariant::Dialogic;
+    return Classify(name, kind, variant);
+}
+
+bool TGrisper::Classify(const QString& name, playmodes& kind, AdpcmVariant& variant)
+{
     VoxGuess guess = VoxGuess::Riff;
-    if (!deliver(classifyVox(fileNameBytes(name), guess))) return false;
+    AdpcmVariant chosen = AdpcmVariant::Dialogic;
+    if (!deliver(classifyVox(fileNameBytes(name), guess, &chosen))) return false;
     if (guess == VoxGuess::Riff) return false;
-    kind = guess == VoxGuess::Pcm ? VT_PCM : VT_ADPCM;
+    const VoxKind guessed = kindGuessed(guess);
+    kind = guessed == VoxKind::Guess ? VT_UNKNOWN : static_cast<playmodes>(guessed);
+    variant = chosen;
     return true;
 }
 
@@ -48,6 +59,8 @@ void TGrisper::VoxToWav(const QString& vox, const QString& wav, int32_t rate)
     VoxToWavOptions options;
     options.rate = rate;
     options.kind = static_cast<VoxKind>(voxType_);
+    // Guessing, ADPCM is converted with the reconstruction it plays with.
+    if (voxType_ == VT_EURISTIC) options.variant = VariantChoice::Auto;
     deliver(convertVoxToWav(fileNameBytes(vox), fileNameBytes(wav), options));
 }
 
@@ -81,7 +94,9 @@ void TGrisper::listenTo(TEnhWaveOut& waveOut)
         if (self && self->waveOut_ == sender) self->playback_.blockDone(*self->waveOut_);
     };
     waveOut.OnClose = [self](QObject* sender) {
-        if (self && self->waveOut_ == sender && self->waveOut_->Lost()) self->playback_.deviceLost();
+        if (!self || self->waveOut_ != sender) return;
+        if (self->waveOut_->Lost()) self->playback_.deviceLost();
+        else self->losses_.closed(sender);
     };
 }
 
@@ -90,7 +105,9 @@ void TGrisper::listenTo(TEnhWaveIn& waveIn)
     waveIn.OnData = dataHandler();
     const QPointer<TGrisper> self(this);
     waveIn.OnClose = [self](QObject* sender) {
-        if (self) self->recording_.deviceClosed(sender);
+        if (!self) return;
+        if (!static_cast<TEnhWaveIn*>(sender)->Lost()) self->losses_.closed(sender);
+        self->recording_.deviceClosed(sender);
     };
 }
 

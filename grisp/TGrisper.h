@@ -2,8 +2,10 @@
 // and WAV (and, with its wave components linked, plays and records VOX files).
 #pragma once
 
+#include "Adpcm.h"
 #include "Dialogs.h"
 #include "EnhWave.h"
+#include "LossReports.h"
 #include "VoxPlayback.h"
 #include "VoxRecording.h"
 #include "Result.h"
@@ -27,8 +29,12 @@ public:
     // A value outside VT_ADPCM ... VT_GSM keeps the one set before.
     void setVoxType(playmodes value);
 
-    // False for a RIFF file (kind unchanged); otherwise true with kind VT_ADPCM or VT_PCM.
+    // False for a RIFF file (kind unchanged); otherwise true with the kind guessed: a coding
+    // (VT_ADPCM, VT_PCM, VT_ULAW ... VT_GSM) or VT_UNKNOWN.
     bool Classify(const QString& name, playmodes& kind);
+    // The same, and for ADPCM the reconstruction its codes were made for, which Euristic mode
+    // plays and converts with.
+    bool Classify(const QString& name, playmodes& kind, AdpcmVariant& variant);
     // An 8-bit WAV from ADPCM and PCM, a 16-bit one from the other codings.
     void VoxToWav(const QString& vox, const QString& wav, int32_t rate);
     // A WAV at a rate other than 6000 or 8000 is resampled to otherRatesTo.
@@ -99,14 +105,16 @@ private:
     void listenTo(TEnhWaveIn& waveIn);
     TEWDataEvent dataHandler();
     grisp::Result beginRecording(const QString& name, bool raw, qint64 sampleLimit);
-    void reportDeviceLost();
+    // Shows "Sound device lost" once per outage (LossReports) and emits deviceLost.
+    void reportDeviceLost(const QObject* device);
 
     playmodes voxType_ = VT_EURISTIC;
+    grisp::LossReports losses_;
     QPointer<TEnhWaveOut> waveOut_;
     QPointer<TEnhWaveIn> waveIn_;
     grisp::VoxPlayback playback_{{[this](qint64 played) { emit playbackProgress(played); },
-                                  [this] { emit playbackFinished(); }, [this] { reportDeviceLost(); }}};
+                                  [this] { emit playbackFinished(); }, [this] { reportDeviceLost(waveOut_); }}};
     grisp::VoxRecording recording_{{[this](qint64 recorded) { emit recordingProgress(recorded); },
-                                    [this] { emit recordingFinished(); }, [this] { reportDeviceLost(); },
+                                    [this] { emit recordingFinished(); }, [this] { reportDeviceLost(waveIn_); },
                                     [] { ShowMessage(QStringLiteral("Nothing was recorded")); }}};
 };

@@ -4,8 +4,10 @@
 #include "NoDevice.h"
 #include "ByteFile.h"
 #include "ClassifyVox.h"
+#include "ConversionTexts.h"
 #include "Conversions.h"
 #include "EnhWave.h"
+#include "FileError.h"
 #include "FileNames.h"
 #include "InputBuffer.h"
 #include "ParallelDecoder.h"
@@ -65,18 +67,29 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
     const bool standardInput = path == StandardStream;
     struct stat info {};
     if (!standardInput && (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))) {
+        // Said as a file that is not there, with the system's reason beside it.
+        const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
         const EInOutError missing = ByteFile::errorFor(ENOENT, path);
-        return Result::inOut(missing.ErrorCode(), missing.what(), path);
+        return openFailure(EInOutError(missing.ErrorCode(), missing.what(), reason), path);
     }
     // The guess and the playback read one open file: what the guess read is played, never read
     // again, so a pipe plays like the file.
-    ByteFile file = standardInput ? ByteFile::standardInput() : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+    ByteFile file;
+    try {
+        file = standardInput ? ByteFile::standardInput() : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+    } catch (const EInOutError& error) {
+        return openFailure(error, path);
+    }
     std::vector<uint8_t> start;
     playmodes kind = voxType;
+    // Guessing, ADPCM plays with the reconstruction its codes were made for (a file from sox or
+    // libsndfile does not drift); ADPCM mode is Dialogic's, as the component's callers expect.
+    AdpcmVariant variant = AdpcmVariant::Dialogic;
     if (kind == VT_EURISTIC) {
-        const VoxGuess guess = guessVox(file, start);
+        const VoxGuess guess = guessVox(file, start, &variant);
         if (guess == VoxGuess::Riff) return Result::input("Input file is not a dialogic kind VOX", path);
-        kind = guess == VoxGuess::Pcm ? VT_PCM : VT_ADPCM;
+        if (guess == VoxGuess::Unknown) return Result::input(conversion::NoKnownKind, path);
+        kind = static_cast<playmodes>(kindGuessed(guess));
     }
     InputBuffer input(file, std::move(start));
     // ADPCM and PCM sound as 8-bit samples, the other codings as 16-bit ones; a device open at the
@@ -99,7 +112,12 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
     constexpr int chunkBytes = 1024 * blockSize;
     const bool adpcm = kind == VT_ADPCM;
     const int factor = adpcm ? 2 : 1; // samples per byte
-    if (adpcm && !decoder_) decoder_ = std::make_unique<ParallelDecoder>(ParallelDecodePlan::forThisMachine());
+    std::unique_ptr<ParallelDecoder>& decoder = decoders_[variant == AdpcmVariant::Rounded];
+    if (adpcm && !decoder) {
+        ParallelDecodePlan plan = ParallelDecodePlan::forThisMachine();
+        plan.variant = variant;
+        decoder = std::make_unique<ParallelDecoder>(plan);
+    }
     std::vector<uint8_t> codes[2], decoded[2];
     AdpcmState state;
     bool decoding = false;
@@ -111,14 +129,14 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
         {
             if (decoding) decoder->finish();
         }
-    } wait{decoder_.get(), decoding};
+    } wait{decoder.get(), decoding};
     auto readChunk = [&](int slot) {
         codes[slot].resize(chunkBytes);
         const int n = input.read(codes[slot].data(), chunkBytes);
         codes[slot].resize(size_t(n));
         if (adpcm) {
             decoded[slot].resize(2 * size_t(n));
-            decoder_->start(codes[slot].data(), decoded[slot].data(), state, n);
+            decoder->start(codes[slot].data(), decoded[slot].data(), state, n);
             decoding = true;
         }
         return n;
@@ -128,7 +146,7 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
     int n = readChunk(slot);
     for (;;) {
         if (adpcm) {
-            state = decoder_->finish();
+            state = decoder->finish();
             decoding = false;
         }
         const bool lastChunk = n != chunkBytes;

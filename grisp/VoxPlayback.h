@@ -65,7 +65,9 @@ private:
     void write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length, int32_t samples = -1);
 
     Listener listener_;
-    std::unique_ptr<ParallelDecoder> decoder_; // made for the first ADPCM file, kept with its threads
+    // Per reconstruction (Dialogic's, the rounded one): made for the first ADPCM file decoded so,
+    // kept with its threads.
+    std::unique_ptr<ParallelDecoder> decoders_[2];
     std::deque<int32_t> pending_; // samples of this playback's blocks the device still holds
     int abandoned_ = 0;           // done reports still due for blocks of a playback cut off
     qint64 played_ = 0;

@@ -2,191 +2,207 @@
 
 #include "Conversions.h"
 #include "FileError.h"
+#include "GsmSignature.h"
+#include "QuietWindow.h"
+#include "ReadingCost.h"
+#include "TextShare.h"
 #include "VoxExcerpt.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace grisp {
 
 namespace {
 
-constexpr size_t Window = MeasureWindow;
-constexpr size_t Step = 64;
-constexpr size_t Span = 256 * 1024; // the statistic's windows start before this offset
+// Fewer bytes than this say too little of any kind: ADPCM, as the conversions take them.
+constexpr size_t LeastJudged = 64;
+// The windows the readings are costed in, and what a window costs at most: a byte of no kind.
+constexpr size_t CostWindow = 512;
+constexpr double NoKindBits = 8;
+// A file whose cheapest reading costs more than this a byte is of no known kind: real sound of
+// every kind costs at most about 7.3 (white noise), random and compressed bytes 8.
+constexpr double UnknownBits = 7.65;
+// Text: nearly all text bytes, and no reading that codes them as sound does (text read as PCM
+// costs about 7.1 bits a byte, PCM sound 1-5 however far its level is from silence).
+constexpr double TextShareOfText = 0.98;
+constexpr double TextBits = 6;
+// What a window of one coding's digital silence costs the other readings.
+constexpr double SilenceBits = 8;
 
-// The bytes of digital silence for the neighbour statistic: ADPCM's smallest steps, PCM's 0x80.
-bool isFlat(uint8_t byte)
-{
-    return (byte & 0x77) == 0;
-}
-
-// The bytes a quiet stretch is made of: PCM idles at 0x7F-0x81 (0x80 and the dither around it),
-// ADPCM at 0x08 and 0x88 (its smallest steps up and down in turn). 0x80 is also ADPCM's smallest
-// steps down and up, and 0x00 its smallest steps up; both are idle, but say nothing of the kind.
-constexpr bool isPcmIdle(uint8_t byte)
-{
-    return byte == 0x7F || byte == 0x81;
-}
-constexpr bool isAdpcmIdle(uint8_t byte)
-{
-    return byte == 0x08 || byte == 0x88;
-}
-constexpr bool isIdle(uint8_t byte)
-{
-    return isPcmIdle(byte) || isAdpcmIdle(byte) || byte == 0x00 || byte == 0x80;
-}
-
-// Per byte: 1 if idle, 1 << 16 if ADPCM's idle, 1 << 32 if PCM's idle; the 16-bit fields hold the
-// counts of a whole window.
-constexpr auto IdleTable = [] {
-    std::array<uint64_t, 256> table{};
-    for (int b = 0; b < 256; ++b) {
-        const auto byte = static_cast<uint8_t>(b);
-        table[b] = (isIdle(byte) ? 1u : 0u) | (isAdpcmIdle(byte) ? uint64_t{1} << 16 : 0u)
-            | (isPcmIdle(byte) ? uint64_t{1} << 32 : 0u);
-    }
-    return table;
-}();
-
-int flatIn(const uint8_t* bytes, size_t count)
-{
-    int n = 0;
-    for (size_t i = 0; i < count; ++i) n += isFlat(bytes[i]);
-    return n;
-}
-
-// Neighbouring PCM samples differ little; ADPCM codes jump about.
-int32_t neighbourSum(const uint8_t* window)
-{
-    int32_t sum = 0;
-    for (size_t i = 0; i + 1 < Window; ++i) {
-        const int d = window[i] - window[i + 1];
-        sum += d < 0 ? -d : d;
-    }
-    return sum;
-}
-
-// The neighbour statistic on the first window, at a multiple of 64 within the first 256 KiB,
-// that is less than half flat bytes, else on the first window: PCM for a sum up to 40000.
-VoxGuess statisticGuess(const std::vector<uint8_t>& bytes)
-{
-    const uint8_t* data = bytes.data();
-    const size_t limit = std::min(bytes.size(), Span + Window - Step);
-    int flat = flatIn(data, Window);
-    size_t at = 0;
-    for (;; at += Step) {
-        if (flat < static_cast<int>(Window / 2)) break;
-        if (at + Step >= Span || at + Step + Window > limit) {
-            at = 0;
-            break;
-        }
-        flat += flatIn(data + at + Window, Step) - flatIn(data + at, Step);
-    }
-    return neighbourSum(data + at) <= 40000 ? VoxGuess::Pcm : VoxGuess::Adpcm;
-}
-
-// What the excerpt's windows hold: which of them sound (less than half idle bytes), and the idle
-// bytes of each kind over all of them.
-struct Windows {
-    std::vector<CodeStretch> stretches;
-    std::vector<std::vector<bool>> sounding; // per stretch, per window
-    int64_t soundingCount = 0;
-    int64_t adpcmIdle = 0;
-    int64_t pcmIdle = 0;
+// The ADPCM samples at the predictor's limits in the windows that sound, under both
+// reconstructions, and those windows' samples.
+struct Clamps {
+    int64_t dialogic = 0;
+    int64_t rounded = 0;
+    int64_t samples = 0;
 };
 
-Windows windowsOf(const VoxExcerpt& excerpt)
+Clamps clampsIn(const std::vector<CodeStretch>& stretches)
 {
-    Windows w;
-    w.stretches = excerpt.codeStretches();
-    for (const CodeStretch& stretch : w.stretches) {
-        const size_t count = stretch.size < stretch.lead + Window ? 0 : (stretch.size - stretch.lead) / Window;
-        std::vector<bool> sounding(count);
-        for (size_t k = 0; k < count; ++k) {
-            const uint8_t* window = stretch.data + stretch.lead + k * Window;
-            uint64_t counts = 0;
-            for (size_t i = 0; i < Window; ++i) counts += IdleTable[window[i]];
-            const int idle = static_cast<int>(counts & 0xFFFF);
-            w.adpcmIdle += static_cast<int64_t>((counts >> 16) & 0xFFFF);
-            w.pcmIdle += static_cast<int64_t>(counts >> 32);
-            sounding[k] = idle < static_cast<int>(Window / 2);
-            w.soundingCount += sounding[k];
+    Clamps c;
+    std::vector<WindowLevels> levels;
+    for (const CodeStretch& s : stretches) {
+        if (s.size < s.lead + MeasureWindow) continue;
+        const size_t count = (s.size - s.lead) / MeasureWindow;
+        levels.resize(count);
+        for (const AdpcmVariant variant : {AdpcmVariant::Dialogic, AdpcmVariant::Rounded}) {
+            MeasureWindows(s.data, s.lead + count * MeasureWindow, s.lead, variant, MeasureWindow, levels.data());
+            for (size_t k = 0; k < count; ++k) {
+                if (isQuietWindow(s.data + s.lead + k * MeasureWindow, MeasureWindow)) continue;
+                (variant == AdpcmVariant::Dialogic ? c.dialogic : c.rounded) += levels[k].clamps;
+                if (variant == AdpcmVariant::Dialogic) c.samples += 2 * static_cast<int64_t>(MeasureWindow);
+            }
         }
-        w.sounding.push_back(std::move(sounding));
     }
-    return w;
+    return c;
 }
 
-// The samples of the sounding windows at the predictor's limits, decoded under variant.
-int64_t clampsIn(const Windows& w, AdpcmVariant variant)
+// Digital silence, a window of one coding's silence bytes alone, is that coding's: every reading
+// predicts it alike. PCM's is 0x80, mu-law's 0xFF and 0x7F, A-law's 0xD5 and 0x55, 16-bit
+// linear's 0x00, ADPCM's its smallest steps 0x08 and 0x88.
+std::optional<Reading> silenceOf(const uint8_t* bytes, size_t size)
 {
-    int64_t clamps = 0;
-    std::vector<WindowLevels> levels;
-    for (size_t s = 0; s < w.stretches.size(); ++s) {
-        const std::vector<bool>& sounding = w.sounding[s];
-        // Decoding stops after the last sounding window.
-        size_t count = sounding.size();
-        while (count > 0 && !sounding[count - 1]) --count;
-        if (count == 0) continue;
-        const CodeStretch& stretch = w.stretches[s];
-        levels.resize(count);
-        MeasureWindows(stretch.data, stretch.lead + count * Window, stretch.lead, variant, Window, levels.data());
-        for (size_t k = 0; k < count; ++k)
-            if (sounding[k]) clamps += levels[k].clamps;
+    struct Silence {
+        Reading reading;
+        uint8_t first, second;
+    };
+    constexpr Silence silences[] = {
+        {Reading::Pcm, 0x80, 0x80},  {Reading::Ulaw, 0xFF, 0x7F},          {Reading::Alaw, 0xD5, 0x55},
+        {Reading::Sln, 0x00, 0x00}, {Reading::AdpcmDialogic, 0x08, 0x88},
+    };
+    for (const Silence& s : silences)
+        if (std::all_of(bytes, bytes + size, [&](uint8_t b) { return b == s.first || b == s.second; })) return s.reading;
+    return std::nullopt;
+}
+
+// Whether the bytes hold one 16-bit level: all but one in 32 equal to the one two before.
+bool steadyLevel(const uint8_t* bytes, size_t size)
+{
+    size_t differ = 0;
+    for (size_t k = 2; k < size; ++k) differ += bytes[k] != bytes[k - 2];
+    return differ * 32 <= size;
+}
+
+// The bits the stretches cost under one reading, and the bytes costed.
+double bitsUnder(Reading reading, const std::vector<CodeStretch>& stretches, size_t& bytes)
+{
+    const auto same = [](Reading a, Reading b) {
+        const auto adpcm = [](Reading r) { return r == Reading::AdpcmDialogic || r == Reading::AdpcmRounded; };
+        return a == b || (adpcm(a) && adpcm(b));
+    };
+    double bits = 0;
+    bytes = 0;
+    for (const CodeStretch& s : stretches) {
+        ReadingCost cost(reading);
+        cost.lead(s.data, std::min(s.lead, s.size));
+        for (size_t at = s.lead; at < s.size; at += CostWindow) {
+            const uint8_t* window = s.data + at;
+            const size_t n = std::min(CostWindow, s.size - at);
+            const auto total = static_cast<double>(n);
+            double b = std::min(cost.window(window, n), NoKindBits * total);
+            if (const std::optional<Reading> silence = silenceOf(window, n))
+                b = same(*silence, reading) ? 0 : SilenceBits;
+            // A tone that repeats byte for byte is not 16-bit sound: its low byte would carry the
+            // source's noise. A steady 16-bit level repeats too, and is.
+            else if (reading == Reading::Sln && repeatPeriod(window, n) > 0 && !steadyLevel(window, n))
+                b = NoKindBits * total;
+            bits += b;
+            bytes += n;
+        }
     }
-    return clamps;
+    return bits;
+}
+
+// The reading the bytes cost least under; of readings that cost alike, the first in this order.
+VoxGuess cheapestReading(const std::vector<CodeStretch>& stretches, double& bitsPerByte)
+{
+    struct Candidate {
+        VoxGuess guess;
+        std::array<Reading, 2> readings;
+        int count;
+    };
+    const Candidate candidates[] = {
+        {VoxGuess::Pcm, {Reading::Pcm}, 1},
+        {VoxGuess::Adpcm, {Reading::AdpcmDialogic, Reading::AdpcmRounded}, 2},
+        {VoxGuess::Ulaw, {Reading::Ulaw}, 1},
+        {VoxGuess::Alaw, {Reading::Alaw}, 1},
+        {VoxGuess::Sln, {Reading::Sln}, 1},
+    };
+    double bits[std::size(candidates)] = {};
+    size_t bytes = 0;
+    double least = 0;
+    for (size_t c = 0; c < std::size(candidates); ++c) {
+        for (int k = 0; k < candidates[c].count; ++k) {
+            const double b = bitsUnder(candidates[c].readings[k], stretches, bytes);
+            bits[c] = k == 0 ? b : std::min(bits[c], b);
+        }
+        least = c == 0 ? bits[c] : std::min(least, bits[c]);
+    }
+    // Of readings that cost alike, the first.
+    size_t chosen = 0;
+    while (bits[chosen] > least) ++chosen;
+    const VoxGuess best = candidates[chosen].guess;
+    const double bestBits = bits[chosen];
+    bitsPerByte = bytes ? bestBits / static_cast<double>(bytes) : 0;
+    return best;
 }
 
 } // namespace
 
 VoxGuess judgeVox(const VoxExcerpt& excerpt)
 {
-    const std::vector<uint8_t>& start = excerpt.start;
+    const uint8_t* start = excerpt.start.data();
+    const size_t judged = excerpt.judged;
     // Only bytes really read take part: a short file never tests as RIFF on stale contents.
-    if (start.size() >= 4 && std::memcmp(start.data(), "RIFF", 4) == 0) return VoxGuess::Riff;
-    if (start.size() < Window) return VoxGuess::Adpcm;
-    const VoxGuess statistic = statisticGuess(start);
-    const Windows w = windowsOf(excerpt);
-    if (w.soundingCount == 0) {
-        if (w.adpcmIdle > w.pcmIdle) return VoxGuess::Adpcm;
-        if (w.pcmIdle > w.adpcmIdle) return VoxGuess::Pcm;
-        return statistic;
-    }
-    // Real ADPCM sits at the limits well under 1% of the time under the reconstruction it was
-    // made for (loud clipped speech 1.5-2.3%); PCM read as codes 8% and more under either. Codes
-    // made for the other reconstruction may drift into the limits: both are tried, Dialogic's
-    // first, which settles most ADPCM alone.
-    const int64_t samples = w.soundingCount * 2 * static_cast<int64_t>(Window);
-    const auto adpcm = [samples](int64_t clamps) { return clamps * 100 < samples * 4; };
-    const int64_t dialogic = clampsIn(w, AdpcmVariant::Dialogic);
-    if (adpcm(dialogic)) return VoxGuess::Adpcm;
-    const int64_t clamps = std::min(dialogic, clampsIn(w, AdpcmVariant::Rounded));
-    if (adpcm(clamps)) return VoxGuess::Adpcm;
-    if (clamps * 100 > samples * 6) return VoxGuess::Pcm;
-    return statistic;
+    if (judged >= 4 && std::memcmp(start, "RIFF", 4) == 0) return VoxGuess::Riff;
+    if (judged < LeastJudged) return VoxGuess::Adpcm;
+    if (looksLikeGsm(start, judged)) return VoxGuess::Gsm;
+    const std::vector<CodeStretch> stretches = excerpt.codeStretches();
+    const Clamps clamps = clampsIn(stretches);
+    if (clamps.samples > 0 && std::min(clamps.dialogic, clamps.rounded) * 100 < clamps.samples * 4)
+        return VoxGuess::Adpcm;
+    double bitsPerByte = 0;
+    const VoxGuess cheapest = cheapestReading(stretches, bitsPerByte);
+    if (bitsPerByte > UnknownBits) return VoxGuess::Unknown;
+    if (bitsPerByte > TextBits && textShare(start, judged) > TextShareOfText) return VoxGuess::Unknown;
+    return cheapest;
 }
 
-VoxGuess guessVox(ByteFile& file, std::vector<uint8_t>& start)
+VoxGuess guessVox(ByteFile& file, std::vector<uint8_t>& start, AdpcmVariant* variant)
 {
     VoxExcerpt excerpt = VoxExcerpt::read(file);
     const VoxGuess guess = judgeVox(excerpt);
+    if (variant && guess == VoxGuess::Adpcm) {
+        const std::vector<CodeStretch> stretches = excerpt.codeStretches();
+        *variant = ChooseVariant(stretches.data(), stretches.size());
+    }
     start = std::move(excerpt.start);
     return guess;
 }
 
-Result classifyVox(const std::string& path, VoxGuess& guess)
+Result classifyVox(const std::string& path, VoxGuess& guess, AdpcmVariant* variant)
 {
+    ByteFile file;
     try {
         // "-" is standard input, as in the conversions.
-        ByteFile file = path == StandardStream ? ByteFile::standardInput()
-                                               : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+        file = path == StandardStream ? ByteFile::standardInput()
+                                      : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+    } catch (const EInOutError& error) {
+        return openFailure(error, path);
+    }
+    try {
         std::vector<uint8_t> start;
-        guess = guessVox(file, start);
+        AdpcmVariant chosen = AdpcmVariant::Dialogic;
+        guess = guessVox(file, start, &chosen);
+        if (variant) *variant = chosen;
         file.close();
     } catch (const EInOutError& error) {
-        return FileError(error, path).result();
+        // A folder opens, and its first read says what it is: a file that could not be opened.
+        return FileError(error, path, error.systemError() == EISDIR).result();
     }
     return Result::success();
 }

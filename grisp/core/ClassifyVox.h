@@ -1,14 +1,16 @@
-// The file-kind guess: a RIFF file, or VOX data as ADPCM or 8-bit PCM.
+// The file-kind guess: a RIFF file, a coding of the six a headerless telephony file may hold
+// (ADPCM, 8-bit PCM, mu-law, A-law, 16-bit linear, GSM), or bytes of no known kind.
 //
-// The guess judges an excerpt of the file (VoxExcerpt) in 1024-byte windows. A window of which at
-// least half are idle bytes (PCM's 0x7F-0x81, ADPCM's 0x08 and 0x88, and 0x00) is quiet. The
-// windows that sound are decoded as ADPCM under both reconstructions: real ADPCM sits at the
-// predictor's limits 0 and 4095 well under 1% of the time (loud clipped speech about 2%), PCM read
-// as ADPCM 8% and more; under 4% is ADPCM, over 6% PCM. A file of quiet windows alone is judged by
-// which idle bytes it holds more of, 0x08/0x88 (ADPCM) or 0x7F/0x81 (PCM). Where that leaves it
-// open, the neighbour statistic decides: over the first window at a multiple of 64 within the
-// first 256 KiB that is less than half 0x00, 0x08, 0x80 and 0x88 (else the first 1024 bytes),
-// PCM for a sum of neighbour differences of at most 40000. A file shorter than 1024 bytes is ADPCM.
+// It judges an excerpt of the file (VoxExcerpt), in this order:
+// - a file that begins with "RIFF" is a WAV file; an empty one, or one too short to tell, ADPCM;
+// - GSM by its frame mark (GsmSignature);
+// - ADPCM when its codes, decoded under either reconstruction, sit at the predictor's limits
+//   under 4% of the time in the windows that sound (real ADPCM well under 1%, loud clipped speech
+//   about 2%, every other kind read as ADPCM 17% and more);
+// - otherwise the reading under which the bytes cost the fewest bits (ReadingCost), each window
+//   paying at most what bytes of no kind pay, so a short stretch of other bytes (a beep from
+//   another tool) does not outweigh the rest; where even the cheapest reading costs nearly that
+//   much (random or compressed bytes), or the bytes are text that no reading codes well, no kind.
 #pragma once
 
 #include "ByteFile.h"
@@ -27,11 +29,13 @@ VoxGuess judgeVox(const VoxExcerpt& excerpt);
 
 // Guesses an open file from its start, reading only as far as the rule looks. What was read is
 // left in start, so a conversion goes on from there without reading it again (a pipe cannot be
-// read twice). A read failure throws EInOutError.
-VoxGuess guessVox(ByteFile& file, std::vector<uint8_t>& start);
+// read twice). For an ADPCM guess, variant (if given) is set to the reconstruction the codes were
+// made for (ChooseVariant over the same excerpt), so what plays is what --variant auto converts.
+// A read failure throws EInOutError.
+VoxGuess guessVox(ByteFile& file, std::vector<uint8_t>& start, AdpcmVariant* variant = nullptr);
 
-// Sets guess for the file at path; a failed open or read is the Result's I/O error (guess is then
-// unchanged).
-Result classifyVox(const std::string& path, VoxGuess& guess);
+// Sets guess (and, for ADPCM, variant if given) for the file at path; a failed open or read is
+// the Result's I/O error (guess is then unchanged).
+Result classifyVox(const std::string& path, VoxGuess& guess, AdpcmVariant* variant = nullptr);
 
 } // namespace grisp

@@ -26,6 +26,7 @@ namespace grisp {
 namespace {
 
 using conversion::SameFile;
+using conversion::NoKnownKind;
 constexpr const char* TooLarge = "Output too large for a WAV file";
 constexpr const char* NotGsm = "Input file is not GSM 06.10";
 
@@ -298,13 +299,13 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
     VoxKind kind = options.kind;
     try {
         // Everything before the output is opened reads the VOX file: its errors are about it.
-        ByteFile input = onFile(vox, [&] {
+        ByteFile input = openingFile(vox, [&] {
             return vox == StandardStream ? ByteFile::standardInput()
                                          : ByteFile::openExisting(vox, ByteFile::Access::ReadOnly);
         });
         const ByteFile::Status status = input.status();
         // A folder opens but cannot be read: refused before any output exists.
-        if (status.folder) throw ByteFile::errorFor(EISDIR, vox);
+        if (status.folder) throw FileError(ByteFile::errorFor(EISDIR, vox), vox, true);
         // The guess and auto's choice look at one excerpt of the open file; the conversion goes
         // on after its start, which is kept, so standard input works as a file does.
         const bool choose = options.variant == VariantChoice::Auto && (kind == VoxKind::Adpcm || kind == VoxKind::Guess);
@@ -313,7 +314,8 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
         if (kind == VoxKind::Guess) {
             const VoxGuess guess = judgeVox(excerpt);
             if (guess == VoxGuess::Riff) return Result::input("Input file is not a dialogic kind VOX", vox);
-            kind = guess == VoxGuess::Pcm ? VoxKind::Pcm : VoxKind::Adpcm;
+            if (guess == VoxGuess::Unknown) return Result::input(NoKnownKind, vox);
+            kind = kindGuessed(guess);
         }
         // Writing the output would destroy the input.
         if (vox != StandardStream && status.isNamed(wav)) return Result::input(SameFile, wav);

@@ -235,7 +235,7 @@ TEST_F(CommandLineSound, PlaysANameThatIsNotUtf8)
                                                       "\"$GRISP\" play \"$(printf 'n\\351ant.vox')\"")});
     ASSERT_TRUE(shell.waitForFinished(Generous));
     EXPECT_EQ(shell.exitCode(), 1);
-    EXPECT_EQ(shell.readAllStandardError(), QByteArray("grisp: n\xe9" "ant.vox: File not found\n"));
+    EXPECT_EQ(shell.readAllStandardError(), QByteArray("grisp: n\xe9" "ant.vox: File not found (No such file or directory)\n"));
 }
 
 TEST_F(CommandLineSound, WrongSoundCommandLinesPrintUsage)
@@ -289,13 +289,14 @@ TEST_F(CommandLineSound, RefusedSoundCommandsSayWhy)
         const char* said;
         QString file; // the file the message names, if any
     } cases[] = {
-        {"missing file", {"play", path("gone.vox")}, true, "File not found", path("gone.vox")},
-        {"missing folder", {"play", path("none/a.vox")}, true, "Path not found", path("none/a.vox")},
-        {"folder", {"play", temp.path()}, true, "File not found", temp.path()},
+        {"missing file", {"play", path("gone.vox")}, true, "File not found (No such file or directory)", path("gone.vox")},
+        {"missing folder", {"play", path("none/a.vox")}, true, "Path not found (No such file or directory)", path("none/a.vox")},
+        {"folder", {"play", temp.path()}, true, "File not found (Is a directory)", temp.path()},
         {"wav when guessing", {"play", path("tone.wav")}, true, "Input file is not a dialogic kind VOX", path("tone.wav")},
         // A missing file is named first, with a server or without one; a device problem
         // concerns no file.
-        {"missing file without a server", {"play", path("gone.vox")}, false, "File not found", path("gone.vox")},
+        {"missing file without a server", {"play", path("gone.vox")}, false, "File not found (No such file or directory)",
+         path("gone.vox")},
         {"no output device", {"play", path("ok.vox")}, false, "no audio output device", {}},
         {"no such output device", {"play", "-d", "9", path("ok.vox")}, true, "no audio output device 9", {}},
         {"record into a missing folder", {"record", "-t", "1", path("none/r.vox")}, true, "Path not found", path("none/r.vox")},

@@ -1,4 +1,5 @@
 // The grisp program run as a user runs it: exit statuses, standard output and standard error.
+#include "Adpcm.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -207,7 +208,7 @@ TEST_F(CommandLineTest, ClassifyReportsEachFileAndGoesOnPastAFailure)
     const Result result = grisp({"classify", "a.vox", "missing.vox", "b.vox", "c.wav"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "a.vox: PCM\nb.vox: ADPCM\nc.wav: RIFF\n");
-    EXPECT_EQ(result.err, "grisp: missing.vox: File not found\n");
+    EXPECT_EQ(result.err, "grisp: missing.vox: File not found (No such file or directory)\n");
 
     const Result good = grisp({"classify", "a.vox", "c.wav"});
     EXPECT_EQ(good.status, 0);
@@ -261,7 +262,7 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
         const char* err;
     } cases[] = {
         {{"vox2wav", "c.wav", "out.wav"}, "grisp: c.wav: Input file is not a dialogic kind VOX\n"},
-        {{"vox2wav", "missing.vox"}, "grisp: missing.vox: File not found\n"},
+        {{"vox2wav", "missing.vox"}, "grisp: missing.vox: File not found (No such file or directory)\n"},
         {{"vox2wav", "call.vox", "no/folder/out.wav"}, "grisp: no/folder/out.wav: Path not found\n"},
         {{"vox2wav", "-o", "/dev/full", "call.vox"}, "grisp: /dev/full: Disk full\n"},
         {{"wav2vox", "empty.wav", "out.vox"}, "grisp: empty.wav: no data\n"},
@@ -269,8 +270,8 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
         {{"wav2vox", "-o", "/dev/full", "call.vox"}, "grisp: call.vox: This is not a WAVE file.\n"},
         {{"wav2vox", "c.wav", "-o", "/dev/full"}, "grisp: /dev/full: Disk full\n"},
         // A folder as input is refused before any output exists.
-        {{"vox2wav", "-m", "pcm", "folder", "out.wav"}, "grisp: folder: File access denied\n"},
-        {{"vox2wav", "folder", "kept.wav"}, "grisp: folder: File access denied\n"},
+        {{"vox2wav", "-m", "pcm", "folder", "out.wav"}, "grisp: folder: File access denied (Is a directory)\n"},
+        {{"vox2wav", "folder", "kept.wav"}, "grisp: folder: File access denied (Is a directory)\n"},
         {{"wav2vox", "folder", "kept.vox"}, "grisp: folder: Could not open (Is a directory)\n"},
     };
     for (const auto& c : cases) {
@@ -319,7 +320,7 @@ TEST_F(CommandLineTest, NamesThatAreNotUtf8AreTakenAsBytes)
                                 "\"$GRISP\" classify \"$(printf 'n\\351ant.vox')\"");
     EXPECT_EQ(result.status, 1) << qPrintable(result.err);
     EXPECT_EQ(result.outBytes, "caf\xe9 \xe0 8k.vox: PCM\ncaf\xe9 \xe0 8k.wav: RIFF\n");
-    EXPECT_EQ(result.errBytes, "grisp: n\xe9" "ant.vox: File not found\n");
+    EXPECT_EQ(result.errBytes, "grisp: n\xe9" "ant.vox: File not found (No such file or directory)\n");
     const auto wav = plainfiles::readFile(folder + "/caf\xe9 \xe0 8k.wav");
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->substr(44), std::string(3000, '\x80'));
@@ -440,6 +441,16 @@ TEST_F(CommandLineTest, TwoWritersToOneOutputLeaveOneWholeResult)
     EXPECT_TRUE(QDir(dir.path()).entryList({".same.*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// 8-bit samples coded as ADPCM, as grisp wav2vox codes them.
+QByteArray adpcmOf(const QByteArray& samples)
+{
+    QByteArray codes(samples.size() / 2, '\0');
+    AdpcmState state;
+    EncodeBlock(reinterpret_cast<const uint8_t*>(samples.constData()), reinterpret_cast<uint8_t*>(codes.data()), state,
+                int32_t(samples.size() / 2 * 2));
+    return codes;
+}
+
 // Input through a pipe (standard input, a FIFO) converts to the same bytes as the file, in
 // every mode: the guess and the conversion read one open file. A WAV with a chunk larger than
 // the reader's buffer before its data is read past on a pipe, not sought over.
@@ -448,8 +459,7 @@ TEST_F(CommandLineTest, PipedInputConvertsLikeTheFile)
     QByteArray speechLike(30000, '\0');
     for (int i = 0; i < speechLike.size(); ++i)
         speechLike[i] = static_cast<char>(128 + std::lround(40 * std::sin(i / 9.0) * std::sin(i / 2000.0)));
-    QByteArray adpcm(30000, '\0');
-    for (int i = 0; i < adpcm.size(); ++i) adpcm[i] = static_cast<char>(i * 97 + (i >> 2) * 31);
+    const QByteArray adpcm = adpcmOf(speechLike + speechLike);
     writeAll(path("pcm.vox"), speechLike);
     writeAll(path("adpcm.vox"), adpcm);
     writeAll(path("in.wav"), riff(chunk("fmt ", format(1, 1, 16)) + chunk("LIST", QByteArray(100001, 'x'))
@@ -669,7 +679,8 @@ TEST_F(CollectionTest, AFailingFileDoesNotStopTheOthers)
         QList<QPair<QString, QString>> made;
     } cases[] = {
         {{"vox2wav", "-m", "pcm", "a.vox", "missing.vox", "b.vox", "folder", "c.vox"},
-         "grisp: missing.vox: File not found\ngrisp: folder: File access denied\n",
+         "grisp: missing.vox: File not found (No such file or directory)\ngrisp: folder: File access denied (Is a "
+         "directory)\n",
          {{"a.wav", "a.vox"}, {"b.wav", "b.vox"}, {"c.wav", "c.vox"}}},
         {{"wav2vox", "x.wav", "bad.wav", "y.wav"}, "grisp: bad.wav: This is not a WAVE file.\n",
          {{"x.vox", "x.wav"}, {"y.vox", "y.wav"}}},
@@ -693,8 +704,7 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
     QStringList voxes, wavs;
     for (int i = 0; i < 14; ++i) {
         const int size = i < 3 ? 3000000 : 3000 + 100 * i;
-        QByteArray adpcm(size, '\0');
-        for (int k = 0; k < size; ++k) adpcm[k] = static_cast<char>(k * (97 + i) + (k >> 3) * 31);
+        const QByteArray adpcm = adpcmOf(samplesOf(i + 3, 2 * size));
         const QString vox = QStringLiteral("in%1.vox").arg(i, 2, 10, QChar('0'));
         const QString wave = QStringLiteral("in%1.wav").arg(i, 2, 10, QChar('0'));
         writeAll(path(vox), i % 2 ? adpcm : samplesOf(i, size));
@@ -719,7 +729,7 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
         EXPECT_EQ(chosen.errBytes, one.errBytes);
         // The messages name the files in input order.
         const std::string expected = std::string(command) == "vox2wav"
-                                         ? "grisp: missing.vox: File not found\n"
+                                         ? "grisp: missing.vox: File not found (No such file or directory)\n"
                                          : "grisp: in01.wav: data ends 1000 bytes early\n"
                                            "grisp: in05.wav: data ends 1000 bytes early\n"
                                            "grisp: in06.wav: Could not open (No such file or directory)\n"
@@ -991,6 +1001,75 @@ TEST_F(CollectionTest, OptionsReachTheConversions)
     EXPECT_EQ(resampled.status, 0);
     EXPECT_EQ(resampled.errBytes, "");
     EXPECT_EQ(readAll(path("6k.vox")).size(), 4500 / 2);
+}
+
+// wav2vox -e: each coding's output gets its own extension, the two-name form takes the telephony
+// extensions only once a coding is named (else the second name is one more input), and -m reads
+// each coding back: the linear one gives the WAV's own samples.
+TEST_F(CommandLineTest, EachCodingHasItsExtensionAndReadsBack)
+{
+    QByteArray samples;
+    for (int i = 0; i < 4000; ++i) samples += le16(static_cast<unsigned>(std::lround(12000 * std::sin(i * 0.11))) & 0xFFFF);
+    writeAll(path("call.wav"), wav(format(1, 1, 16), samples));
+    const struct {
+        const char* coding;
+        const char* extension;
+        qsizetype size;     // bytes of 4000 samples
+        unsigned wavBits;   // of vox2wav -m CODING by default
+    } cases[] = {
+        {"adpcm", "vox", 2000, 8}, {"pcm", "vox", 4000, 8}, {"ulaw", "ul", 4000, 16},
+        {"alaw", "al", 4000, 16},  {"sln", "sln", 8000, 16}, {"gsm", "gsm", 25 * 33, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coding);
+        const QString output = QStringLiteral("call.") + c.extension;
+        QFile::remove(path(output));
+        Result result = grisp({"wav2vox", "-e", c.coding, "call.wav"});
+        ASSERT_EQ(result.status, 0) << qPrintable(result.err);
+        EXPECT_EQ(readAll(path(output)).size(), c.size);
+        result = grisp({"vox2wav", "-m", c.coding, output, "back.wav"});
+        ASSERT_EQ(result.status, 0) << qPrintable(result.err);
+        const QByteArray back = readAll(path("back.wav"));
+        EXPECT_EQ(field16(back, 34), c.wavBits);
+        if (QByteArray(c.coding) == "sln") EXPECT_EQ(back.mid(44), samples);
+    }
+
+    for (const char* name : {"out.ul", "out.ulaw", "out.al", "out.alaw", "out.sln", "out.raw", "out.gsm", "out.vox"}) {
+        SCOPED_TRACE(name);
+        const Result result = grisp({"wav2vox", "-e", "alaw", "call.wav", name});
+        EXPECT_EQ(result.status, 0) << qPrintable(result.err);
+        EXPECT_EQ(readAll(path(name)), readAll(path("call.al")));
+    }
+    // Without -e the second name is another input, and the first goes to call.vox as ADPCM.
+    const Result two = grisp({"wav2vox", "call.wav", "missing.ul"});
+    EXPECT_EQ(two.status, 1);
+    EXPECT_EQ(two.errBytes, "grisp: missing.ul: Could not open (No such file or directory)\n");
+    EXPECT_EQ(readAll(path("call.vox")).size(), 2000);
+    // -b 8 asks for 8 bits of any coding.
+    ASSERT_EQ(grisp({"vox2wav", "-m", "ulaw", "-b", "8", "call.ul", "eight.wav"}).status, 0);
+    EXPECT_EQ(field16(readAll(path("eight.wav")), 34), 8u);
+    EXPECT_EQ(readAll(path("eight.wav")).size(), 44 + 4000);
+}
+
+// The way such files travel: prompts made by espeak-ng and sox, coded by a glob into a folder,
+// checked against sox's own coding, and telephony files from ffmpeg through a pipe into sox.
+TEST_F(CommandLineTest, GlobsAndPipesBetweenSoxFfmpegAndGrisp)
+{
+    if (shell("for t in sox espeak-ng ffmpeg; do command -v $t >/dev/null || exit 1; done").status != 0)
+        GTEST_SKIP() << "sox, espeak-ng and ffmpeg are needed";
+    const Result made = shell(
+        "for w in welcome goodbye 'please hold'; do espeak-ng -w voice \"$w\" && "
+        "sox -R -t wav voice -r 8000 -b 16 -c 1 \"prompt $w.wav\" norm -3 || exit 1; done && "
+        "\"$GRISP\" wav2vox -e gsm -o gsm/ *.wav && \"$GRISP\" wav2vox -e ulaw -o ul/ prompt*.wav && "
+        "for f in *.wav; do b=${f%.wav}; sox -R -D \"$f\" \"$b.gsm\" && cmp \"gsm/$b.gsm\" \"$b.gsm\" && "
+        "sox -R -D \"$f\" -t ul \"$b.ul\" && cmp \"ul/$b.ul\" \"$b.ul\" || exit 1; done && "
+        "ffmpeg -nostdin -v error -i 'prompt please hold.wav' -f alaw - | \"$GRISP\" vox2wav -m alaw - -o - | "
+        "sox -V1 -t wav - -t raw piped.raw && ffmpeg -nostdin -v error -i 'prompt please hold.wav' -f alaw ff.al && "
+        "sox -t al -r 8000 -c 1 ff.al -t raw -e signed-integer -b 16 direct.raw && cmp piped.raw direct.raw && "
+        "head -c 1000 gsm/'prompt welcome.gsm' | \"$GRISP\" vox2wav -m gsm - -o cut.wav");
+    EXPECT_EQ(made.status, 0) << qPrintable(made.err);
+    EXPECT_EQ(made.errBytes, "grisp: -: ends with a partial GSM frame (10 bytes), left out\n");
+    EXPECT_EQ(field32(readAll(path("cut.wav")), 40), 30u * 320);
 }
 
 } // namespace

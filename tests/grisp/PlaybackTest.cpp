@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <vector>
@@ -35,12 +36,23 @@ QByteArray noise(int size, unsigned seed = 1)
     return bytes;
 }
 
-// A slow ramp: neighbouring bytes differ little, so the guess says PCM.
+// A tone that swells and fades, as 8-bit PCM: the guess says PCM.
 QByteArray ramp(int size)
 {
     QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i) bytes[i] = char(64 + (i / 16) % 128);
+    for (int i = 0; i < size; ++i) bytes[i] = char(128 + std::lround(40 * std::sin(i / 9.0) * std::sin(i / 700.0 + 0.3)));
     return bytes;
+}
+
+// The same sound coded as ADPCM, in size bytes: the guess says ADPCM.
+QByteArray adpcmOf(int size)
+{
+    const QByteArray samples = ramp(2 * size);
+    QByteArray codes(size, '\0');
+    AdpcmState state;
+    EncodeBlock(reinterpret_cast<const uint8_t*>(samples.constData()), reinterpret_cast<uint8_t*>(codes.data()), state,
+                int32_t(samples.size()));
+    return codes;
 }
 
 QByteArray decoded(const QByteArray& adpcm)
@@ -110,7 +122,7 @@ TEST_F(Playback, SubmitsTheWholeFileInReadSizedBlocksAndClosesIt)
         {"pcm2048", noise(2048), VT_PCM, {1024, 1024, 0}, false},
         {"empty", QByteArray(), VT_ADPCM, {0}, true},
         {"guessedPcm", ramp(1500), VT_EURISTIC, {1024, 476}, false},
-        {"guessedAdpcm", QByteArray("\x08\x19\x91\x88\x08").repeated(206), VT_EURISTIC, {2048, 12}, true},
+        {"guessedAdpcm", adpcmOf(1030), VT_EURISTIC, {2048, 12}, true},
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,9 +210,9 @@ TEST_F(Playback, PipedInputPlaysLikeTheFile)
     } cases[] = {
         {"adpcm", noise(5000, 7), VT_ADPCM},
         {"pcm", noise(3000, 9), VT_PCM},
-        {"guessedAdpcm", noise(4100, 11), VT_EURISTIC},
+        {"guessedAdpcm", adpcmOf(4100), VT_EURISTIC},
         {"guessedPcm", ramp(3500), VT_EURISTIC},
-        {"guessedAfterSilence", QByteArray(2048, char(0x80)) + noise(3000, 13), VT_EURISTIC},
+        {"guessedAfterSilence", QByteArray(2048, char(0x80)) + adpcmOf(3000), VT_EURISTIC},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,15 +10,6 @@ using grisp::VoxGuess;
 
 namespace {
 
-// 1024 bytes whose neighbouring differences add up to exactly sum (sum >= 1023 * 39).
-Bytes blockWithSum(int sum)
-{
-    Bytes block(1024, '\0');
-    for (int i = 1; i < 1024; i += 2) block[i] = 39;
-    block[1023] = static_cast<char>(39 + sum - 1023 * 39);
-    return block;
-}
-
 Bytes noisy(int size)
 {
     Bytes out(size, '\0');
@@ -41,45 +32,41 @@ Bytes repeated(const Bytes& unit, size_t size)
     return out;
 }
 
+// Text, as a file of notes or a log misnamed .vox holds it.
+Bytes text(size_t size)
+{
+    const Bytes line = "Call 0412 at 14:02, caller left no message; transferred to the queue (ext. 221).\n";
+    return repeated(line, size);
+}
+
 TEST_F(ClassifyVoxTest, GuessBoundaries)
 {
-    // 0x77 read as codes climbs to the predictor's top and stays there: PCM by what it decodes to.
-    Bytes halfIdle = repeated(std::string("\x08\x77"), 1024);
-    Bytes lessThanHalfIdle = halfIdle;
-    lessThanHalfIdle[0] = '\x77';
-    // Quiet windows without idle bytes of one kind alone (0x00, 0x80) leave it to the statistic,
-    // which skips a window of exactly half flat bytes: the one at 0 would sum to 38837 (PCM), the
-    // one at 64 sums to over 50000 (ADPCM).
-    const Bytes halfFlat = Bytes(512, '\0') + repeated("\x01\x4d", 512) + repeated("\x01\xf1", 64)
-        + Bytes(960, char(0x80));
     const struct {
         const char* what;
         Bytes content;
         VoxGuess guess;
     } cases[] = {
-        {"statistic past a window exactly half flat", halfFlat, VoxGuess::Adpcm},
+        // Digital silence is the silence of the coding whose silence those bytes are.
         {"PCM silence", Bytes(1024, char(0x80)), VoxGuess::Pcm},
-        {"PCM dither", repeated("\x80\x7f\x80\x81\x81\x80", 4096), VoxGuess::Pcm},
         {"ADPCM silence", Bytes(1024, char(0x08)), VoxGuess::Adpcm},
-        {"a window of PCM's idle alone outweighs less of ADPCM's",
-         repeated("\x7f\x81", 1024) + Bytes(900, char(0x08)) + Bytes(124, char(0x80)), VoxGuess::Pcm},
         {"ADPCM silence the other way round", Bytes(1024, char(0x88)), VoxGuess::Adpcm},
-        {"zeros: the statistic", Bytes(4096, '\0'), VoxGuess::Pcm},
-        // Half idle bytes is idle: judged by its idle bytes, ADPCM's; one less sounds, and the
-        // sound decodes to the limits.
-        {"exactly half idle", halfIdle, VoxGuess::Adpcm},
-        {"one less than half idle", lessThanHalfIdle, VoxGuess::Pcm},
-        // Windows of 0x00 and 0x80 hold no idle byte of one kind alone: the statistic decides.
-        {"sum 40000", blockWithSum(40000), VoxGuess::Pcm},
-        {"sum 40001", blockWithSum(40001), VoxGuess::Adpcm},
-        // Random bytes read as codes sit at the limits as often as PCM does.
-        {"random bytes", noisy(4096), VoxGuess::Pcm},
+        {"mu-law silence", repeated("\xff\xff\x7f\xff", 2048), VoxGuess::Ulaw},
+        {"A-law silence", repeated("\xd5\x55", 2048), VoxGuess::Alaw},
+        {"16-bit silence", Bytes(4096, '\0'), VoxGuess::Sln},
+        {"PCM dither", repeated("\x80\x7f\x80\x81\x81\x80", 4096), VoxGuess::Pcm},
+        // Bytes of no known kind.
+        {"random bytes", noisy(4096), VoxGuess::Unknown},
+        {"random bytes, a few hundred", noisy(300), VoxGuess::Unknown},
+        {"text", text(6000), VoxGuess::Unknown},
         {"ADPCM of random samples", encoded(noisy(8192)), VoxGuess::Adpcm},
         {"ADPCM of random samples after 256 KiB of silence", Bytes(262144, char(0x08)) + encoded(noisy(8192)),
          VoxGuess::Adpcm},
+        // Too short to tell: ADPCM, as the conversions take it; from 64 bytes the bytes decide.
+        {"empty", "", VoxGuess::Adpcm},
         {"four bytes", "abcd", VoxGuess::Adpcm},
-        {"1023 equal bytes", Bytes(1023, char(0x80)), VoxGuess::Adpcm},
-        {"RIF and more", "RIFX" + Bytes(1020, char(0x80)), VoxGuess::Pcm},
+        {"63 bytes of PCM silence", Bytes(63, char(0x80)), VoxGuess::Adpcm},
+        {"64 bytes of PCM silence", Bytes(64, char(0x80)), VoxGuess::Pcm},
+        {"1023 bytes of PCM silence", Bytes(1023, char(0x80)), VoxGuess::Pcm},
         {"RIFF", wav8(Bytes(3000, char(0x80))), VoxGuess::Riff},
     };
     const int before = openDescriptors();
@@ -88,9 +75,14 @@ TEST_F(ClassifyVoxTest, GuessBoundaries)
         VoxGuess guess = VoxGuess::Riff;
         const Result result = grisp::classifyVox(path("f.vox"), guess);
         EXPECT_TRUE(result.ok()) << c.what << ": " << describe(result);
-        EXPECT_EQ(guess, c.guess) << c.what;
+        EXPECT_EQ(static_cast<int>(guess), static_cast<int>(c.guess)) << c.what;
         EXPECT_EQ(openDescriptors(), before) << c.what;
     }
+    // Only "RIFF" itself makes a WAV file.
+    writeFile(path("f.vox"), "RIFX" + Bytes(4092, char(0x80)));
+    VoxGuess guess = VoxGuess::Riff;
+    ASSERT_TRUE(grisp::classifyVox(path("f.vox"), guess).ok());
+    EXPECT_NE(guess, VoxGuess::Riff);
 }
 
 // Speech from a synthesiser at 8000 samples per second, 8-bit unsigned: what prompts hold.

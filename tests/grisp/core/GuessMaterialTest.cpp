@@ -5,10 +5,12 @@
 #include "Conversions.h"
 #include "CoreFixture.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -220,6 +222,144 @@ TEST_F(GuessMaterialTest, APipeIsGuessedAsTheFileIs)
         writer.join();
         EXPECT_EQ(fromPipe, fromFile);
         EXPECT_EQ(Bytes(start.begin(), start.end()) + rest.substr(0, static_cast<size_t>(n)), bytes);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The six codings as sox and ffmpeg write them, the classes of file the guess once got wrong, and
+// bytes of no known kind, each from a file and through a pipe.
+class GuessKindsTest : public GuessMaterialTest {
+protected:
+    struct Case {
+        std::string file;
+        VoxGuess kind;
+    };
+
+    // Speech and a DTMF-like dual tone as 16-bit WAVs, then each coded the ways named.
+    std::vector<Case> makeFiles()
+    {
+        std::vector<std::string> commands = {
+            "espeak-ng -v en-gb -w raw.wav 'Your call is important to us, please hold the line.' && "
+            "sox -R -V0 raw.wav -r 8000 -c 1 -b 16 speech.wav gain -n -3 && "
+            "sox -R -V0 raw.wav -r 8000 -c 1 -b 16 clipped.wav gain -n 0 gain 20 && "
+            "sox -R -V0 speech.wav short.wav trim 0.5 0.0375",
+            "sox -R -V0 -n -r 8000 -c 1 -b 16 dual.wav synth 1.5 sine 770 sine 1336 remix 1-2 gain -8",
+        };
+        std::vector<Case> cases;
+        const auto code = [&](const std::string& wav, const std::string& out, const std::string& how, VoxGuess kind) {
+            commands.push_back(how + " && test -s " + out);
+            cases.push_back({out, kind});
+            (void)wav;
+        };
+        for (const std::string source : {"speech", "dual"}) {
+            const std::string in = source + ".wav";
+            const std::string ff = "ffmpeg -nostdin -loglevel error -y -i " + in + " -ac 1 ";
+            code(in, source + ".sox.vox", "sox -R -V0 " + in + " -t vox " + source + ".sox.vox", VoxGuess::Adpcm);
+            code(in, source + ".pcm", "sox -R -V0 " + in + " -t raw -e unsigned-integer -b 8 " + source + ".pcm", VoxGuess::Pcm);
+            code(in, source + ".ul", "sox -R -V0 " + in + " -t ul " + source + ".ul", VoxGuess::Ulaw);
+            code(in, source + ".ff.ul", ff + "-c:a pcm_mulaw -f mulaw " + source + ".ff.ul", VoxGuess::Ulaw);
+            code(in, source + ".al", "sox -R -V0 " + in + " -t al " + source + ".al", VoxGuess::Alaw);
+            code(in, source + ".ff.al", ff + "-c:a pcm_alaw -f alaw " + source + ".ff.al", VoxGuess::Alaw);
+            code(in, source + ".sln", "sox -R -V0 " + in + " -t raw -e signed-integer -b 16 -L " + source + ".sln", VoxGuess::Sln);
+            code(in, source + ".gsm", "sox -R -V0 " + in + " -t gsm " + source + ".gsm", VoxGuess::Gsm);
+            code(in, source + ".ff.gsm", ff + "-c:a libgsm -f gsm " + source + ".ff.gsm", VoxGuess::Gsm);
+        }
+        // Once taken for the other kind: PCM under 1024 bytes (taken as ADPCM by rule), ADPCM of
+        // speech driven hard into clipping (taken as PCM).
+        code("short.wav", "short.pcm", "sox -R -V0 short.wav -t raw -e unsigned-integer -b 8 short.pcm", VoxGuess::Pcm);
+        code("clipped.wav", "clipped.sox.vox", "sox -R -V0 clipped.wav -t vox clipped.sox.vox", VoxGuess::Adpcm);
+        EXPECT_TRUE(runAll({commands[0], commands[1]}));
+        commands.erase(commands.begin(), commands.begin() + 2);
+        EXPECT_TRUE(runAll(commands));
+        grisp::WavToVoxOptions options;
+        EXPECT_TRUE(grisp::convertWavToVox(path("clipped.wav"), path("clipped.grisp.vox"), options).ok());
+        cases.push_back({"clipped.grisp.vox", VoxGuess::Adpcm});
+        // Full-scale square beeps as a coder without dither writes them: every beep byte 0x00 or
+        // 0xFF (taken as ADPCM: all windows quiet, and no idle byte of either kind).
+        Bytes beeps;
+        for (int beep = 0; beep < 4; ++beep) {
+            for (int k = 0; k < 2000; ++k) beeps += k % 8 < 4 ? '\x00' : '\xff';
+            beeps += Bytes(2000, char(0x80));
+        }
+        writeFile(path("beeps.pcm"), beeps);
+        cases.push_back({"beeps.pcm", VoxGuess::Pcm});
+        // No known kind: text, compressed data, random bytes.
+        Bytes notes;
+        for (int k = 0; notes.size() < 20000; ++k)
+            notes += "Line " + std::to_string(k) + ": prompt recorded again after the menu changed.\n";
+        writeFile(path("notes.vox"), notes);
+        cases.push_back({"notes.vox", VoxGuess::Unknown});
+        EXPECT_EQ(std::system(("cd '" + folder.folder().string() + "' && gzip -9 -n -c notes.vox > notes.gz.vox").c_str()), 0);
+        cases.push_back({"notes.gz.vox", VoxGuess::Unknown});
+        std::mt19937 random(30);
+        Bytes noise(70000, '\0');
+        for (char& c : noise) c = static_cast<char>(random());
+        writeFile(path("random.vox"), noise);
+        cases.push_back({"random.vox", VoxGuess::Unknown});
+        return cases;
+    }
+
+    // The guess of the bytes fed through a pipe.
+    static VoxGuess throughPipe(const Bytes& bytes)
+    {
+        int ends[2];
+        if (::pipe(ends) != 0) return VoxGuess::Riff;
+        std::thread writer([&] {
+            for (size_t at = 0; at < bytes.size();) {
+                const ssize_t n = ::write(ends[1], bytes.data() + at, bytes.size() - at);
+                if (n <= 0) break;
+                at += static_cast<size_t>(n);
+            }
+            ::close(ends[1]);
+        });
+        ByteFile pipe = ByteFile::adopt(ends[0]);
+        std::vector<uint8_t> start;
+        const VoxGuess guess = grisp::guessVox(pipe, start);
+        pipe.close();
+        writer.join();
+        return guess;
+    }
+};
+
+TEST_F(GuessKindsTest, EveryCodingAndTheOnceMissedClassesFromAFileAndAPipe)
+{
+    if (!haveTools() || std::system("command -v ffmpeg >/dev/null && command -v gzip >/dev/null") != 0)
+        GTEST_SKIP() << "sox, ffmpeg, gzip and espeak-ng make the files";
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const Case& c : makeFiles()) {
+        SCOPED_TRACE(c.file);
+        VoxGuess guess = VoxGuess::Riff;
+        ASSERT_TRUE(grisp::classifyVox(path(c.file), guess).ok());
+        EXPECT_EQ(static_cast<int>(guess), static_cast<int>(c.kind));
+        EXPECT_EQ(static_cast<int>(throughPipe(readFile(path(c.file)).value_or(""))), static_cast<int>(c.kind));
+    }
+}
+
+// Up to what a pipe's guess holds, the same bytes get the same answer from a pipe as from the
+// file, however long the file: here speech after silence longer than a file's judged start, and
+// ADPCM after a stretch of PCM bytes.
+TEST_F(GuessKindsTest, APipeAgreesWithTheFileUpToWhatItHolds)
+{
+    if (!haveTools()) GTEST_SKIP() << "sox and espeak-ng make the files";
+    ASSERT_TRUE(runAll({"espeak-ng -w raw.wav 'Press one for sales, or stay on the line for the operator.' && "
+                        "sox -R -V0 raw.wav -r 8000 -c 1 -b 16 late.wav gain -n -6 pad 20 0 && "
+                        "sox -R -V0 late.wav -t vox late.vox && sox -R -V0 late.wav -t ul late.ul && "
+                        "sox -R -V0 raw.wav -r 8000 -c 1 -b 16 words.wav && sox -R -V0 words.wav -t vox words.vox"}));
+    Bytes beep;
+    for (int k = 0; k < 2400; ++k) beep += k % 8 < 4 ? '\x2f' : '\xd0';
+    writeFile(path("beep-then-adpcm.vox"), beep + readFile(path("words.vox")).value_or(""));
+    for (const auto& [file, kind] : {std::pair{"late.vox", VoxGuess::Adpcm}, std::pair{"late.ul", VoxGuess::Ulaw},
+                                     std::pair{"beep-then-adpcm.vox", VoxGuess::Adpcm}}) {
+        SCOPED_TRACE(file);
+        const Bytes bytes = readFile(path(file)).value_or("");
+        ASSERT_GT(bytes.size(), grisp::VoxExcerpt::WholeUpTo / 8);
+        VoxGuess guess = VoxGuess::Riff;
+        ASSERT_TRUE(grisp::classifyVox(path(file), guess).ok());
+        EXPECT_EQ(static_cast<int>(guess), static_cast<int>(kind));
+        EXPECT_EQ(static_cast<int>(throughPipe(bytes)), static_cast<int>(guess));
     }
 }
 
