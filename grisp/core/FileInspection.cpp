@@ -2,6 +2,7 @@
 
 #include "ByteFile.h"
 #include "ClassifyVox.h"
+#include "ConversionTexts.h"
 #include "Conversions.h"
 #include "FileError.h"
 #include "InputBuffer.h"
@@ -82,7 +83,8 @@ Result inspectFile(const std::string& path, const InspectOptions& options, Inspe
         if (kind == VoxKind::Guess) {
             const VoxGuess guess = judgeVox(excerpt);
             if (guess == VoxGuess::Riff) return inspectWav(path, std::move(file), std::move(excerpt.start), options, inspection);
-            kind = guess == VoxGuess::Pcm ? VoxKind::Pcm : VoxKind::Adpcm;
+            if (guess == VoxGuess::Unknown) return Result::input(conversion::NoKnownKind, path);
+            kind = kindGuessed(guess);
         }
         AdpcmVariant variant = options.variant == VariantChoice::Rounded ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
         if (kind == VoxKind::Adpcm && choose) {
