@@ -5,6 +5,7 @@
 // playback can tell how much of the file has been heard and when the device has gone quiet.
 #pragma once
 
+#include "Adpcm.h"
 #include "Result.h"
 #include "VoxKind.h"
 #include "playmodes.h"
@@ -43,9 +44,11 @@ public:
     ~VoxPlayback();
 
     // Opens the device if it is closed and cuts off what it still plays, then queues the file
-    // taken as voxType (or as the guess reads it on the same open file). Fails without a device component, for a missing file or
-    // a folder, for a RIFF file in guessing mode, and (first of all) when no device could be
-    // opened. Read errors throw EInOutError after closing the file.
+    // taken as voxType (or as the guess reads it on the same open file): ADPCM and PCM as 8-bit
+    // sound, the other codings as 16-bit sound (a device open at the other width opens again).
+    // Fails without a device component, for a missing file or a folder, for a RIFF file in
+    // guessing mode, for a GSM file whose first frame is not GSM 06.10, and (first of all) when no
+    // device could be opened. Read errors throw EInOutError after closing the file.
     // With firstSample > 0 the file is still decoded from its start (so each sample is what a
     // play from the start gives there) but only the samples from firstSample on are queued, and
     // the progress reports count from firstSample: they are positions in the file.
@@ -61,6 +64,8 @@ private:
     // Queues a file of one of the 16-bit codings (mu-law, A-law, linear, GSM); false, with nothing
     // queued, for a GSM file whose first frame is not GSM 06.10.
     bool queueWide(TEnhWaveOut& waveOut, InputBuffer& input, VoxKind kind, qint64 firstSample);
+    // Queues a file of 8-bit sound: ADPCM decoded on the parallel decoder, or PCM as it stands.
+    void queueNarrow(TEnhWaveOut& waveOut, InputBuffer& input, bool adpcm, AdpcmVariant variant, qint64 firstSample);
     // Queues length bytes holding samples samples (-1: one a byte).
     void write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length, int32_t samples = -1);
 
