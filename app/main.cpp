@@ -14,6 +14,33 @@
 
 namespace {
 
+const char usageText[] =
+    "Usage: grisp-demo [FILE | FOLDER]\n"
+    "Browse, play, record and convert VOX voice files in a window.\n"
+    "\n"
+    "  FOLDER     open that folder\n"
+    "  FILE       open the file's folder and play the file\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Without an operand the window opens where it was left (the first time: the current folder).\n"
+    "The command line companion is grisp (grisp --help).\n";
+
+// --help and --version are answered without a window, and so without a display.
+bool answeredAtOnce(int argc, char** argv)
+{
+    if (argc < 2) return false;
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        std::fputs(usageText, stdout);
+        return true;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("grisp-demo %s\n", GRISP_VERSION);
+        return true;
+    }
+    return false;
+}
+
 // Without a display Qt aborts with a terse note about platform plugins; say plainly what is
 // missing instead. A platform chosen explicitly (QT_QPA_PLATFORM or -platform) is left to Qt.
 bool displayMissing(int argc, char** argv)
@@ -39,6 +66,7 @@ bool displayMissing(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (answeredAtOnce(argc, argv)) return 0;
     if (displayMissing(argc, argv)) {
         std::fprintf(stderr,
                      "grisp-demo: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"

@@ -2,6 +2,7 @@
 
 #include "ByteFile.h"
 #include "ConsoleMessages.h"
+#include "NearestWord.h"
 
 #include <cstdio>
 
@@ -68,7 +69,14 @@ int CommandTable::run(const Arguments& arguments)
     }
     Command* command = find(word);
     if (!command) {
-        ConsoleMessages::report(word.size() > 1 && word[0] == '-' ? "unknown option " + word : "unknown command " + word);
+        const bool option = word.size() > 1 && word[0] == '-';
+        std::vector<std::string> names;
+        if (option) names = {"--help", "--version"};
+        else
+            for (const auto& each : commands_) names.push_back(each->name());
+        const std::optional<std::string> meant = nearestWord(word, names);
+        ConsoleMessages::report((option ? "unknown option " : "unknown command ") + word +
+                                (meant ? "; did you mean " + *meant + "?" : ""));
         std::fputs(usage().c_str(), stderr);
         return 2;
     }

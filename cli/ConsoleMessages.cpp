@@ -24,6 +24,7 @@ void ConsoleMessages::report(const std::string& file, const std::string& text)
 
 std::string ConsoleMessages::lines(const grisp::Result& result)
 {
+    if (result && quiet_) return {};
     if (result.text().empty()) return result ? std::string() : "grisp: failed\n";
     const std::string text = result.detail().empty() ? result.text() : result.text() + " (" + result.detail() + ")";
     if (result.file().empty()) return "grisp: " + text + "\n";

@@ -22,6 +22,18 @@ public:
     static std::string lines(const grisp::Result& result);
     // A command's exit status for a result of the core: 0, or 1; its lines are written.
     static int status(const grisp::Result& result);
+
+    // -q: the lines of successful results (notes such as "resampled") are left out, and no
+    // progress is shown; failures are still written.
+    static void setQuiet(bool quiet) { quiet_ = quiet; }
+    static bool quiet() { return quiet_; }
+    // -v: each file converted is said ("grisp: IN -> OUT").
+    static void setVerbose(bool verbose) { verbose_ = verbose; }
+    static bool verbose() { return verbose_; }
+
+private:
+    static inline bool quiet_ = false;
+    static inline bool verbose_ = false;
 };
 
 } // namespace cli

@@ -32,6 +32,7 @@ Outcome attempt(const FileJob& job, int coderThreads, const JobRunner::Work& wor
         const grisp::Result result = work(job, coderThreads);
         outcome.lines = ConsoleMessages::lines(result);
         outcome.failed = !result;
+        if (result && ConsoleMessages::verbose()) outcome.lines += "grisp: " + job.input + " -> " + job.output + "\n";
     } catch (const std::exception& error) {
         outcome.lines = "grisp: " + job.input + ": " + error.what() + "\n";
         outcome.failed = true;

@@ -1,40 +1,139 @@
 #include "Options.h"
 
 #include "Command.h"
+#include "ConsoleMessages.h"
+#include "NearestWord.h"
 #include "VoxCodings.h"
 
+#include <getopt.h>
+#include <optional>
+
 namespace cli {
+
+namespace {
+
+struct LongName {
+    char letter;
+    const char* name;
+};
+constexpr LongName LongNames[] = {{'r', "rate"},  {'m', "mode"},   {'b', "bits"},   {'e', "encoding"},
+                                  {'o', "output"}, {'j', "jobs"},   {'d', "device"}, {'t', "time"},
+                                  {'q', "quiet"},  {'v', "verbose"}};
+
+// The long options that begin with the word's name (up to its "="): the one named exactly, or
+// every one it could be short for.
+std::vector<std::string> longNamesFitting(const std::string& word, const std::vector<option>& table)
+{
+    const std::string name = word.substr(2, word.find('=') == std::string::npos ? std::string::npos : word.find('=') - 2);
+    std::vector<std::string> fitting;
+    for (const option& entry : table) {
+        if (!entry.name) break;
+        if (entry.name == name) return {entry.name};
+        if (std::string(entry.name).compare(0, name.size(), name) == 0) fitting.emplace_back(entry.name);
+    }
+    return fitting;
+}
+
+// The message for an option getopt_long did not take: word is the argument it stopped at.
+[[noreturn]] void refuse(const std::string& word, int letter, const std::vector<option>& table)
+{
+    if (word.compare(0, 2, "--") == 0) {
+        const std::vector<std::string> fitting = longNamesFitting(word, table);
+        const std::string name = word.substr(0, word.find('='));
+        if (fitting.size() == 1) throw UsageError("--" + fitting[0] + " takes no value");
+        if (fitting.size() > 1) {
+            std::string names;
+            for (size_t i = 0; i < fitting.size(); ++i)
+                names += (i == 0 ? "--" : i + 1 == fitting.size() ? " or --" : ", --") + fitting[i];
+            throw UsageError("option " + name + " is ambiguous: " + names);
+        }
+        std::vector<std::string> names;
+        for (const option& entry : table)
+            if (entry.name) names.push_back(std::string("--") + entry.name);
+        if (const std::optional<std::string> meant = nearestWord(name, names))
+            throw UsageError("unknown option " + name + "; did you mean " + *meant + "?");
+        throw UsageError("unknown option " + name);
+    }
+    throw UsageError(std::string("unknown option -") + static_cast<char>(letter));
+}
+
+} // namespace
+
+std::string longOptionName(const std::string& flag)
+{
+    if (flag.size() == 2 && flag[0] == '-')
+        for (const LongName& entry : LongNames)
+            if (entry.letter == flag[1]) return std::string("--") + entry.name;
+    return flag;
+}
 
 std::vector<std::string> parseOptions(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& options,
                                       const std::function<void(const std::string& flag, const std::string& value)>& handle)
 {
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            operands.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const OptionSpec* matched = nullptr;
-        bool attached = false;
-        for (const OptionSpec& option : options) {
-            if (argument == option.flag) matched = &option;
-            else if (option.takesValue && option.flag.size() == 2 && argument.compare(0, 2, option.flag) == 0)
-                matched = &option, attached = true;
-            if (matched) break;
-        }
-        if (!matched) throw UsageError("unknown option " + argument);
-        std::string value;
-        if (attached) value = argument.substr(2);
-        else if (matched->takesValue && i + 1 < arguments.size()) value = arguments[++i];
-        handle(matched->flag, value);
+    // Operands come back in place, as the argument of code 1 ("-" first); ":" next makes a missing
+    // value its own answer. Long options alone get codes from 256 up, by their place in options.
+    std::string letters = "-:";
+    std::vector<option> table;
+    std::vector<std::string> longNames;
+    longNames.reserve(options.size());
+    for (size_t i = 0; i < options.size(); ++i) {
+        const OptionSpec& spec = options[i];
+        const bool letter = spec.flag.size() == 2;
+        const int code = letter ? spec.flag[1] : 256 + static_cast<int>(i);
+        if (letter) letters += spec.flag.substr(1) + (spec.takesValue ? ":" : "");
+        longNames.push_back(longOptionName(spec.flag).substr(2));
+        if (longNames.back().size() > 1) table.push_back({nullptr, spec.takesValue ? required_argument : no_argument, nullptr, code});
     }
+    for (size_t i = 0, k = 0; i < options.size(); ++i)
+        if (longNames[i].size() > 1) table[k++].name = longNames[i].c_str();
+    table.push_back({nullptr, 0, nullptr, 0});
+    const auto specOf = [&](int code) -> const OptionSpec* {
+        if (code >= 256) return &options[static_cast<size_t>(code - 256)];
+        for (const OptionSpec& spec : options)
+            if (spec.flag.size() == 2 && spec.flag[1] == code) return &spec;
+        return nullptr;
+    };
+
+    // getopt_long reorders its own copy of the words, behind the program's name.
+    std::vector<std::string> words{"grisp"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    std::vector<std::string> operands;
+    opterr = 0;
+    optind = 0; // starts afresh
+    for (int code; (code = getopt_long(argc, argv.data(), letters.c_str(), table.data(), nullptr)) != -1;) {
+        if (code == 1) {
+            operands.emplace_back(optarg);
+            continue;
+        }
+        if (code == '?') {
+            // The word it stopped at: the last one it took, unless a group of letters goes on.
+            const std::string word = argv[optind - 1] ? argv[optind - 1] : "";
+            const OptionSpec* known = optopt ? specOf(optopt) : nullptr;
+            if (known && word.compare(0, 2, "--") == 0) refuse(word, optopt, table);
+            if (!optopt) refuse(word, 0, table);
+            refuse("-", optopt, table);
+        }
+        if (code == ':') {
+            handle(specOf(optopt)->flag, "");
+            continue;
+        }
+        handle(specOf(code)->flag, optarg ? optarg : "");
+    }
+    for (int i = optind; i < argc; ++i) operands.emplace_back(argv[i]);
     return operands;
+}
+
+bool takeNoteOption(const std::string& flag)
+{
+    if (flag == "-q") ConsoleMessages::setQuiet(true);
+    else if (flag == "-v") ConsoleMessages::setVerbose(true);
+    else return false;
+    return true;
 }
 
 int parseWholeNumber(const std::string& flag, const std::string& value, int least, int most)

@@ -12,19 +12,34 @@
 
 namespace cli {
 
-// One option of a command: "-m" with a value ("-m adpcm", "-madpcm" for a one-letter flag), or a
-// flag alone ("--raw").
+// One option of a command, by the name its handler sees: a letter ("-m"), which also has its
+// long name (--mode, from longOptionName), or a long name alone ("--variant"); with a value or
+// as a flag alone.
 struct OptionSpec {
     std::string flag;
     bool takesValue;
 };
 
-// Splits arguments into options and operands; "-" is an operand and "--" ends the options. Each
-// option goes to handle with its value; a value missing at the end goes as "" (so the option's
-// own parser says what it wants). Any other word starting with "-" is "unknown option WORD".
+// The long name of a one-letter option, the same in every command: -r --rate, -m --mode,
+// -b --bits, -e --encoding, -o --output, -j --jobs, -d --device, -t --time, -q --quiet,
+// -v --verbose. The flag itself for a long one ("--variant").
+std::string longOptionName(const std::string& flag);
+
+// Splits arguments into options and operands as GNU getopt_long does: options and operands in
+// any order, "-" an operand, "--" the end of the options; "-madpcm" and "-m adpcm", "--mode
+// adpcm" and "--mode=adpcm", one-letter flags together ("-qv"), and a long name shortened to
+// any start that names one option alone ("--var"). Each option goes to handle under its spec's
+// flag with its value; a value missing at the end goes as "" (so the option's own parser says
+// what it wants). An unknown option, a shortened name that fits several, and a value given to a
+// flag are UsageErrors, an unknown long one naming the nearest ("did you mean --rate?").
 // Returns the operands in order.
 std::vector<std::string> parseOptions(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& options,
                                       const std::function<void(const std::string& flag, const std::string& value)>& handle);
+
+// -q/--quiet and -v/--verbose of the commands that convert files; takeNoteOption() sets them in
+// ConsoleMessages, false for any other flag.
+inline const std::vector<OptionSpec> NoteOptions{{"-q", false}, {"-v", false}};
+bool takeNoteOption(const std::string& flag);
 
 // The whole number value with no sign, from least to most; otherwise a UsageError
 // "FLAG wants a whole number from LEAST to MOST".

@@ -12,16 +12,17 @@ struct SoundCommandLine {
 
 inline constexpr SoundCommandLine PlayLine{
     "play", "play [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-d N] VOX",
-    "  -m       how the VOX bytes are taken: adpcm, pcm, ulaw (mu-law), alaw (A-law), sln (16-bit\n"
-    "           linear), gsm (GSM 06.10), or auto (ADPCM or PCM guessed; default)\n"
-    "  -r RATE  samples per second, 1000 to 48000 (default 8000)\n"
-    "  -d N     the output device numbered N by \"grisp devices\" (default: the system's)\n"};
+    "  -m, --mode MODE    how the VOX bytes are taken: adpcm, pcm, ulaw (mu-law), alaw (A-law), sln\n"
+    "                     (16-bit linear), gsm (GSM 06.10), or auto (guessed; default)\n"
+    "  -r, --rate RATE    samples per second, 1000 to 48000 (default 8000)\n"
+    "  -d, --device N     the output device numbered N by \"grisp devices\" (default: the system's)\n"
+    "  VOX may be - for standard input.\n"};
 inline constexpr SoundCommandLine RecordLine{
     "record", "record [--raw] [-r RATE] [-d N] [-t SECONDS] VOX",
-    "  --raw       store raw 8-bit PCM instead of ADPCM\n"
-    "  -r RATE     samples per second, 1000 to 48000 (default 8000)\n"
-    "  -d N        the input device numbered N by \"grisp devices\" (default: the system's)\n"
-    "  -t SECONDS  stop after that long; else a signal stops it (Ctrl-C, SIGTERM, SIGHUP)\n"};
+    "  --raw               store raw 8-bit PCM instead of ADPCM\n"
+    "  -r, --rate RATE     samples per second, 1000 to 48000 (default 8000)\n"
+    "  -d, --device N      the input device numbered N by \"grisp devices\" (default: the system's)\n"
+    "  -t, --time SECONDS  stop after that long; else a signal stops it (Ctrl-C, SIGTERM, SIGHUP)\n"};
 inline constexpr SoundCommandLine DevicesLine{"devices", "devices", "Lists the output and input devices.\n"};
 
 inline constexpr SoundCommandLine SoundCommandLines[] = {PlayLine, RecordLine, DevicesLine};

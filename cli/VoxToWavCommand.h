@@ -10,7 +10,7 @@ public:
     std::string name() const override { return "vox2wav"; }
     std::string synopsis() const override
     {
-        return "vox2wav [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] VOX...";
+        return "vox2wav [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] [-q] [-v] VOX...";
     }
     std::string details() const override;
     int run(const Arguments& arguments) override;

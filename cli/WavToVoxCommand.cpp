@@ -11,16 +11,21 @@ namespace cli {
 
 std::string WavToVoxCommand::details() const
 {
-    return "  -e         the coding written: adpcm (default), pcm (8-bit PCM VOX), ulaw (mu-law), alaw\n"
-           "             (A-law), sln (16-bit linear) or gsm (GSM 06.10); the output's extension is\n"
-           "             .vox for adpcm and pcm, else .ul, .al, .sln or .gsm\n"
-           "  -r RATE    resample to RATE samples per second, 1000 to 48000 (default: 6000 and 8000\n"
-           "             are kept, other rates go to 8000)\n"
-           "  --variant  the ADPCM reconstruction the codes are made for: dialogic (default) or rounded\n"
-           "  -j N       convert up to N files at once (default: as many as the files gain from,\n"
-           "             more for larger files, at most one per processor)\n"
-           "  -o OUT     the output of a single input, or the folder for several (OUT/ is made when\n"
-           "             missing); - for standard output\n"
+    return "  -e, --encoding CODING  the coding written: adpcm (default), pcm (8-bit PCM VOX), ulaw\n"
+           "                         (mu-law), alaw (A-law), sln (16-bit linear) or gsm (GSM 06.10);\n"
+           "                         the output's extension is .vox for adpcm and pcm, else .ul, .al,\n"
+           "                         .sln or .gsm\n"
+           "  -r, --rate RATE        resample to RATE samples per second, 1000 to 48000 (default:\n"
+           "                         6000 and 8000 are kept, other rates go to 8000)\n"
+           "  --variant VARIANT      the ADPCM reconstruction the codes are made for: dialogic\n"
+           "                         (default) or rounded\n"
+           "  -j, --jobs N           convert up to N files at once (default: as many as the files\n"
+           "                         gain from, more for larger files, at most one per processor)\n"
+           "  -o, --output OUT       the output of a single input, or the folder for several (OUT/ is\n"
+           "                         made when missing); - for standard output\n"
+           "  -q, --quiet            no notes (such as \"resampled\") and no progress; failures are\n"
+           "                         still said\n"
+           "  -v, --verbose          say each file converted (grisp: IN -> OUT)\n"
            "  wav2vox IN.wav OUT.vox names the output too (with -e also OUT.ul, .ulaw, .al, .alaw, .sln,\n"
            "  .raw or .gsm); - reads standard input (with -o)\n";
 }
@@ -31,8 +36,11 @@ int WavToVoxCommand::run(const Arguments& arguments)
     int jobs = 0;
     std::optional<std::string> output;
     bool codingNamed = false;
-    const Arguments operands = parseOptions(arguments, {{"-e", true}, {"-r", true}, {"--variant", true}, {"-j", true}, {"-o", true}},
+    std::vector<OptionSpec> specs{{"-e", true}, {"-r", true}, {"--variant", true}, {"-j", true}, {"-o", true}};
+    specs.insert(specs.end(), NoteOptions.begin(), NoteOptions.end());
+    const Arguments operands = parseOptions(arguments, specs,
                                             [&](const std::string& flag, const std::string& value) {
+                                                if (takeNoteOption(flag)) return;
                                                 if (flag == "-e") options.coding = parseCoding(value), codingNamed = true;
                                                 else if (flag == "-r") options.rate = parseRate(value);
                                                 else if (flag == "--variant") options.variant = parseEncodeVariant(value);

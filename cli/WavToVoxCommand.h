@@ -9,7 +9,7 @@ namespace cli {
 class WavToVoxCommand : public Command {
 public:
     std::string name() const override { return "wav2vox"; }
-    std::string synopsis() const override { return "wav2vox [-e adpcm|pcm|ulaw|alaw|sln|gsm] [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] WAV..."; }
+    std::string synopsis() const override { return "wav2vox [-e adpcm|pcm|ulaw|alaw|sln|gsm] [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] [-q] [-v] WAV..."; }
     std::string details() const override;
     int run(const Arguments& arguments) override;
 };

@@ -72,9 +72,9 @@ function(grisp_install_package)
     COMPONENT dev)
 endfunction()
 
-# The files beside the programs: the man pages (gzip -9n, as Debian ships them), the VOX MIME
-# type for the desktop's file associations, and the copyright file of each Debian package
-# (share/doc/PACKAGE/copyright, in Debian's machine-readable format).
+# The files beside the programs: the man pages (gzip -9n, as Debian ships them), grisp.1 with
+# the command line and grisp-demo.1 with the window, and the VOX MIME type for the desktop's file
+# associations with the window.
 function(grisp_install_data_files)
   find_program(GRISP_GZIP gzip REQUIRED)
   set(pages "")
@@ -89,11 +89,54 @@ function(grisp_install_data_files)
     list(APPEND pages ${packed})
   endforeach()
   add_custom_target(man_pages ALL DEPENDS ${pages})
-  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+  install(FILES ${PROJECT_BINARY_DIR}/man/grisp.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+  install(FILES ${PROJECT_BINARY_DIR}/man/grisp-demo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT demo)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/grisp.xml
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages COMPONENT runtime)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/grisp COMPONENT runtime)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/grisp-dev COMPONENT dev)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages COMPONENT demo)
+endfunction()
+
+# grisp_install_package_docs(PACKAGE COMPONENT): the copyright file (Debian's machine-readable
+# format) and the changelog (gzip -9n) that every Debian package carries in
+# share/doc/PACKAGE, installed with the component the package is made of.
+function(grisp_install_package_docs package component)
+  find_program(GRISP_GZIP gzip REQUIRED)
+  set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+  if(NOT TARGET package_changelog)
+    add_custom_command(OUTPUT ${changelog}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+      COMMAND ${GRISP_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${changelog}
+      DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+      COMMENT "Packing the changelog"
+      VERBATIM)
+    add_custom_target(package_changelog ALL DEPENDS ${changelog})
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endfunction()
+
+# grisp_install_debug_symbols(TARGET COMPONENT): the target's debug information, as Debian's
+# debug packages hold it: lib/debug/.build-id/XX/REST.debug under the prefix, named by the
+# build id, where gdb and debuginfod clients look for it. It is copied from the built file when
+# the component is installed, in a folder of that install's own; packaging strips the installed
+# program itself (CPACK_STRIP_FILES).
+function(grisp_install_debug_symbols target component)
+  find_program(GRISP_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
+  find_program(GRISP_READELF NAMES ${CMAKE_READELF} readelf REQUIRED)
+  install(CODE "
+    string(MD5 install_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    set(staged \"${PROJECT_BINARY_DIR}/debug-symbols/\${install_key}/${target}.debug\")
+    execute_process(COMMAND \"${GRISP_READELF}\" -n \"$<TARGET_FILE:${target}>\"
+      OUTPUT_VARIABLE notes COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT notes MATCHES \"Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)\")
+      message(FATAL_ERROR \"$<TARGET_FILE_NAME:${target}> has no build id\")
+    endif()
+    set(folder \"\${CMAKE_MATCH_1}\")
+    set(name \"\${CMAKE_MATCH_2}.debug\")
+    file(MAKE_DIRECTORY \"${PROJECT_BINARY_DIR}/debug-symbols/\${install_key}\")
+    execute_process(COMMAND \"${GRISP_OBJCOPY}\" --only-keep-debug --compress-debug-sections
+      \"$<TARGET_FILE:${target}>\" \"\${staged}\" COMMAND_ERROR_IS_FATAL ANY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/debug/.build-id/\${folder}\"
+      TYPE FILE PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+      FILES \"\${staged}\" RENAME \"\${name}\")
+  " COMPONENT ${component})
 endfunction()

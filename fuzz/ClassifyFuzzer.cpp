@@ -11,6 +11,11 @@
 //   nothing; an ADPCM or PCM guess converts as that kind;
 // - a WAV file written holds the 44-byte header with the rate and the sizes of what follows it, and
 //   after it the input itself (PCM) or the reference decoding of the whole input (ADPCM);
+// - forced as mu-law, A-law or 16-bit linear, the WAV holds 16-bit samples, one per byte (the
+//   G.711 tables' values) or per whole pair of bytes, and a linear file of an odd length warns;
+//   forced as GSM, it holds 160 samples for each whole 33-byte frame before the first that lacks
+//   the signature nibble 0xD, warns when anything was left out, and a file whose first frame
+//   lacks it gives the input result "Input file is not GSM 06.10" and creates nothing;
 // - every file the guess or the conversion opened is closed again.
 #include "Adpcm.h"
 #include "AdpcmReference.h"
@@ -19,6 +24,9 @@
 #include "FuzzCheck.h"
 #include "FuzzWorkspace.h"
 #include "LittleEndian.h"
+#include "ALaw.h"
+#include "Gsm.h"
+#include "MuLaw.h"
 #include "VoxExcerpt.h"
 
 #include <algorithm>
@@ -88,6 +96,38 @@ struct Outcome {
     std::optional<Bytes> wav;
 };
 
+// The 16-bit WAV of a telephony coding: its header and, where the samples follow from the bytes
+// alone (G.711, linear), the samples; GSM's frames are counted.
+void checkWideWav(const Outcome& outcome, const uint8_t* data, size_t size, VoxKind kind, int32_t rate)
+{
+    size_t frames = 0;
+    if (kind == VoxKind::Gsm)
+        while (frames < size / GsmFrameBytes && data[frames * GsmFrameBytes] >> 4 == 0xD) ++frames;
+    if (kind == VoxKind::Gsm && size >= GsmFrameBytes && frames == 0) {
+        FUZZ_CHECK(outcome.result.kind() == Result::Kind::Input && !outcome.wav);
+        FUZZ_CHECK(outcome.result.text() == "Input file is not GSM 06.10");
+        return;
+    }
+    FUZZ_CHECK(outcome.result.ok() && outcome.wav);
+    const Bytes& wav = *outcome.wav;
+    FUZZ_CHECK(wav.size() >= 44);
+    const uint8_t* h = wav.data();
+    const size_t total = wav.size() - 44;
+    FUZZ_CHECK(get32(h + 4) == total + 36 && get32(h + 40) == total);
+    FUZZ_CHECK(get32(h + 24) == static_cast<uint32_t>(rate) && get16(h + 32) == 2 && get16(h + 34) == 16);
+    const size_t samples = kind == VoxKind::Gsm ? frames * GsmFrameSamples : kind == VoxKind::Sln ? size / 2 : size;
+    FUZZ_CHECK(total == 2 * samples);
+    const bool leftOut = kind == VoxKind::Gsm ? frames * GsmFrameBytes != size : kind == VoxKind::Sln && size % 2;
+    FUZZ_CHECK(outcome.result.text().empty() != leftOut);
+    if (kind == VoxKind::Gsm) return;
+    for (size_t i = 0; i < samples; ++i) {
+        const int16_t expected = kind == VoxKind::Ulaw   ? MuLawToLinear[data[i]]
+                                 : kind == VoxKind::Alaw ? ALawToLinear[data[i]]
+                                                         : static_cast<int16_t>(get16(data + 2 * i));
+        FUZZ_CHECK(static_cast<int16_t>(get16(h + 44 + 2 * i)) == expected);
+    }
+}
+
 Outcome convert(VoxKind kind, int32_t rate)
 {
     ConversionFiles& f = targetFiles();
@@ -129,6 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(outcome.result.ok() && outcome.wav);
         checkWav(*outcome.wav, data, size, forced, rate);
     }
+    for (VoxKind forced : {VoxKind::Ulaw, VoxKind::Alaw, VoxKind::Sln, VoxKind::Gsm})
+        checkWideWav(convert(forced, rate), data, size, forced, rate);
     f.workspace.checkNothingOpenNowAndThen();
     return 0;
 }

@@ -28,9 +28,11 @@ void TGrisper::setVoxType(playmodes value)
     if (voxType_ != value) voxType_ = value;
 }
 
-void TGrisper::reportDeviceLost()
+void TGrisper::reportDeviceLost(const QObject* device)
 {
-    ShowMessage(QStringLiteral("Sound device lost"));
+    const QObject* out = waveOut_ && waveOut_->Active() ? waveOut_.data() : nullptr;
+    const QObject* in = waveIn_ && waveIn_->Active() ? waveIn_.data() : nullptr;
+    if (losses_.lost(device, {out, in})) ShowMessage(QStringLiteral("Sound device lost"));
     emit deviceLost();
 }
 
@@ -92,7 +94,9 @@ void TGrisper::listenTo(TEnhWaveOut& waveOut)
         if (self && self->waveOut_ == sender) self->playback_.blockDone(*self->waveOut_);
     };
     waveOut.OnClose = [self](QObject* sender) {
-        if (self && self->waveOut_ == sender && self->waveOut_->Lost()) self->playback_.deviceLost();
+        if (!self || self->waveOut_ != sender) return;
+        if (self->waveOut_->Lost()) self->playback_.deviceLost();
+        else self->losses_.closed(sender);
     };
 }
 
@@ -101,7 +105,9 @@ void TGrisper::listenTo(TEnhWaveIn& waveIn)
     waveIn.OnData = dataHandler();
     const QPointer<TGrisper> self(this);
     waveIn.OnClose = [self](QObject* sender) {
-        if (self) self->recording_.deviceClosed(sender);
+        if (!self) return;
+        if (!static_cast<TEnhWaveIn*>(sender)->Lost()) self->losses_.closed(sender);
+        self->recording_.deviceClosed(sender);
     };
 }
 

@@ -5,6 +5,7 @@
 #include "Adpcm.h"
 #include "Dialogs.h"
 #include "EnhWave.h"
+#include "LossReports.h"
 #include "VoxPlayback.h"
 #include "VoxRecording.h"
 #include "Result.h"
@@ -56,8 +57,8 @@ public:
     // end queues one empty block.
     bool PlayFrom(const QString& name, qint64 firstSample);
     // Play, with the reason when it fails: no WaveOut, "no audio output device" (which comes
-    // first), a missing file as an I/O result, "Input file is not a dialogic kind VOX", or the
-    // I/O error of reading.
+    // first), a missing file as an I/O result, "Input file is not a dialogic kind VOX", "Input
+    // file is not GSM 06.10", or the I/O error of reading.
     grisp::Result playFile(const QString& name);
 
     // Records from WaveIn into name, as ADPCM or (raw) as 8-bit samples; a recording still
@@ -104,14 +105,16 @@ private:
     void listenTo(TEnhWaveIn& waveIn);
     TEWDataEvent dataHandler();
     grisp::Result beginRecording(const QString& name, bool raw, qint64 sampleLimit);
-    void reportDeviceLost();
+    // Shows "Sound device lost" once per outage (LossReports) and emits deviceLost.
+    void reportDeviceLost(const QObject* device);
 
     playmodes voxType_ = VT_EURISTIC;
+    grisp::LossReports losses_;
     QPointer<TEnhWaveOut> waveOut_;
     QPointer<TEnhWaveIn> waveIn_;
     grisp::VoxPlayback playback_{{[this](qint64 played) { emit playbackProgress(played); },
-                                  [this] { emit playbackFinished(); }, [this] { reportDeviceLost(); }}};
+                                  [this] { emit playbackFinished(); }, [this] { reportDeviceLost(waveOut_); }}};
     grisp::VoxRecording recording_{{[this](qint64 recorded) { emit recordingProgress(recorded); },
-                                    [this] { emit recordingFinished(); }, [this] { reportDeviceLost(); },
+                                    [this] { emit recordingFinished(); }, [this] { reportDeviceLost(waveIn_); },
                                     [] { ShowMessage(QStringLiteral("Nothing was recorded")); }}};
 };

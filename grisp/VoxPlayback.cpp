@@ -5,7 +5,9 @@
 #include "ByteFile.h"
 #include "ClassifyVox.h"
 #include "ConversionTexts.h"
+#include "Conversions.h"
 #include "EnhWave.h"
+#include "FileError.h"
 #include "FileNames.h"
 #include "InputBuffer.h"
 #include "ParallelDecoder.h"
@@ -61,14 +63,23 @@ void VoxPlayback::deviceLost()
 Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmodes voxType, qint64 firstSample)
 {
     const std::string path = fileNameBytes(name);
+    // "-" is standard input, as in the conversions.
+    const bool standardInput = path == StandardStream;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (!standardInput && (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))) {
+        // Said as a file that is not there, with the system's reason beside it.
+        const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
         const EInOutError missing = ByteFile::errorFor(ENOENT, path);
-        return Result::inOut(missing.ErrorCode(), missing.what(), path);
+        return openFailure(EInOutError(missing.ErrorCode(), missing.what(), reason), path);
     }
     // The guess and the playback read one open file: what the guess read is played, never read
     // again, so a pipe plays like the file.
-    ByteFile file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+    ByteFile file;
+    try {
+        file = standardInput ? ByteFile::standardInput() : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+    } catch (const EInOutError& error) {
+        return openFailure(error, path);
+    }
     std::vector<uint8_t> start;
     playmodes kind = voxType;
     // Guessing, ADPCM plays with the reconstruction its codes were made for (a file from sox or

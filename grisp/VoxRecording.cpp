@@ -2,6 +2,7 @@
 
 #include "Adpcm.h"
 #include "NoDevice.h"
+#include "OddLastSample.h"
 #include "Dialogs.h"
 #include "FileNames.h"
 #include "UnitState.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <exception>
 
 namespace grisp {
 
@@ -126,10 +128,17 @@ void VoxRecording::deviceClosed(const QObject* device)
         return;
     }
     if (!recording() || stopRequested_ || device != device_.data()) return;
-    // Whatever the device still held it delivered before it closed; the file keeps all of it.
+    // Whatever the device still held it delivered before it closed; the file keeps all of it and
+    // is put in place before the loss is told, since telling it may wait for the user.
     stopRequested_ = true;
+    std::exception_ptr failure;
+    try {
+        closeFile();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (listener_.deviceLost) listener_.deviceLost();
-    closeFile();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void VoxRecording::append(const uint8_t* bytes, int32_t size)
@@ -157,11 +166,10 @@ void VoxRecording::closeFile()
 {
     if (!recording()) return;
     if (pending_ >= 0) {
-        // An odd last sample: its code, and the code the encoder gives it once more.
-        const uint8_t pair[2] = {static_cast<uint8_t>(pending_), static_cast<uint8_t>(pending_)};
-        pending_ = -1;
+        // An odd last sample ends the stream as every ADPCM conversion ends it.
         UnitState& unit = unitState();
-        EncodeBlock(pair, unit.BlockBuffer, unit.RecordState, 2);
+        unit.BlockBuffer[0] = codeOddLastSample(static_cast<uint16_t>(16 * pending_), unit.RecordState);
+        pending_ = -1;
         try {
             output_.file().write(unit.BlockBuffer, 1);
             ++recorded_;

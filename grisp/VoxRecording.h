@@ -32,7 +32,7 @@ public:
     struct Listener {
         std::function<void(qint64 samplesRecorded)> progress; // after each buffer is written
         std::function<void()> finished;                       // the file has been closed
-        std::function<void()> deviceLost;                     // the device closed unasked
+        std::function<void()> deviceLost;                     // the device closed unasked (file already ended)
         std::function<void()> nothingRecorded;                // stopped without a sample in the file
     };
 
@@ -57,7 +57,8 @@ public:
     // file's name and its text ("FILE: Disk full"), the file ends with what was written and the
     // device is stopped.
     void data(const uint8_t* bytes, int32_t size);
-    // The device confirmed a close (its OnClose). One nobody asked for ends the recording.
+    // The device confirmed a close (its OnClose). One nobody asked for ends the recording: its
+    // file is put in place first, then the loss is told.
     void deviceClosed(const QObject* device);
 
     bool recording() const { return output_.file().isOpen(); }

@@ -206,6 +206,9 @@ def scan():
                     words += command_words(line)
         elif kind == "python":
             for literal in python_literals(text):
+                # A project folder's name (a layer in check-layers.py) is no program.
+                if os.path.isdir(os.path.join(ROOT, literal)):
+                    continue
                 for line in literal.splitlines():
                     words += command_words(line)
             first = text.split("\n", 1)[0]

@@ -3,8 +3,8 @@
 
 Every quoted include is resolved to the project header it names; a file may include only
 headers of its own folder and of the folders below it. Qt headers are checked by module: the
-conversion core (codec, byte files, grisp/core, the shared library libgrisp/) and the command
-line's front (cli/) include no Qt at all, Qt Multimedia is included nowhere, only platform/audio includes the sound server's
+conversion core (codec, byte files, grisp/core, the shared library libgrisp/), the command
+line's front (cli/) and the Python module (python/) include no Qt at all, Qt Multimedia is included nowhere, only platform/audio includes the sound server's
 client library (<pulse/...>), and only platform/widgets and app include Qt Widgets.
 Prints each breach and exits 1 if there is one.
 """
@@ -26,10 +26,12 @@ LAYERS = {
     "app": ["grisp", "grisp/core", "codec", "EnhWave", "platform/audio", "platform/widgets", "platform/files"],
     "cli": ["grisp/core", "codec", "platform/files"],
     "libgrisp": ["grisp/core", "codec", "platform/files"],
+    # The Python module: the conversion core as numpy arrays and exceptions, no Qt.
+    "python": ["grisp/core", "codec", "platform/files"],
     "cli/sound": ["cli", "grisp", "grisp/core", "codec", "EnhWave", "platform/audio", "platform/widgets", "platform/files"],
 }
 # The command line's front (cli/) runs the conversions without Qt; its sound commands are cli/sound/.
-NO_QT = {"codec", "platform/files", "grisp/core", "cli", "libgrisp"}
+NO_QT = {"codec", "platform/files", "grisp/core", "cli", "libgrisp", "python"}
 PULSE_ALLOWED = {"platform/audio"}
 WIDGETS_ALLOWED = {"platform/widgets", "app"}
 

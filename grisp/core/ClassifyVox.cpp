@@ -1,5 +1,6 @@
 #include "ClassifyVox.h"
 
+#include "Conversions.h"
 #include "FileError.h"
 #include "GsmSignature.h"
 #include "QuietWindow.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -204,15 +206,23 @@ VoxGuess guessVox(ByteFile& file, std::vector<uint8_t>& start, AdpcmVariant* var
 
 Result classifyVox(const std::string& path, VoxGuess& guess, AdpcmVariant* variant)
 {
+    ByteFile file;
     try {
-        ByteFile file = ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+        // "-" is standard input, as in the conversions.
+        file = path == StandardStream ? ByteFile::standardInput()
+                                      : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
+    } catch (const EInOutError& error) {
+        return openFailure(error, path);
+    }
+    try {
         std::vector<uint8_t> start;
         AdpcmVariant chosen = AdpcmVariant::Dialogic;
         guess = guessVox(file, start, variant ? &chosen : nullptr);
         if (variant) *variant = chosen;
         file.close();
     } catch (const EInOutError& error) {
-        return FileError(error, path).result();
+        // A folder opens, and its first read says what it is: a file that could not be opened.
+        return FileError(error, path, error.systemError() == EISDIR).result();
     }
     return Result::success();
 }

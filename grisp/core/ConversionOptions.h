@@ -22,6 +22,9 @@ struct VoxToWavOptions {
                                                      // (8 for ADPCM and PCM, else 16)
     VariantChoice variant = VariantChoice::Dialogic; // ADPCM reconstruction
     int decoderThreads = 0;                          // threads of the parallel decoder; 0: this machine's
+    // Data beyond this many bytes make the WAV an RF64 file; 0: as many as a RIFF WAV's sizes hold.
+    // Lowered only to try RF64 output on small files.
+    uint64_t mostRiffData = 0;
 };
 
 struct WavToVoxOptions {

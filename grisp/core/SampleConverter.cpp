@@ -41,13 +41,6 @@ int32_t expandALaw(uint8_t code)
     return (a & 0x80) ? t : -t;
 }
 
-int64_t floorDivide(int64_t a, int64_t b)
-{
-    int64_t q = a / b;
-    if (a % b != 0 && a < 0) --q;
-    return q;
-}
-
 } // namespace
 
 std::optional<SampleFormat> SampleFormat::fromFormatChunk(const uint8_t* chunk, int size)
@@ -92,11 +85,15 @@ SampleConverter::SampleConverter(const SampleFormat& format, int bits)
       sourceBits_(format.coding == SampleFormat::Coding::Pcm ? 8 * format.bytesPerSample : 16),
       floatScale_(std::ldexp(1.0, 1 - sourceBits_))
 {
-    // The mean's rounding as a shift where the divisor is a power of two (1, 2, 4 ... channels).
-    const int64_t denominator = int64_t{format_.channels} << (sourceBits_ > bits_ ? sourceBits_ - bits_ : 0);
-    if (format_.channels > 0 && (denominator & (denominator - 1)) == 0) {
-        while ((int64_t{1} << divisorShift_) < denominator) ++divisorShift_;
-        shiftable_ = true;
+    rounding_.up = int64_t{1} << (bits_ >= sourceBits_ ? bits_ - sourceBits_ : 0);
+    rounding_.divisor = int64_t{format_.channels} << (sourceBits_ > bits_ ? sourceBits_ - bits_ : 0);
+    rounding_.middle = 1 << (bits_ - 1);
+    rounding_.top = 2 * rounding_.middle - 1;
+    // A shift where the divisor is a power of two (1, 2, 4 ... channels).
+    const int64_t d = rounding_.divisor;
+    if (format_.channels > 0 && (d & (d - 1)) == 0) {
+        rounding_.shift = 0;
+        while ((int64_t{1} << rounding_.shift) < d) ++rounding_.shift;
     }
 }
 
@@ -112,22 +109,6 @@ uint16_t SampleConverter::quantise(float value, int bits)
     int level = static_cast<int>(scaled);
     if (static_cast<float>(level) > scaled) --level;
     return static_cast<uint16_t>(std::clamp(level + half, 0, 2 * half - 1));
-}
-
-// The mean of a frame whose channels' signed samples of sourceBits_ bits sum to sum, at the
-// converter's resolution, rounded to nearest: divided by the channels and scaled in one division.
-uint16_t SampleConverter::levelOf(int64_t sum) const
-{
-    const int32_t middle = 1 << (bits_ - 1);
-    const int32_t top = 2 * middle - 1;
-    int64_t numerator = sum;
-    int64_t denominator = format_.channels;
-    if (bits_ >= sourceBits_)
-        numerator *= int64_t{1} << (bits_ - sourceBits_);
-    else
-        denominator <<= sourceBits_ - bits_;
-    const int64_t level = floorDivide(2 * numerator + denominator, 2 * denominator) + middle;
-    return static_cast<uint16_t>(std::clamp<int64_t>(level, 0, top));
 }
 
 // The mean of float channels summing to sum, at the converter's resolution: floor(mean * middle
@@ -161,71 +142,33 @@ inline int32_t signedSample(const uint8_t* p)
 }
 
 // Whole frames of an integer coding: the same sums and the same rounding as frame by frame
-// through addByte and finishFrame, in loops the compiler can vectorise. A divisor that is a
-// power of two (mono and stereo at any width) rounds with a shift: floor((2n + d) / 2d) is
-// (n + d / 2) >> log2 d.
+// through addByte and finishFrame, in loops the compiler can vectorise.
 template <SampleFormat::Coding Coding, int Bytes>
 int SampleConverter::levelFrames(const uint8_t* __restrict input, int frames, uint16_t* __restrict output) const
 {
     const int channels = format_.channels;
     const int frameBytes = Bytes * channels;
-    if (shiftable_ && (Bytes > 2 || channels > 2)) {
-        // Wider samples, or more channels: the same shift on sums of 64 bits.
-        const int64_t up = int64_t{1} << (bits_ >= sourceBits_ ? bits_ - sourceBits_ : 0);
-        const int shift = divisorShift_;
-        const int64_t round = (int64_t{1} << shift) >> 1;
-        const int64_t middle = int64_t{1} << (bits_ - 1);
-        const int64_t top = 2 * middle - 1;
-        for (int f = 0; f < frames; ++f) {
-            int64_t sum = 0;
-            for (int c = 0; c < channels; ++c) sum += signedSample<Coding, Bytes>(input + f * frameBytes + c * Bytes);
-            output[f] = static_cast<uint16_t>(std::clamp(((sum * up + round) >> shift) + middle, int64_t{0}, top));
-        }
-        return frames;
-    }
-    if (shiftable_) {
+    const Rounding rounding = rounding_;
+    if (rounding.shift >= 0 && Bytes <= 2 && channels <= 2) {
         // Sums of at most two 16-bit samples, scaled up by at most 2^4: 32 bits hold them.
-        const int up = bits_ >= sourceBits_ ? bits_ - sourceBits_ : 0;
-        const int shift = divisorShift_;
-        const int32_t round = (int32_t{1} << shift) >> 1;
-        const int32_t middle = 1 << (bits_ - 1);
-        const int32_t top = 2 * middle - 1;
-        const auto level = [&](int32_t sum) {
-            return static_cast<uint16_t>(std::clamp((((sum * (1 << up)) + round) >> shift) + middle, 0, top));
-        };
         if (channels == 1)
-            for (int f = 0; f < frames; ++f) output[f] = level(signedSample<Coding, Bytes>(input + f * Bytes));
+            for (int f = 0; f < frames; ++f)
+                output[f] = rounding.shifted<int32_t>(signedSample<Coding, Bytes>(input + f * Bytes));
         else
             for (int f = 0; f < frames; ++f)
-                output[f] = level(signedSample<Coding, Bytes>(input + f * frameBytes) +
-                                  signedSample<Coding, Bytes>(input + f * frameBytes + Bytes));
+                output[f] = rounding.shifted<int32_t>(signedSample<Coding, Bytes>(input + f * frameBytes) +
+                                                      signedSample<Coding, Bytes>(input + f * frameBytes + Bytes));
         return frames;
     }
-    // Other channel counts: levelOf's floor((2n + d) / 2d) by a division of doubles, without a
-    // division of integers per frame. Exact: the sums stay far below 2^52, so the quotient of
-    // doubles never rounds across an integer, and truncation gives the floor once a negative
-    // fraction is taken down (inside the range the quotient is far below 2^31).
-    const int64_t up = int64_t{1} << (bits_ >= sourceBits_ ? bits_ - sourceBits_ : 0);
-    const int64_t d = int64_t{channels} << (sourceBits_ > bits_ ? sourceBits_ - bits_ : 0);
-    const double twice = static_cast<double>(2 * d);
-    const int32_t middle = 1 << (bits_ - 1);
-    const int32_t top = 2 * middle - 1;
-    for (int f = 0; f < frames; ++f) {
+    const auto sumOf = [&](int f) {
         int64_t sum = 0;
         for (int c = 0; c < channels; ++c) sum += signedSample<Coding, Bytes>(input + f * frameBytes + c * Bytes);
-        const double quotient = static_cast<double>(2 * sum * up + d) / twice;
-        int32_t level;
-        if (!(quotient >= -middle)) {
-            level = 0;
-        } else if (quotient >= middle) {
-            level = top;
-        } else {
-            level = static_cast<int32_t>(quotient);
-            if (static_cast<double>(level) > quotient) --level;
-            level += middle;
-        }
-        output[f] = static_cast<uint16_t>(level);
-    }
+        return sum;
+    };
+    if (rounding.shift >= 0)
+        for (int f = 0; f < frames; ++f) output[f] = rounding.shifted<int64_t>(sumOf(f));
+    else
+        for (int f = 0; f < frames; ++f) output[f] = rounding.divided(sumOf(f));
     return frames;
 }
 
@@ -309,8 +252,7 @@ int SampleConverter::wholeFrames(const uint8_t* input, int count, Out* output, c
     return produced;
 }
 
-// The frame's mean at the converter's resolution, rounded to nearest: the sum of the channels'
-// signed samples of sourceBits_ bits, divided by the channels and scaled in one division.
+// The frame's mean at the converter's resolution, as levelFrames rounds it.
 uint16_t SampleConverter::finishFrame()
 {
     channel_ = 0;
@@ -321,7 +263,7 @@ uint16_t SampleConverter::finishFrame()
     }
     const int64_t sum = sum_;
     sum_ = 0;
-    return levelOf(sum);
+    return rounding_.level(sum);
 }
 
 bool SampleConverter::addByte(uint8_t b)
@@ -404,10 +346,9 @@ float SampleConverter::finishFloatFrame()
     const int channels = format_.channels;
     channel_ = 0;
     if (format_.coding == SampleFormat::Coding::Float) {
-        const double mean = floatSum_ / channels;
+        const double sum = floatSum_;
         floatSum_ = 0;
-        if (std::isnan(mean)) return 0;
-        return static_cast<float>(std::clamp(mean, -1.0, 1.0));
+        return floatMean(sum);
     }
     // The exact mean: no rounding before the filter. Scaling by a power of two is exact, so
     // the multiplication gives what ldexp gives, without a library call per sample.

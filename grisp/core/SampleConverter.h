@@ -11,6 +11,7 @@
 // completes it with the next block, so its memory does not depend on the frame size.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -58,7 +59,6 @@ private:
     // The frame just completed by addByte, as output of the type of out.
     uint16_t finish(uint16_t*) { return finishFrame(); }
     float finish(float*) { return finishFloatFrame(); }
-    uint16_t levelOf(int64_t sum) const;
     uint16_t floatLevel(double sum) const; // float data: the mean of channels summing to sum
     float floatMean(double sum) const;
     // Whole frames at once (see SampleConverter.cpp), between the bytes of frames cut by a block's ends.
@@ -71,6 +71,39 @@ private:
     template <SampleFormat::Coding Coding, int Bytes>
     int mixFrames(const uint8_t* input, int frames, float* output) const;
 
+    // The one rounding of the integer codings: a frame whose channels' signed samples of
+    // sourceBits_ bits sum to n becomes floor((2 n up + d) / 2 d) + middle, limited to the range,
+    // its mean at the converter's resolution rounded to nearest (halves up); d is the channels
+    // times the scale down. As a shift where d is a power of two, else by a division of doubles.
+    struct Rounding {
+        int64_t up = 1;      // 2^(bits_ - sourceBits_) where the samples widen, else 1
+        int64_t divisor = 1; // d
+        int shift = -1;      // log2 d where d is a power of two, else -1
+        int32_t middle = 0;
+        int32_t top = 0;
+        // d a power of two; Int holds n * up + d.
+        template <typename Int>
+        uint16_t shifted(Int sum) const
+        {
+            const Int round = static_cast<Int>((int64_t{1} << shift) >> 1);
+            const Int level = ((sum * static_cast<Int>(up) + round) >> shift) + static_cast<Int>(middle);
+            return static_cast<uint16_t>(std::clamp(level, Int{0}, static_cast<Int>(top)));
+        }
+        // Exact without a division of integers: the sums stay far below 2^52, so the quotient of
+        // doubles never rounds across an integer, and truncation gives the floor once a negative
+        // fraction is taken down (inside the range the quotient is far below 2^31).
+        uint16_t divided(int64_t sum) const
+        {
+            const double quotient = static_cast<double>(2 * sum * up + divisor) / static_cast<double>(2 * divisor);
+            if (!(quotient >= -middle)) return 0;
+            if (quotient >= middle) return static_cast<uint16_t>(top);
+            int32_t level = static_cast<int32_t>(quotient);
+            if (static_cast<double>(level) > quotient) --level;
+            return static_cast<uint16_t>(level + middle);
+        }
+        uint16_t level(int64_t sum) const { return shift >= 0 ? shifted<int64_t>(sum) : divided(sum); }
+    };
+
     SampleFormat format_;
     int bits_;             // resolution of convert()'s samples
     int sourceBits_;       // resolution of the integer codings' samples (the G.711 ones expanded: 16)
@@ -80,8 +113,7 @@ private:
     int64_t sum_ = 0;      // integer codings: sum of the frame's signed samples
     double floatSum_ = 0;  // float coding
     double floatScale_;    // 2^(1 - sourceBits_): full scale 1 for mix()
-    bool shiftable_ = false; // the mean's divisor is a power of two ...
-    int divisorShift_ = 0;   // ... 2 to this power
+    Rounding rounding_;
 };
 
 } // namespace grisp

@@ -30,8 +30,8 @@ using conversion::NoKnownKind;
 constexpr const char* TooLarge = "Output too large for a WAV file";
 constexpr const char* NotGsm = "Input file is not GSM 06.10";
 
-// A WAV file's sizes are 32-bit fields: the RIFF size counts the data and 36 header bytes.
-constexpr uint64_t MostWavData = 0xFFFFFFFFu - wav::RiffSizeOverData;
+// RF64's sizes are 64-bit: its form's size counts the data and the header after its own field.
+constexpr uint64_t MostRf64Data = UINT64_MAX - (wav::Rf64HeaderSize - 8);
 
 // Thrown inside a conversion to end it with a fixed message; the output is discarded.
 struct InputProblem {
@@ -46,6 +46,7 @@ struct Output {
     bool sixteen; // 16-bit samples, else 8-bit
     AdpcmVariant variant;
     int threads; // of the parallel decoder, at most; 0: this machine's
+    uint64_t mostRiffData; // data beyond this make an RF64 file
 };
 
 // A block of codes or PCM bytes as the WAV's samples; returns the bytes put in out. 16-bit
@@ -159,11 +160,60 @@ uint64_t decodeInParallel(InputBuffer& reader, OutputBuffer& output, const Outpu
         if (next > 0) begin(1 - k, state, next);
         const int bytes = static_cast<int>(static_cast<size_t>(n) * perByte);
         total += static_cast<uint64_t>(bytes);
-        if (total > MostWavData) throw InputProblem{TooLarge, wav};
         onFile(wav, [&] { output.write(samples[k].get(), bytes); });
         n = next;
     }
     return total;
+}
+
+// Moves the bytes of file from offset from to its end by bytes further on, the last block first,
+// so no byte is written over before it is read. False, with nothing written, where the file
+// cannot be read back (standard output opened for writing only).
+bool moveToward(ByteFile& file, int64_t from, int64_t end, int bytes)
+{
+    constexpr int Block = 1 << 20;
+    std::vector<uint8_t> buffer(Block);
+    for (int64_t at = end; at > from;) {
+        const int n = static_cast<int>(std::min<int64_t>(Block, at - from));
+        at -= n;
+        file.seek(at);
+        int got;
+        try {
+            got = file.read(buffer.data(), n);
+        } catch (const EInOutError&) {
+            if (at + n == end) return false;
+            throw;
+        }
+        if (got != n) throw ByteFile::errorFor(EIO);
+        file.seek(at + bytes);
+        file.write(buffer.data(), n);
+    }
+    return true;
+}
+
+// Writes the final header at the start of output, whose data (total bytes) follow a header of
+// written bytes: a RIFF one where the data fit its sizes and it was one, else an RF64 one. A
+// RIFF header that must become RF64 (the data of a pipe, or of a file that grew while read, went
+// past what RIFF holds) has the data of a regular file moved on to make room for ds64; on anything
+// else (a device), or a file that cannot be read back, it keeps its placeholder sizes.
+void finishHeader(ByteFile& output, int written, uint64_t total, const Output& format)
+{
+    const int bits = format.sixteen ? 16 : 8;
+    uint8_t header[wav::Rf64HeaderSize];
+    if (written == wav::HeaderSize && total <= format.mostRiffData) {
+        wav::makeHeader(header, format.rate, total, bits);
+    } else if (written == wav::HeaderSize && output.status().regularSize < 0) {
+        return;
+    } else {
+        if (written == wav::HeaderSize &&
+            !moveToward(output, wav::HeaderSize, wav::HeaderSize + static_cast<int64_t>(total),
+                        wav::Rf64HeaderSize - wav::HeaderSize))
+            return;
+        wav::makeRf64Header(header, format.rate, total, bits);
+        written = wav::Rf64HeaderSize;
+    }
+    output.seek(0);
+    output.write(header, written);
 }
 
 // The files are closed, and an unfinished output removed, by the time an error reaches the caller.
@@ -178,19 +228,27 @@ std::string writeWav(ByteFile& input, int64_t inputSize, std::vector<uint8_t> st
     AdpcmState state;
     const int bits = format.sixteen ? 16 : 8;
     // A regular input tells the data size before anything is written: the header is final at
-    // once, and an output too large for a WAV file is refused before it exists.
+    // once, RIFF or RF64 as the size asks, and an output too large even for RF64 is refused
+    // before it exists. Any other input starts with RIFF's placeholder sizes. No kind gives more
+    // than five samples a byte, so an input below a tenth of RF64's most (an exabyte and more)
+    // gives a size that fits its fields.
     const bool sizeKnown = inputSize >= 0;
+    if (sizeKnown && static_cast<uint64_t>(inputSize) > MostRf64Data / 10) throw InputProblem{TooLarge, wav};
     const uint64_t announced =
         sizeKnown ? samplesIn(static_cast<uint64_t>(inputSize), format.kind) * (format.sixteen ? 2 : 1) : 0;
-    if (announced > MostWavData) throw InputProblem{TooLarge, wav};
+    const bool rf64 = sizeKnown && announced > format.mostRiffData;
 
     InputBuffer reader(input, std::move(start));
     OutputFile output =
         onFile(wav, [&] { return wav == StandardStream ? OutputFile::standardOutput() : OutputFile::open(wav); });
     OutputBuffer buffered(output.file());
-    uint8_t header[wav::HeaderSize];
-    wav::makeHeader(header, format.rate, sizeKnown ? std::optional<uint64_t>(announced) : std::nullopt, bits);
-    onFile(wav, [&] { buffered.write(header, wav::HeaderSize); });
+    uint8_t header[wav::Rf64HeaderSize];
+    const int headerSize = rf64 ? wav::Rf64HeaderSize : wav::HeaderSize;
+    if (rf64)
+        wav::makeRf64Header(header, format.rate, announced, bits);
+    else
+        wav::makeHeader(header, format.rate, sizeKnown ? std::optional<uint64_t>(announced) : std::nullopt, bits);
+    onFile(wav, [&] { buffered.write(header, headerSize); });
 
     constexpr int block = static_cast<int>(sizeof codes);
     uint64_t total = 0;
@@ -211,7 +269,6 @@ std::string writeWav(ByteFile& input, int64_t inputSize, std::vector<uint8_t> st
             const size_t written = wideToSamples(format, wide.data(), count, out.data());
             onFile(wav, [&] { buffered.write(out.data(), static_cast<int>(written)); });
             total += written;
-            if (total > MostWavData) throw InputProblem{TooLarge, wav};
         } while (n == wideBlock && !decoder.stoppedAt());
         if (decoder.stoppedAt() == uint64_t{0}) throw InputProblem{NotGsm, vox};
         warning = leftOut(decoder, format.kind);
@@ -220,18 +277,15 @@ std::string writeWav(ByteFile& input, int64_t inputSize, std::vector<uint8_t> st
         const int bytes = toSamples(format, codes, n, state, samples);
         onFile(wav, [&] { buffered.write(samples, bytes); });
         total += static_cast<uint64_t>(bytes);
-        if (total > MostWavData) throw InputProblem{TooLarge, wav};
     } while (n == block);
 
     onFile(wav, [&] {
         buffered.flush();
         // A size learnt only now (a pipe, or a file that changed while read) is written where the
-        // output can seek; an output that cannot keeps the placeholder sizes.
-        if ((!sizeKnown || total != announced) && output.file().canSeek()) {
-            wav::makeHeader(header, format.rate, total, bits);
-            output.file().seek(0);
-            output.file().write(header, wav::HeaderSize);
-        }
+        // output can seek; an output that cannot keeps the placeholder sizes, which readers take
+        // as "to the end of the stream".
+        if ((!sizeKnown || total != announced) && output.file().canSeek())
+            finishHeader(output.file(), headerSize, total, format);
         output.commit();
     });
     onFile(vox, [&] { input.close(); });
@@ -245,13 +299,13 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
     VoxKind kind = options.kind;
     try {
         // Everything before the output is opened reads the VOX file: its errors are about it.
-        ByteFile input = onFile(vox, [&] {
+        ByteFile input = openingFile(vox, [&] {
             return vox == StandardStream ? ByteFile::standardInput()
                                          : ByteFile::openExisting(vox, ByteFile::Access::ReadOnly);
         });
         const ByteFile::Status status = input.status();
         // A folder opens but cannot be read: refused before any output exists.
-        if (status.folder) throw ByteFile::errorFor(EISDIR, vox);
+        if (status.folder) throw FileError(ByteFile::errorFor(EISDIR, vox), vox, true);
         // The guess and auto's choice look at one excerpt of the open file; the conversion goes
         // on after its start, which is kept, so standard input works as a file does.
         const bool choose = options.variant == VariantChoice::Auto && (kind == VoxKind::Adpcm || kind == VoxKind::Guess);
@@ -274,7 +328,9 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
         std::vector<uint8_t> start = std::move(excerpt.start);
         const VoxCoding* coding = codingOf(kind);
         const int bits = options.bits != 0 ? options.bits : coding ? coding->wavBits : 8;
-        const Output format{options.rate, kind, bits == 16, variant, options.decoderThreads};
+        const uint64_t mostRiff = options.mostRiffData > 0 ? std::min(options.mostRiffData, wav::MostRiffData)
+                                                          : wav::MostRiffData;
+        const Output format{options.rate, kind, bits == 16, variant, options.decoderThreads, mostRiff};
         const std::string warning = writeWav(input, status.regularSize, std::move(start), vox, wav, format);
         if (!warning.empty()) return Result::warning(warning, vox);
     } catch (const FileError& error) {

@@ -49,6 +49,29 @@ void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes
     platform::put32(header + DataSizeOffset, static_cast<uint32_t>(*dataBytes));
 }
 
+void makeRf64Header(uint8_t* header, int32_t rate, uint64_t dataBytes, int bits)
+{
+    constexpr int Ds64Size = Rf64HeaderSize - HeaderSize; // its id, its size and its 28 bytes
+    const auto put64 = [](uint8_t* p, uint64_t value) {
+        platform::put32(p, static_cast<uint32_t>(value));
+        platform::put32(p + 4, static_cast<uint32_t>(value >> 32));
+    };
+    uint8_t plain[HeaderSize];
+    makeHeader(plain, rate, std::nullopt, bits);
+    std::copy(plain, plain + 12, header);
+    std::copy_n("RF64", 4, header);
+    platform::put32(header + 4, 0xFFFFFFFFu);
+    uint8_t* ds64 = header + 12;
+    std::copy_n("ds64", 4, ds64);
+    platform::put32(ds64 + 4, Ds64Size - 8);
+    put64(ds64 + 8, dataBytes + Rf64HeaderSize - 8); // the form's size
+    put64(ds64 + 16, dataBytes);                      // the data chunk's size
+    put64(ds64 + 24, dataBytes / (bits == 16 ? 2 : 1)); // samples of the one channel
+    platform::put32(ds64 + 32, 0);                    // no table of other chunks' sizes
+    std::copy(plain + 12, plain + HeaderSize, header + 12 + Ds64Size);
+    platform::put32(header + Rf64HeaderSize - 4, 0xFFFFFFFFu);
+}
+
 } // namespace wav
 
 namespace {

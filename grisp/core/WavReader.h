@@ -30,6 +30,14 @@ constexpr uint32_t RiffSizeOverData = HeaderSize - 8;
 // the file".
 void makeHeader(uint8_t* header, int32_t rate, std::optional<uint64_t> dataBytes, int bits = 8);
 
+// The most data bytes a RIFF WAV's 32-bit sizes hold.
+constexpr uint64_t MostRiffData = 0xFFFFFFFFu - RiffSizeOverData;
+// The RF64 form of the same header, for data beyond MostRiffData, as libsndfile writes it: "RF64",
+// a ds64 chunk with the 64-bit sizes and sample count, then "fmt " and "data" whose 32-bit sizes
+// are 0xFFFFFFFF, meaning "see ds64". Its header is the 44 bytes and the 36 of ds64.
+constexpr int Rf64HeaderSize = HeaderSize + 36;
+void makeRf64Header(uint8_t* header, int32_t rate, uint64_t dataBytes, int bits = 8);
+
 } // namespace wav
 
 // Reads the sample data of a WAV file: open() walks the chunks (platform::RiffReader) to the

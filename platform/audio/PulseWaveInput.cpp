@@ -20,6 +20,8 @@ MMRESULT PulseWaveInput::queue(WAVEHDR& header)
         held_.clear();
         fill(bytes.data(), bytes.size());
     }
+    // What waited in the stream for a buffer.
+    take();
     return MMSYSERR_NOERROR;
 }
 
@@ -30,7 +32,8 @@ MMRESULT PulseWaveInput::start()
         return MMSYSERR_NODRIVER;
     if (stream_)
         return MMSYSERR_NOERROR;
-    lastData_ = std::chrono::steady_clock::now();
+    silent_ = {};
+    lastService_ = std::chrono::steady_clock::now();
     return connectStream() ? MMSYSERR_NOERROR : MMSYSERR_NODRIVER;
 }
 
@@ -81,7 +84,12 @@ void PulseWaveInput::service()
         return;
     take();
     using namespace std::chrono;
-    if (stream_ && steady_clock::now() - lastData_ > milliseconds(SoundTiming::SilentSourceMilliseconds))
+    const steady_clock::time_point now = steady_clock::now();
+    // A longer gap between two calls is this program held up, not the source.
+    if (serverAnswering())
+        silent_ += std::min<steady_clock::duration>(now - lastService_, milliseconds(SoundTiming::AskMilliseconds));
+    lastService_ = now;
+    if (stream_ && silent_ > milliseconds(SoundTiming::SilentSourceMilliseconds))
         reportLost();
 }
 
@@ -91,13 +99,16 @@ void PulseWaveInput::take()
     if (!streamReady() || lostOrDead())
         return;
     while (pa_stream_readable_size(stream_) > 0) {
+        silent_ = {};
+        // Nowhere to put it: it waits in the stream until a buffer is queued.
+        if (queue_.empty() && held_.size() >= heldBound())
+            return;
         const void* data = nullptr;
         size_t size = 0;
         if (pa_stream_peek(stream_, &data, &size) < 0)
             return;
         if (size == 0)
             return;
-        lastData_ = std::chrono::steady_clock::now();
         // A hole (no data for a stretch) is dropped.
         if (data)
             fill(static_cast<const char*>(data), size);
@@ -120,12 +131,12 @@ void PulseWaveInput::fill(const char* bytes, size_t size)
             handBack(*header);
         }
     }
-    if (offset == size)
-        return;
     held_.insert(held_.end(), bytes + offset, bytes + size);
-    const size_t bound = pa_usec_to_bytes(pa_usec_t(SoundTiming::HeldCaptureMilliseconds) * PA_USEC_PER_MSEC, &layout_);
-    if (held_.size() > bound)
-        held_.erase(held_.begin(), held_.begin() + long(held_.size() - bound));
+}
+
+size_t PulseWaveInput::heldBound() const
+{
+    return pa_usec_to_bytes(pa_usec_t(SoundTiming::HeldCaptureMilliseconds) * PA_USEC_PER_MSEC, &layout_);
 }
 
 void PulseWaveInput::handBackOldest()

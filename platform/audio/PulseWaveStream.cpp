@@ -113,6 +113,10 @@ bool PulseWaveStream::connectStream()
                 self->reportLost();
             else if (state == PA_STREAM_READY) {
                 self->deviceIndex_ = pa_stream_get_device_index(stream);
+                self->onNoDeviceSince_.reset();
+                self->unansweredSince_.reset();
+                // The first question goes out at the first tick.
+                self->askedAt_ = Clock::now() - std::chrono::milliseconds(SoundTiming::AskMilliseconds);
                 self->service();
             }
         },
@@ -122,10 +126,12 @@ bool PulseWaveStream::connectStream()
     // nothing from the other device gets in.
     pa_stream_set_moved_callback(
         stream_,
-        [](pa_stream*, void* data) {
+        [](pa_stream* stream, void* data) {
             auto* self = static_cast<PulseWaveStream*>(data);
             if (!self->device_.empty())
                 self->reportLost();
+            else
+                self->deviceIndex_ = pa_stream_get_device_index(stream);
         },
         this);
     // Playback asks for its buffer without latency adjustment (SoundTiming.h says why); a recording
@@ -170,6 +176,7 @@ bool PulseWaveStream::connectStream()
 void PulseWaveStream::dropStream()
 {
     stopTick();
+    stopAsking();
     liveStreams.erase(this);
     if (!stream_)
         return;
@@ -223,9 +230,96 @@ void PulseWaveStream::startTick()
             timeval next;
             pa_timeval_add(pa_gettimeofday(&next), SoundTiming::TickMilliseconds * PA_USEC_PER_MSEC);
             api->time_restart(event, &next);
-            static_cast<PulseWaveStream*>(data)->service();
+            auto* self = static_cast<PulseWaveStream*>(data);
+            self->watchServer();
+            if (!self->lostOrDead())
+                self->service();
         },
         this);
+}
+
+void PulseWaveStream::watchServer()
+{
+    if (!streamReady() || lostOrDead())
+        return;
+    using std::chrono::milliseconds;
+    const Clock::time_point now = Clock::now();
+    if (unansweredSince_ && now - *unansweredSince_ > milliseconds(SoundTiming::NoAnswerMilliseconds)) {
+        reportLost();
+        return;
+    }
+    if (question_ || now - askedAt_ < milliseconds(SoundTiming::AskMilliseconds))
+        return;
+    askedAt_ = now;
+    if (!unansweredSince_)
+        unansweredSince_ = now;
+    const uint32_t index = pa_stream_get_index(stream_);
+    // The answer comes with the entry, then once more to end the list; an error ends it at once.
+    if (output()) {
+        question_ = pa_context_get_sink_input_info(
+            connection_.context(), index,
+            [](pa_context*, const pa_sink_input_info* info, int last, void* data) {
+                auto* self = static_cast<PulseWaveStream*>(data);
+                if (info)
+                    self->answered(info->sink);
+                if (last != 0)
+                    self->answeredLast(last);
+            },
+            this);
+    } else {
+        question_ = pa_context_get_source_output_info(
+            connection_.context(), index,
+            [](pa_context*, const pa_source_output_info* info, int last, void* data) {
+                auto* self = static_cast<PulseWaveStream*>(data);
+                if (info)
+                    self->answered(info->source);
+                if (last != 0)
+                    self->answeredLast(last);
+            },
+            this);
+    }
+}
+
+void PulseWaveStream::answered(uint32_t device)
+{
+    unansweredSince_.reset();
+    if (device != PA_INVALID_INDEX) {
+        onNoDeviceSince_.reset();
+        deviceIndex_ = device;
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!onNoDeviceSince_)
+        onNoDeviceSince_ = now;
+    else if (now - *onNoDeviceSince_ >= std::chrono::milliseconds(SoundTiming::NoDeviceMilliseconds))
+        reportLost();
+}
+
+void PulseWaveStream::answeredLast(int last)
+{
+    // libpulse gives up on a question after a while of its own and says so as an error: that is
+    // no answer. Any other error is the server's answer.
+    if (last > 0 || pa_context_errno(connection_.context()) != PA_ERR_TIMEOUT)
+        unansweredSince_.reset();
+    // libpulse holds the operation until its callback returns: only our reference goes here.
+    pa_operation_unref(question_);
+    question_ = nullptr;
+}
+
+void PulseWaveStream::stopAsking()
+{
+    if (!question_)
+        return;
+    // Still unanswered when the stream goes: the answer must not find it.
+    if (pa_operation_get_state(question_) == PA_OPERATION_RUNNING)
+        pa_operation_cancel(question_);
+    pa_operation_unref(question_);
+    question_ = nullptr;
+}
+
+bool PulseWaveStream::serverAnswering() const
+{
+    return !unansweredSince_ || Clock::now() - *unansweredSince_ <= std::chrono::milliseconds(SoundTiming::AnswerMilliseconds);
 }
 
 void PulseWaveStream::stopTick()

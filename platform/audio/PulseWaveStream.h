@@ -14,7 +14,9 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -60,6 +62,9 @@ protected:
     // Runs in the server's thread while a stream is connected: every SoundTiming::TickMilliseconds
     // and whenever the server asks for sound or has some.
     virtual void service() = 0;
+    // Whether the server answers now: no question to it has waited longer than
+    // SoundTiming::AnswerMilliseconds (lock held).
+    bool serverAnswering() const;
 
     PulseConnection& connection_;
     const SampleLayout layout_;  // of the server stream
@@ -74,7 +79,19 @@ protected:
 private:
     void startTick();
     void stopTick();
+    // Each tick: asks the server which device the stream is on (SoundTiming::AskMilliseconds),
+    // and finds the stream lost when the server has not answered for NoAnswerMilliseconds.
+    void watchServer();
+    void answered(uint32_t device);
+    void answeredLast(int last);  // the question's last callback (inside it)
+    void stopAsking();    // a question still open is cancelled
+
+    using Clock = std::chrono::steady_clock;
     pa_time_event* tick_ = nullptr;
+    pa_operation* question_ = nullptr;  // asked, not yet answered
+    Clock::time_point askedAt_;
+    std::optional<Clock::time_point> unansweredSince_;  // asked, and no answer since
+    std::optional<Clock::time_point> onNoDeviceSince_;  // the answers say it is on no device
 };
 
 } // namespace platform

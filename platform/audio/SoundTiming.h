@@ -22,15 +22,37 @@ namespace platform::SoundTiming {
 // at a lower latency runs at that one.
 constexpr int PlaybackBufferMilliseconds = 2100;
 constexpr int MinRequestMilliseconds = 10;
+// A block queued after the silence that follows the last one is written over that silence, but
+// not over its first this-many milliseconds past what has been heard: the sink may be playing
+// that part already (PipeWire's graph has taken it).
+constexpr int RewriteMarginMilliseconds = 50;
 // Capture: the server hands recorded sound over in fragments of this length, so a stop finds all
 // but this much of what was captured before it already in hand.
 constexpr int CaptureFragmentMilliseconds = 20;
-// Captured sound that finds no buffer queued waits this long at most for one.
+// Captured sound that finds no buffer queued is held this long at most; what comes on top waits
+// in the stream (whose own buffer the server sizes) until a buffer is queued again, so a burst of
+// what a stalled server caught up on is not dropped.
 constexpr int HeldCaptureMilliseconds = 2000;
-// A capture that delivers nothing for this long has lost its source.
+// A capture that delivers nothing for this long while the server answers has lost its source.
+// A stalled server (stopped, starved of processor time) answers nothing, and its stall counts
+// only up to AnswerMilliseconds: a stall it recovers from loses no recording.
 constexpr int SilentSourceMilliseconds = 5000;
+// While a stream is connected the server is asked which device the stream is on, this often.
+// The answer says whether the server still answers, and whether the stream is on a device at all.
+constexpr int AskMilliseconds = 200;
+// A question unanswered this long: the server has stalled, for now.
+constexpr int AnswerMilliseconds = 1000;
+// A server that has given no answer for this long has lost the stream.
+constexpr int NoAnswerMilliseconds = 30000;
+// A stream the server says is on no device for this long has lost its device (PipeWire leaves a
+// default-device stream there when its device goes and no other is left); shorter, it is taken
+// as a move still under way.
+constexpr int NoDeviceMilliseconds = 300;
 // How often the feeder thread hands back blocks that have been heard and tops the stream up.
 constexpr int TickMilliseconds = 5;
+// The streams one outage ends (the server dying or stalling, a device with both directions going)
+// report their losses within this long of each other; they are told as one.
+constexpr int OutageMilliseconds = 2000;
 // The first use of sound waits this long at most for the server to answer (the connection and
 // its device lists); an open while the server is away waits as long for a retry it starts.
 constexpr int ConnectWaitMilliseconds = 1500;

@@ -9,6 +9,7 @@
 #include "FaultSupport.h"
 #include "FileListBox.h"
 #include "FilterComboBox.h"
+#include "ALaw.h"
 #include "Gsm.h"
 #include "Linear16.h"
 #include "MuLaw.h"
@@ -24,6 +25,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -160,6 +162,87 @@ TEST_F(WindowSound, SelectingByClickAndByArrowKeyShowsTheGuessAndPlaysTheFile)
     EXPECT_LT(adpcmAt, pcmAt);
     EXPECT_TRUE(beeps.empty());
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// A file of each 16-bit coding in its mode (Mulaw, Alaw, Linear16, Gsm) is heard as its decoded
+// samples, one after the other, and an ADPCM file after them still plays in its own mode.
+TEST_F(WindowSound, EachTelephonyCodingIsHeardInItsMode)
+{
+    // Tones of their own pitch in mu-law, A-law and linear; a sliding tone (speech-like in pitch)
+    // in GSM. 16-bit before coding.
+    const auto tone = [](double frequency, double slide) {
+        std::vector<int16_t> samples(8000);
+        for (int i = 0; i < 8000; ++i)
+            samples[size_t(i)] = int16_t(std::lround(18000 * std::sin(2 * M_PI * (frequency + slide * i) * i / 8000)));
+        return samples;
+    };
+    const auto bytesOf = [](const auto& values) {
+        return QByteArray(reinterpret_cast<const char*>(values.data()), qsizetype(values.size() * sizeof values[0]));
+    };
+    std::vector<int16_t> ulawTone = tone(500, 0), alawTone = tone(620, 0), slnTone = tone(740, 0), slide = tone(300, 0.05);
+    std::vector<uint8_t> ulaw(8000), alaw(8000);
+    EncodeMuLaw(ulawTone.data(), ulaw.data(), 8000);
+    EncodeALaw(alawTone.data(), alaw.data(), 8000);
+    const size_t frames = slide.size() / GsmFrameSamples;
+    std::vector<uint8_t> gsm(frames * GsmFrameBytes);
+    GsmEncoder().encode(slide.data(), gsm.data(), frames);
+    writeAll(path("tone.ul"), bytesOf(ulaw));
+    writeAll(path("tone.al"), bytesOf(alaw));
+    writeAll(path("tone.sln"), bytesOf(slnTone)); // little-endian, as the processor holds it
+    writeAll(path("slide.gsm"), bytesOf(gsm));
+    // What each should sound as, at the capture's 8 bits.
+    const auto eightBit = [](const std::vector<int16_t>& samples) {
+        std::vector<uint8_t> out;
+        for (int16_t v : samples) out.push_back(uint8_t(std::min((v + 32768 + 128) >> 8, 255)));
+        return out;
+    };
+    std::vector<int16_t> ulawDecoded(8000), alawDecoded(8000), gsmDecoded(frames * GsmFrameSamples);
+    DecodeMuLaw(ulaw.data(), ulawDecoded.data(), 8000);
+    DecodeALaw(alaw.data(), alawDecoded.data(), 8000);
+    ASSERT_EQ(GsmDecoder().decode(gsm.data(), gsmDecoded.data(), frames), frames);
+    const struct {
+        const char* file;
+        int mode;
+        playmodes kind;
+        std::vector<uint8_t> heard;
+    } cases[] = {
+        {"tone.ul", 3, VT_ULAW, eightBit(ulawDecoded)},
+        {"tone.al", 4, VT_ALAW, eightBit(alawDecoded)},
+        {"tone.sln", 5, VT_SLN, eightBit(slnTone)},
+        {"slide.gsm", 6, VT_GSM, eightBit(gsmDecoded)},
+        {"a.vox", 0, VT_ADPCM, adpcmTone},
+    };
+    files->Update();
+    pick(filter, 3); // telephony files
+    ASSERT_EQ(filter->currentText(), QStringLiteral("telephony files"));
+    QComboBox* mode = form->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+
+    soundtest::Capture capture(8000);
+    ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
+    std::vector<size_t> from;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        from.push_back(capture.samples().size());
+        pick(mode, c.mode);
+        ASSERT_EQ(grisper->VoxType(), c.kind);
+        ASSERT_TRUE(clickEntry(c.file));
+        ASSERT_TRUE(out->Playing());
+        ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+    }
+    ASSERT_TRUE(capture.waitForSound(30000, Generous));
+    ASSERT_TRUE(capture.waitForSamples(capture.samples().size() + 4000, Generous));
+    capture.stop();
+
+    const std::vector<uint8_t>& heard = capture.samples();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        // Each is heard after the ones before it began.
+        const std::vector<uint8_t> after(heard.begin() + long(from[i]), heard.end());
+        const double r = bestCorrelation(after, middle(cases[i].heard, 2000));
+        std::printf("%s heard with correlation %.3f\n", cases[i].file, r);
+        EXPECT_GT(r, 0.9);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u',').toStdString();
 }
 
 // What the server holds queued for the window's playback stream ("Buffer Latency" in pactl list
@@ -646,6 +729,71 @@ TEST_F(WindowSound, ServerKilledDuringPlaybackSaysSoOnceAndLaterSelectionsDoNotH
     selectAndWait("b.vox", "a selection after the server came back");
     selectAndWait("a.vox", "another selection after the server came back");
     EXPECT_TRUE(form->isVisible());
+}
+
+// The server dies while the window plays and records: one box for both losses, and by the time it
+// shows, the recording is in its place (the box waits for the user, who may close the program),
+// the strip no longer shows it and "Stop Recording" is off.
+TEST_F(WindowSound, ServerKilledDuringPlaybackAndRecordingShowsOneBoxWithTheRecordingInPlace)
+{
+    soundtest::PrivateServer server(soundtest::pulseDir());
+    ASSERT_TRUE(server.running());
+    const std::vector<uint8_t> longTone = soundtest::tone(300, 8000, 20.0);
+    writeAll(path("long.vox"), QByteArray(reinterpret_cast<const char*>(longTone.data()), qsizetype(longTone.size())));
+    files->Update();
+    startRecording(QStringLiteral("rec.vox"));
+    auto player = feedTone(600, 4000);
+    ASSERT_TRUE(clickEntry("long.vox"));
+    ASSERT_TRUE(out->Playing());
+    auto* strip = form->findChild<StatusStrip*>();
+    auto* stop = control<QPushButton>("Button2");
+    ASSERT_TRUE(strip && stop);
+    QStringList whenTold;
+    platform::setMessageSink([&](const QString& text) {
+        messages << text;
+        const int hidden = int(QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".grisp-")).size());
+        whenTold << QStringLiteral("recording %1, Stop Recording %2, mark %3, rec.vox %4, %5 hidden")
+                        .arg(grisper->Recording() ? "runs" : "ended", stop->isEnabled() ? "on" : "off",
+                             strip->recordingMarkShown() ? "shown" : "gone",
+                             QFileInfo::exists(path("rec.vox")) ? "there" : "missing")
+                        .arg(hidden);
+    });
+    ASSERT_TRUE(server.kill());
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }, Generous));
+    // A second box would come meanwhile.
+    waitUntil([] { return false; }, 1500);
+    stopPlaying(player);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Sound device lost")});
+    EXPECT_EQ(whenTold, QStringList{QStringLiteral("recording ended, Stop Recording off, mark gone, rec.vox there, 0 hidden")});
+    EXPECT_FALSE(out->Playing());
+    EXPECT_EQ(readAll(path("rec.vox")), encode(delivered));
+}
+
+// The only sink goes while the window plays: PulseAudio kills the stream, PipeWire leaves it on no
+// sink. Either way the window shows its one box within a second and the playback ends.
+TEST_F(WindowSound, OnlySinkGoingDuringPlaybackShowsOneBoxWithinASecond)
+{
+    soundtest::PrivateServer server(soundtest::pulseDir());
+    ASSERT_TRUE(server.running());
+    const std::vector<uint8_t> longTone = soundtest::tone(300, 8000, 20.0);
+    writeAll(path("long.vox"), QByteArray(reinterpret_cast<const char*>(longTone.data()), qsizetype(longTone.size())));
+    files->Update();
+    ASSERT_TRUE(clickEntry("long.vox"));
+    waitUntil([] { return false; }, 1000);
+    ASSERT_TRUE(out->Playing());
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(server.pactl({QStringLiteral("unload-module"), QStringLiteral("module-null-sink")}));
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }, Generous)) << "the loss was never told";
+    const qint64 told = since.elapsed();
+    std::printf("the loss was told %lld ms after the sink went\n", static_cast<long long>(told));
+    EXPECT_LT(told, 1500);
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Sound device lost")});
+    EXPECT_FALSE(out->Playing());
+    auto* strip = form->findChild<StatusStrip*>();
+    ASSERT_TRUE(strip);
+    EXPECT_FALSE(strip->playing());
 }
 
 // The server is killed and started again: the loss is said once, in a box; a selection while

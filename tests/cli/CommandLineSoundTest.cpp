@@ -1,4 +1,5 @@
 // grisp play, record and devices end to end against the private sound server.
+#include "Gsm.h"
 #include "PipeFeeder.h"
 #include "PulseModule.h"
 #include "SoundCommandsSupport.h"
@@ -180,18 +181,40 @@ TEST_F(CommandLineSound, PlayReturnsOnceTheWholeFileHasBeenHeard)
         int rate;
         std::vector<uint8_t> sound; // what the device is to play
         QByteArray file;
+        bool standardInput = false; // "play -" with the file on standard input
     };
     const std::vector<uint8_t> pcm = sweep(6000, 1.5);
+    // The sweep as 16-bit linear at 6000 per second, and coded as GSM at 8000: played as 16-bit
+    // sound, heard at 8 bits.
+    QByteArray linear;
+    for (uint8_t v : pcm) linear += QByteArray::fromRawData("\0", 1) + char(v ^ 0x80);
+    std::vector<int16_t> wide;
+    for (uint8_t v : sweep(8000, 1.5)) wide.push_back(int16_t((v - 128) * 256));
+    const size_t frames = wide.size() / GsmFrameSamples;
+    std::vector<uint8_t> gsm(frames * GsmFrameBytes);
+    GsmEncoder().encode(wide.data(), gsm.data(), frames);
+    std::vector<int16_t> gsmDecoded(frames * GsmFrameSamples);
+    GsmDecoder().decode(gsm.data(), gsmDecoded.data(), frames);
+    std::vector<uint8_t> gsmHeard;
+    for (int16_t v : gsmDecoded) gsmHeard.push_back(uint8_t(std::min((v + 32768 + 128) >> 8, 255)));
     const Case cases[] = {
         {"adpcm.vox", {}, 8000, decode(encode(sweep(8000, 1.5))), encode(sweep(8000, 1.5))},
         {"pcm.vox", {"-m", "pcm", "-r", "6000"}, 6000, pcm, QByteArray(reinterpret_cast<const char*>(pcm.data()), qsizetype(pcm.size()))},
+        {"sweep.sln", {"-m", "sln", "-r", "6000"}, 6000, pcm, linear, false},
+        {"sweep.gsm", {"-m", "gsm"}, 8000, gsmHeard, QByteArray(reinterpret_cast<const char*>(gsm.data()), qsizetype(gsm.size())), false},
+        {"piped.vox", {}, 8000, decode(encode(sweep(8000, 1.5))), encode(sweep(8000, 1.5)), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeAll(path(c.name), c.file);
         soundtest::Capture capture(c.rate);
         ASSERT_TRUE(capture.waitForSamples(size_t(c.rate / 10), Generous)) << "capture never started";
-        const Outcome run = grisp(QStringList{QStringLiteral("play")} + c.options + QStringList{path(c.name)});
+        QProcess process;
+        if (c.standardInput) process.setStandardInputFile(path(c.name));
+        process.start(QStringLiteral(GRISP_CLI),
+                      QStringList{QStringLiteral("play")} + c.options + QStringList{c.standardInput ? "-" : path(c.name)});
+        process.waitForStarted(Generous);
+        const Outcome run = finish(process);
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_FALSE(run.err.contains(QStringLiteral("grisp:"))) << run.err.toStdString();
         // The end of the sound was heard before the program ended (plus what the capture had
@@ -228,7 +251,7 @@ TEST_F(CommandLineSound, PlaysANameThatIsNotUtf8)
                                                       "\"$GRISP\" play \"$(printf 'n\\351ant.vox')\"")});
     ASSERT_TRUE(shell.waitForFinished(Generous));
     EXPECT_EQ(shell.exitCode(), 1);
-    EXPECT_EQ(shell.readAllStandardError(), QByteArray("grisp: n\xe9" "ant.vox: File not found\n"));
+    EXPECT_EQ(shell.readAllStandardError(), QByteArray("grisp: n\xe9" "ant.vox: File not found (No such file or directory)\n"));
 }
 
 TEST_F(CommandLineSound, WrongSoundCommandLinesPrintUsage)
@@ -282,13 +305,15 @@ TEST_F(CommandLineSound, RefusedSoundCommandsSayWhy)
         const char* said;
         QString file; // the file the message names, if any
     } cases[] = {
-        {"missing file", {"play", path("gone.vox")}, true, "File not found", path("gone.vox")},
-        {"missing folder", {"play", path("none/a.vox")}, true, "Path not found", path("none/a.vox")},
-        {"folder", {"play", temp.path()}, true, "File not found", temp.path()},
+        {"missing file", {"play", path("gone.vox")}, true, "File not found (No such file or directory)", path("gone.vox")},
+        {"missing folder", {"play", path("none/a.vox")}, true, "Path not found (No such file or directory)", path("none/a.vox")},
+        {"folder", {"play", temp.path()}, true, "File not found (Is a directory)", temp.path()},
         {"wav when guessing", {"play", path("tone.wav")}, true, "Input file is not a dialogic kind VOX", path("tone.wav")},
+        {"not GSM", {"play", "-m", "gsm", path("ok.vox")}, true, "Input file is not GSM 06.10", path("ok.vox")},
         // A missing file is named first, with a server or without one; a device problem
         // concerns no file.
-        {"missing file without a server", {"play", path("gone.vox")}, false, "File not found", path("gone.vox")},
+        {"missing file without a server", {"play", path("gone.vox")}, false, "File not found (No such file or directory)",
+         path("gone.vox")},
         {"no output device", {"play", path("ok.vox")}, false, "no audio output device", {}},
         {"no such output device", {"play", "-d", "9", path("ok.vox")}, true, "no audio output device 9", {}},
         {"record into a missing folder", {"record", "-t", "1", path("none/r.vox")}, true, "Path not found", path("none/r.vox")},

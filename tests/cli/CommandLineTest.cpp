@@ -92,8 +92,8 @@ std::string joined(const QStringList& names)
 
 const char* const WholeUsage =
     "usage: grisp classify FILE...\n"
-    "       grisp vox2wav [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] VOX...\n"
-    "       grisp wav2vox [-e adpcm|pcm|ulaw|alaw|sln|gsm] [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] WAV...\n"
+    "       grisp vox2wav [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] [-q] [-v] VOX...\n"
+    "       grisp wav2vox [-e adpcm|pcm|ulaw|alaw|sln|gsm] [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] [-q] [-v] WAV...\n"
     "       grisp play [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-d N] VOX\n"
     "       grisp record [--raw] [-r RATE] [-d N] [-t SECONDS] VOX\n"
     "       grisp devices\n"
@@ -151,12 +151,21 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"record", "-t", "soon", "a.vox"}, "-t wants a number of seconds from 0.001 to 2000000"},
         {{"play", "-d", "10", "a.vox"}, "-d wants a device number from 0 to 9"},
         {{"devices", "all"}, "devices takes no operands"},
+        {{"vox2wv", "a.vox"}, "unknown command vox2wv; did you mean vox2wav?"},
+        {{"--hepl"}, "unknown option --hepl; did you mean --help?"},
+        {{"vox2wav", "--rtae", "6000", "a.vox"}, "unknown option --rtae; did you mean --rate?"},
+        {{"vox2wav", "--colour", "a.vox"}, "unknown option --colour"},
+        {{"record", "--r", "6000", "a.vox"}, "option --r is ambiguous: --rate or --raw"},
+        {{"vox2wav", "--quiet=yes", "a.vox"}, "--quiet takes no value"},
+        {{"vox2wav", "--rate=fast", "a.vox"}, "-r wants a whole number from 1000 to 48000"},
+        {{"vox2wav", "a.vox", "--output"}, "-o wants a file or folder name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const Result result = grisp(c.arguments);
         EXPECT_EQ(result.status, 2);
-        const bool known = !c.arguments.isEmpty() && !c.arguments[0].startsWith('-') && c.arguments[0] != "frob";
+        const bool known = !c.arguments.isEmpty() && !c.arguments[0].startsWith('-') && c.arguments[0] != "frob" &&
+                           c.arguments[0] != "vox2wv";
         const QString usage = known ? usageOf(c.arguments[0]) : QString(WholeUsage);
         EXPECT_EQ(result.err, (c.said ? QStringLiteral("grisp: %1\n").arg(c.said) : QString()) + usage);
         EXPECT_TRUE(result.out.isEmpty());
@@ -196,11 +205,19 @@ TEST_F(CommandLineTest, ClassifyReportsEachFileAndGoesOnPastAFailure)
     const Result result = grisp({"classify", "a.vox", "missing.vox", "b.vox", "c.wav"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "a.vox: PCM\nb.vox: ADPCM\nc.wav: RIFF\n");
-    EXPECT_EQ(result.err, "grisp: missing.vox: File not found\n");
+    EXPECT_EQ(result.err, "grisp: missing.vox: File not found (No such file or directory)\n");
 
     const Result good = grisp({"classify", "a.vox", "c.wav"});
     EXPECT_EQ(good.status, 0);
     EXPECT_TRUE(good.err.isEmpty());
+
+    // "-" is standard input, a pipe guessed as its file is.
+    for (const char* name : {"a.vox", "b.vox", "c.wav"}) {
+        const QString alone = grisp({"classify", name}).out;
+        const Result piped = shell(QStringLiteral("cat %1 | \"$GRISP\" classify -").arg(name));
+        EXPECT_EQ(piped.status, 0);
+        EXPECT_EQ(piped.out, "-" + alone.mid(alone.indexOf(':'))) << name;
+    }
 }
 
 TEST_F(CommandLineTest, Vox2WavDefaultsAndOptions)
@@ -242,7 +259,7 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
         const char* err;
     } cases[] = {
         {{"vox2wav", "c.wav", "out.wav"}, "grisp: c.wav: Input file is not a dialogic kind VOX\n"},
-        {{"vox2wav", "missing.vox"}, "grisp: missing.vox: File not found\n"},
+        {{"vox2wav", "missing.vox"}, "grisp: missing.vox: File not found (No such file or directory)\n"},
         {{"vox2wav", "call.vox", "no/folder/out.wav"}, "grisp: no/folder/out.wav: Path not found\n"},
         {{"vox2wav", "-o", "/dev/full", "call.vox"}, "grisp: /dev/full: Disk full\n"},
         {{"wav2vox", "empty.wav", "out.vox"}, "grisp: empty.wav: no data\n"},
@@ -250,8 +267,8 @@ TEST_F(CommandLineTest, MessagesAndFileErrorsGoToStandardErrorWithStatus1)
         {{"wav2vox", "-o", "/dev/full", "call.vox"}, "grisp: call.vox: This is not a WAVE file.\n"},
         {{"wav2vox", "c.wav", "-o", "/dev/full"}, "grisp: /dev/full: Disk full\n"},
         // A folder as input is refused before any output exists.
-        {{"vox2wav", "-m", "pcm", "folder", "out.wav"}, "grisp: folder: File access denied\n"},
-        {{"vox2wav", "folder", "kept.wav"}, "grisp: folder: File access denied\n"},
+        {{"vox2wav", "-m", "pcm", "folder", "out.wav"}, "grisp: folder: File access denied (Is a directory)\n"},
+        {{"vox2wav", "folder", "kept.wav"}, "grisp: folder: File access denied (Is a directory)\n"},
         {{"wav2vox", "folder", "kept.vox"}, "grisp: folder: Could not open (Is a directory)\n"},
     };
     for (const auto& c : cases) {
@@ -300,7 +317,7 @@ TEST_F(CommandLineTest, NamesThatAreNotUtf8AreTakenAsBytes)
                                 "\"$GRISP\" classify \"$(printf 'n\\351ant.vox')\"");
     EXPECT_EQ(result.status, 1) << qPrintable(result.err);
     EXPECT_EQ(result.outBytes, "caf\xe9 \xe0 8k.vox: PCM\ncaf\xe9 \xe0 8k.wav: RIFF\n");
-    EXPECT_EQ(result.errBytes, "grisp: n\xe9" "ant.vox: File not found\n");
+    EXPECT_EQ(result.errBytes, "grisp: n\xe9" "ant.vox: File not found (No such file or directory)\n");
     const auto wav = plainfiles::readFile(folder + "/caf\xe9 \xe0 8k.wav");
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->substr(44), std::string(3000, '\x80'));
@@ -659,7 +676,8 @@ TEST_F(CollectionTest, AFailingFileDoesNotStopTheOthers)
         QList<QPair<QString, QString>> made;
     } cases[] = {
         {{"vox2wav", "-m", "pcm", "a.vox", "missing.vox", "b.vox", "folder", "c.vox"},
-         "grisp: missing.vox: File not found\ngrisp: folder: File access denied\n",
+         "grisp: missing.vox: File not found (No such file or directory)\ngrisp: folder: File access denied (Is a "
+         "directory)\n",
          {{"a.wav", "a.vox"}, {"b.wav", "b.vox"}, {"c.wav", "c.vox"}}},
         {{"wav2vox", "x.wav", "bad.wav", "y.wav"}, "grisp: bad.wav: This is not a WAVE file.\n",
          {{"x.vox", "x.wav"}, {"y.vox", "y.wav"}}},
@@ -708,7 +726,7 @@ TEST_F(CommandLineTest, ParallelJobsMatchOneAtATime)
         EXPECT_EQ(chosen.errBytes, one.errBytes);
         // The messages name the files in input order.
         const std::string expected = std::string(command) == "vox2wav"
-                                         ? "grisp: missing.vox: File not found\n"
+                                         ? "grisp: missing.vox: File not found (No such file or directory)\n"
                                          : "grisp: in01.wav: data ends 1000 bytes early\n"
                                            "grisp: in05.wav: data ends 1000 bytes early\n"
                                            "grisp: in06.wav: Could not open (No such file or directory)\n"
@@ -895,6 +913,74 @@ TEST_F(CommandLineTest, MissingSoundProgramIsSaid)
     EXPECT_EQ(shell("./grisp vox2wav a.vox").status, 0);
 }
 
+// Every option's long form, whole or shortened, with its value after "=" or as the next word,
+// gives the bytes and the messages of its short form; options may follow the files.
+TEST_F(CollectionTest, LongOptionsGiveTheShortFormsBytes)
+{
+    const struct {
+        QStringList shortForm, longForm;
+        const char* output;
+    } cases[] = {
+        {{"vox2wav", "-m", "adpcm", "-r", "6000", "-b", "16", "--variant", "rounded", "-j", "2", "-o", "OUT", "a.vox"},
+         {"vox2wav", "--mode=adpcm", "--rate", "6000", "--bits=16", "--var=rounded", "--jobs", "2", "a.vox", "--output=OUT"},
+         ".wav"},
+        {{"vox2wav", "-madpcm", "-b16", "-oOUT", "a.vox"}, {"vox2wav", "--mo", "adpcm", "--bi=16", "--out", "OUT", "a.vox"}, ".wav"},
+        {{"wav2vox", "-e", "ulaw", "-r", "6000", "-o", "OUT", "x.wav"},
+         {"wav2vox", "--encoding=ulaw", "--rate=6000", "--output=OUT", "x.wav"}, ".ul"},
+        {{"wav2vox", "--variant", "rounded", "-j", "1", "-q", "-o", "OUT", "x.wav"},
+         {"wav2vox", "--variant=rounded", "--jobs=1", "--quiet", "--output", "OUT", "x.wav"}, ".vox"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.longForm.join(' ').toStdString());
+        QStringList shortForm = c.shortForm, longForm = c.longForm;
+        shortForm.replaceInStrings("OUT", "short" + QString(c.output));
+        longForm.replaceInStrings("OUT", "long" + QString(c.output));
+        const Result a = grisp(shortForm), b = grisp(longForm);
+        EXPECT_EQ(a.status, 0) << qPrintable(a.err);
+        EXPECT_EQ(b.status, a.status);
+        EXPECT_EQ(b.errBytes, a.errBytes);
+        const QByteArray made = readAll(path("short" + QString(c.output)));
+        EXPECT_FALSE(made.isEmpty());
+        EXPECT_EQ(readAll(path("long" + QString(c.output))), made);
+        QFile::remove(path("short" + QString(c.output)));
+        QFile::remove(path("long" + QString(c.output)));
+    }
+}
+
+// -q leaves out the notes of files converted (a rate changed that was not asked for, data ending
+// early) but not the failures; -v says each file converted, in input order, after its note.
+TEST_F(CollectionTest, QuietAndVerboseSayLessAndMore)
+{
+    writeAll(path("fast.wav"), wav(format(1, 1, 8, {}, 11025), samplesOf(3, 11025)));
+    QByteArray early = wav(format(1, 1, 8), samplesOf(4, 3000));
+    early.chop(100);
+    writeAll(path("early.wav"), early);
+    const QStringList files{"fast.wav", "early.wav", "missing.wav", "x.wav"};
+    ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
+    const Result plain = grisp(QStringList{"wav2vox", "-o", "out"} + files);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.errBytes, "grisp: fast.wav: resampled from 11025 to 8000 per second\n"
+                              "grisp: early.wav: data ends 100 bytes early\n"
+                              "grisp: missing.wav: Could not open (No such file or directory)\n");
+    for (const char* quiet : {"-q", "--quiet", "--qu"}) {
+        const Result result = grisp(QStringList{"wav2vox", quiet, "-o", "out"} + files);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errBytes, "grisp: missing.wav: Could not open (No such file or directory)\n") << quiet;
+    }
+    const Result verbose = grisp(QStringList{"wav2vox", "-v", "-j", "4", "-o", "out"} + files);
+    EXPECT_EQ(verbose.status, 1);
+    EXPECT_EQ(verbose.errBytes, "grisp: fast.wav: resampled from 11025 to 8000 per second\n"
+                                "grisp: fast.wav -> out/fast.vox\n"
+                                "grisp: early.wav: data ends 100 bytes early\n"
+                                "grisp: early.wav -> out/early.vox\n"
+                                "grisp: missing.wav: Could not open (No such file or directory)\n"
+                                "grisp: x.wav -> out/x.vox\n");
+    const Result both = grisp({"vox2wav", "-qv", "--output=-", "a.vox"});
+    EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.errBytes, "grisp: a.vox -> -\n");
+    EXPECT_EQ(both.outBytes.substr(44), readAll(path("a.vox")).toStdString());
+}
+
 // What -b, -r and --variant do in the conversions, seen from the command line.
 TEST_F(CollectionTest, OptionsReachTheConversions)
 {
@@ -912,6 +998,118 @@ TEST_F(CollectionTest, OptionsReachTheConversions)
     EXPECT_EQ(resampled.status, 0);
     EXPECT_EQ(resampled.errBytes, "");
     EXPECT_EQ(readAll(path("6k.vox")).size(), 4500 / 2);
+}
+
+// wav2vox -e: each coding's output gets its own extension, the two-name form takes the telephony
+// extensions only once a coding is named (else the second name is one more input), and -m reads
+// each coding back: the linear one gives the WAV's own samples.
+TEST_F(CommandLineTest, EachCodingHasItsExtensionAndReadsBack)
+{
+    QByteArray samples;
+    for (int i = 0; i < 4000; ++i) samples += le16(static_cast<unsigned>(std::lround(12000 * std::sin(i * 0.11))) & 0xFFFF);
+    writeAll(path("call.wav"), wav(format(1, 1, 16), samples));
+    const struct {
+        const char* coding;
+        const char* extension;
+        qsizetype size;     // bytes of 4000 samples
+        unsigned wavBits;   // of vox2wav -m CODING by default
+    } cases[] = {
+        {"adpcm", "vox", 2000, 8}, {"pcm", "vox", 4000, 8}, {"ulaw", "ul", 4000, 16},
+        {"alaw", "al", 4000, 16},  {"sln", "sln", 8000, 16}, {"gsm", "gsm", 25 * 33, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coding);
+        const QString output = QStringLiteral("call.") + c.extension;
+        QFile::remove(path(output));
+        Result result = grisp({"wav2vox", "-e", c.coding, "call.wav"});
+        ASSERT_EQ(result.status, 0) << qPrintable(result.err);
+        EXPECT_EQ(readAll(path(output)).size(), c.size);
+        result = grisp({"vox2wav", "-m", c.coding, output, "back.wav"});
+        ASSERT_EQ(result.status, 0) << qPrintable(result.err);
+        const QByteArray back = readAll(path("back.wav"));
+        EXPECT_EQ(field16(back, 34), c.wavBits);
+        if (QByteArray(c.coding) == "sln") EXPECT_EQ(back.mid(44), samples);
+    }
+
+    for (const char* name : {"out.ul", "out.ulaw", "out.al", "out.alaw", "out.sln", "out.raw", "out.gsm", "out.vox"}) {
+        SCOPED_TRACE(name);
+        const Result result = grisp({"wav2vox", "-e", "alaw", "call.wav", name});
+        EXPECT_EQ(result.status, 0) << qPrintable(result.err);
+        EXPECT_EQ(readAll(path(name)), readAll(path("call.al")));
+    }
+    // Without -e the second name is another input, and the first goes to call.vox as ADPCM.
+    const Result two = grisp({"wav2vox", "call.wav", "missing.ul"});
+    EXPECT_EQ(two.status, 1);
+    EXPECT_EQ(two.errBytes, "grisp: missing.ul: Could not open (No such file or directory)\n");
+    EXPECT_EQ(readAll(path("call.vox")).size(), 2000);
+    // -b 8 asks for 8 bits of any coding.
+    ASSERT_EQ(grisp({"vox2wav", "-m", "ulaw", "-b", "8", "call.ul", "eight.wav"}).status, 0);
+    EXPECT_EQ(field16(readAll(path("eight.wav")), 34), 8u);
+    EXPECT_EQ(readAll(path("eight.wav")).size(), 44 + 4000);
+}
+
+// The way such files travel: prompts made by espeak-ng and sox, coded by a glob into a folder,
+// checked against sox's own coding, and telephony files from ffmpeg through a pipe into sox.
+TEST_F(CommandLineTest, GlobsAndPipesBetweenSoxFfmpegAndGrisp)
+{
+    if (shell("for t in sox espeak-ng ffmpeg; do command -v $t >/dev/null || exit 1; done").status != 0)
+        GTEST_SKIP() << "sox, espeak-ng and ffmpeg are needed";
+    const Result made = shell(
+        "for w in welcome goodbye 'please hold'; do espeak-ng -w voice \"$w\" && "
+        "sox -R -t wav voice -r 8000 -b 16 -c 1 \"prompt $w.wav\" norm -3 || exit 1; done && "
+        "\"$GRISP\" wav2vox -e gsm -o gsm/ *.wav && \"$GRISP\" wav2vox -e ulaw -o ul/ prompt*.wav && "
+        "for f in *.wav; do b=${f%.wav}; sox -R -D \"$f\" \"$b.gsm\" && cmp \"gsm/$b.gsm\" \"$b.gsm\" && "
+        "sox -R -D \"$f\" -t ul \"$b.ul\" && cmp \"ul/$b.ul\" \"$b.ul\" || exit 1; done && "
+        "ffmpeg -nostdin -v error -i 'prompt please hold.wav' -f alaw - | \"$GRISP\" vox2wav -m alaw - -o - | "
+        "sox -V1 -t wav - -t raw piped.raw && ffmpeg -nostdin -v error -i 'prompt please hold.wav' -f alaw ff.al && "
+        "sox -t al -r 8000 -c 1 ff.al -t raw -e signed-integer -b 16 direct.raw && cmp piped.raw direct.raw && "
+        "head -c 1000 gsm/'prompt welcome.gsm' | \"$GRISP\" vox2wav -m gsm - -o cut.wav");
+    EXPECT_EQ(made.status, 0) << qPrintable(made.err);
+    EXPECT_EQ(made.errBytes, "grisp: -: ends with a partial GSM frame (10 bytes), left out\n");
+    EXPECT_EQ(field32(readAll(path("cut.wav")), 40), 30u * 320);
+}
+
+} // namespace
+
+namespace {
+
+// A WAV past RIFF's 4 GiB is written as RF64, which sox and ffmpeg read back with its length and
+// grisp codes back as it codes the RIFF file (GRISP_RIFF_LIMIT lowers the limit, so 3 MB stand
+// for 4 GiB): to a file, to a pipe from a file whose size is known (the header is RF64 at once),
+// and from a pipe to a file (the data are moved on for ds64 at the end). From a pipe to a pipe the
+// size is never known, nor from a pipe to a file the shell opened for writing only, which cannot
+// be read back to move the data: the placeholder sizes stay, and nothing is refused.
+TEST_F(CommandLineTest, WavPastTheRiffLimitIsRf64)
+{
+    if (std::system("command -v sox >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "sox and ffprobe are needed";
+    QByteArray adpcm(750000, '\0');
+    for (int k = 0; k < adpcm.size(); ++k) adpcm[k] = static_cast<char>(k * 77 + (k >> 5) * 13);
+    writeAll(path("in.vox"), adpcm);
+    const QString limited = "GRISP_RIFF_LIMIT=1000000 \"$GRISP\" vox2wav -m adpcm -b 16 ";
+    const Result made = shell(limited + "in.vox file.wav && " + limited + "-o - in.vox | cat >piped-out.wav && cat in.vox | " +
+                              limited + "-o piped-in.wav - && cat in.vox | " + limited + "-o - - | cat >stream.wav && cat in.vox | " + limited + "-o - - >written.wav && " +
+                              "\"$GRISP\" vox2wav -m adpcm -b 16 in.vox riff.wav");
+    ASSERT_EQ(made.status, 0) << made.errBytes;
+    const QByteArray file = readAll(path("file.wav")), riff = readAll(path("riff.wav"));
+    EXPECT_EQ(file.left(4), "RF64");
+    EXPECT_EQ(file.mid(80), riff.mid(44));
+    EXPECT_EQ(readAll(path("piped-out.wav")), file);
+    EXPECT_EQ(readAll(path("piped-in.wav")), file);
+    const QByteArray stream = readAll(path("stream.wav"));
+    EXPECT_EQ(stream.left(4), "RIFF");
+    EXPECT_EQ(field32(stream, 40), 0xFFFFFFFFu);
+    EXPECT_EQ(stream.mid(44), riff.mid(44));
+    EXPECT_EQ(readAll(path("written.wav")), stream);
+
+    const Result sox = shell("sox --i -s file.wav && sox --i -D file.wav");
+    EXPECT_EQ(sox.out, QString("%1\n%2\n").arg(2 * adpcm.size()).arg(2.0 * adpcm.size() / 8000, 0, 'f', 6));
+    const Result ffprobe =
+        shell("ffprobe -v error -show_entries stream=duration_ts,sample_rate -of default=nw=1 file.wav");
+    EXPECT_EQ(ffprobe.out, QString("sample_rate=8000\nduration_ts=%1\n").arg(2 * adpcm.size()));
+    const Result back = shell("\"$GRISP\" wav2vox file.wav rf64.vox && \"$GRISP\" wav2vox riff.wav riff.vox");
+    ASSERT_EQ(back.status, 0) << back.errBytes;
+    EXPECT_EQ(readAll(path("rf64.vox")), readAll(path("riff.vox")));
 }
 
 } // namespace

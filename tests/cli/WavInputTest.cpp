@@ -206,27 +206,47 @@ TEST_F(WavInputTest, FormatAfterTheDataFromAPipeIsHeldUpTo64MiB)
     EXPECT_FALSE(QFile::exists(path("out.vox")));
 }
 
-// The command line names the system's reason a file cannot be read.
+// Every command names the system's reason an input cannot be opened, after the text it gives:
+// a missing file or folder, a folder, a file it may not read.
 TEST_F(WavInputTest, OpenFailuresNameTheSystemsReason)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.wav"));
     writeAll(path("locked.wav"), wav8(QByteArray(100, '\x80')));
     ::chmod(path("locked.wav").toLocal8Bit().constData(), 0);
-    const bool root = ::geteuid() == 0;
+    // Root reads any file: the locked one is tried as nobody, in a folder nobody may enter.
+    QString locker;
+    if (::geteuid() == 0 && have("setpriv")) {
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+        locker = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
     const struct {
         const char* input;
-        const char* err;
+        const char* wav2vox; // what wav2vox says; the VOX commands give their own texts
+        const char* voxText;
+        const char* reason;
     } cases[] = {
-        {"missing.wav", "grisp: missing.wav: Could not open (No such file or directory)\n"},
-        {"no/folder/x.wav", "grisp: no/folder/x.wav: Could not open (No such file or directory)\n"},
-        {"folder.wav", "grisp: folder.wav: Could not open (Is a directory)\n"},
-        {"locked.wav", "grisp: locked.wav: Could not open (Permission denied)\n"},
+        {"missing.wav", "Could not open", "File not found", "No such file or directory"},
+        {"no/folder/x.wav", "Could not open", "Path not found", "No such file or directory"},
+        {"folder.wav", "Could not open", "File access denied", "Is a directory"},
+        {"locked.wav", "Could not open", "File access denied", "Permission denied"},
     };
+    // No sound server answers play here: the file is judged first.
+    const QString noServer = QStringLiteral("PULSE_SERVER=unix:%1 ").arg(path("no-server"));
     for (const auto& c : cases) {
-        if (root && std::string(c.input) == "locked.wav") continue; // root reads it anyway
-        const Outcome run = shell(QStringLiteral("\"$GRISP\" wav2vox %1 out.vox").arg(c.input));
-        EXPECT_EQ(run.status, 1) << c.input;
-        EXPECT_EQ(run.err, c.err);
+        const bool locked = std::string(c.input) == "locked.wav";
+        if (locked && ::geteuid() == 0 && locker.isEmpty()) continue; // root reads it anyway
+        for (const char* command : {"wav2vox", "vox2wav", "classify", "play"}) {
+            SCOPED_TRACE(std::string(command) + " " + c.input);
+            const std::string name = command;
+            const QString out = name == "wav2vox" ? " out.vox" : name == "vox2wav" ? " out.wav" : "";
+            const Outcome run =
+                shell(noServer + (locked ? locker : QString()) + QStringLiteral("\"$GRISP\" %1 %2%3").arg(command, c.input, out));
+            // play says of a folder what it says of a missing file.
+            const std::string text = name == "wav2vox" ? c.wav2vox
+                : name == "play" && std::string(c.reason) == "Is a directory" ? "File not found" : c.voxText;
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, std::string("grisp: ") + c.input + ": " + text + " (" + c.reason + ")\n");
+        }
     }
 }
 

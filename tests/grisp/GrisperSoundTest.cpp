@@ -8,11 +8,13 @@
 #include "WaveAudioScripted.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -280,6 +282,44 @@ TEST_F(GrisperSound, APlaybackCutOffCountsForNothingAndOnlyTheLastOneFinishes)
     EXPECT_EQ(first.take(), (Events{"played 200", "played out"}));
 }
 
+// Playback and recording lose their devices together (the server went): "Sound device lost" is
+// shown once, whichever loss comes first, and both components hear their loss. A device that
+// closed in order and opened again since is a new outage, told again.
+TEST_F(GrisperSound, PlaybackAndRecordingLostTogetherSayItOnce)
+{
+    for (const bool outputFirst : {true, false}) {
+        SCOPED_TRACE(outputFirst ? "output lost first" : "input lost first");
+        shown.messages.clear();
+        startRecording(outputFirst ? "r1.vox" : "r2.vox");
+        recorded(2048);
+        ASSERT_TRUE(grisper.playFile(file("a.vox", 3000)));
+        first.take();
+        if (outputFirst) wave.loseOutput();
+        wave.loseInput();
+        if (!outputFirst) wave.loseOutput();
+        QCoreApplication::processEvents();
+        const Events heard = first.take();
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "lost"), 2);
+        EXPECT_EQ(shown.messages, QStringList{QStringLiteral("Sound device lost")});
+        EXPECT_FALSE(grisper.Recording());
+    }
+
+    // Only the output goes; the recording is stopped in order and another begins: its loss is
+    // an outage of its own.
+    shown.messages.clear();
+    startRecording("r3.vox");
+    recorded(2048);
+    ASSERT_TRUE(grisper.playFile(file("b.vox", 3000)));
+    wave.loseOutput();
+    QCoreApplication::processEvents();
+    grisper.StopRecording();
+    startRecording("r4.vox");
+    recorded(2048);
+    wave.loseInput();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.messages, (QStringList{QStringLiteral("Sound device lost"), QStringLiteral("Sound device lost")}));
+}
+
 TEST_F(GrisperSound, RecordingReportsEachBufferWrittenAndTheFileClosing)
 {
     startRecording("r.vox");
@@ -329,7 +369,7 @@ TEST_F(GrisperSound, ARecorderClosingUnaskedIsADeviceLost)
     EXPECT_EQ(first.take(), (Events{"recorded 2148"}));
     EXPECT_TRUE(grisper.Recording());
     QCoreApplication::processEvents(); // its close arrives: nobody asked for it
-    EXPECT_EQ(first.take(), (Events{"lost", "file closed"}));
+    EXPECT_EQ(first.take(), (Events{"file closed", "lost"}));
     EXPECT_FALSE(grisper.Recording());
     EXPECT_EQ(QFile(path("r.vox")).size(), 1074);
 
@@ -343,7 +383,7 @@ TEST_F(GrisperSound, ARecorderClosingUnaskedIsADeviceLost)
     // A device that closes on its own (its close comes while it is still open) is lost as well.
     wave.postInput(platform::MM_WIM_CLOSE, 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(first.take(), (Events{"lost", "file closed"}));
+    EXPECT_EQ(first.take(), (Events{"file closed", "lost"}));
 
     // The late close of another recorder, stopped here before a switch to this one, is no loss
     // of this one's recording, and leaves a real loss of it still heard.
@@ -356,23 +396,34 @@ TEST_F(GrisperSound, ARecorderClosingUnaskedIsADeviceLost)
     EXPECT_EQ(first.take(), (Events{"file closed"}));
     other.Stop();
     QCoreApplication::processEvents();
-    EXPECT_EQ(first.take(), (Events{"lost", "file closed"}));
+    EXPECT_EQ(first.take(), (Events{"file closed", "lost"}));
     // Each loss says so once; the recordings stopped before a sample say that.
     const QString lost = QStringLiteral("Sound device lost"), nothing = QStringLiteral("Nothing was recorded");
     EXPECT_EQ(shown.messages, (QStringList{lost, nothing, lost, nothing, lost}));
 }
 
 // A recorder whose device goes away delivers what it held, is closed by its component, and
-// the recording ends with its file complete and one message.
+// the recording ends with its file complete and one message. The file is in its place before
+// the message is shown: the window's box waits for the user, who may close the program then.
 TEST_F(GrisperSound, ARecordingWhoseDeviceGoesAwayKeepsItsFileAndSaysSoOnce)
 {
     startRecording("r.vox");
     recorded(2048);
     ASSERT_TRUE(wave.partialInput(QByteArray(100, 'p').constData(), 100));
     first.take();
+    QStringList whenTold;
+    const platform::MessageSink previous = platform::setMessageSink([&](const QString& text) {
+        shown.messages << text;
+        whenTold << QStringLiteral("recording %1, file %2 bytes, %3 hidden")
+                        .arg(grisper.Recording() ? "runs" : "ended")
+                        .arg(QFileInfo(path("r.vox")).size())
+                        .arg(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".grisp-").size());
+    });
     wave.loseInput();
     QCoreApplication::processEvents();
-    EXPECT_EQ(first.take(), (Events{"recorded 2148", "lost", "file closed"}));
+    platform::setMessageSink(previous);
+    EXPECT_EQ(whenTold, QStringList{QStringLiteral("recording ended, file 1074 bytes, 0 hidden")});
+    EXPECT_EQ(first.take(), (Events{"recorded 2148", "file closed", "lost"}));
     EXPECT_FALSE(waveIn.Active());
     EXPECT_TRUE(waveIn.Lost());
     EXPECT_EQ(QFileInfo(path("r.vox")).size(), 1074);

@@ -333,6 +333,7 @@ PrivateServer::PrivateServer(const QString& dir) : dir_(dir)
 PrivateServer::~PrivateServer()
 {
     if (!running()) return;
+    signalAll(SIGCONT); // a server left paused by a failed test would not stop
     QProcess::execute(serverScript("stop"), {dir_});
 }
 
@@ -365,11 +366,8 @@ bool PrivateServer::pactl(const QStringList& arguments) const
     return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool PrivateServer::kill()
+std::vector<pid_t> PrivateServer::processes() const
 {
-    if (!running()) return false;
-    // PipeWire's server is three processes: a crash of the PulseAudio service alone is what the
-    // programs see; the others go too, as when the whole server dies. PulseAudio's is the one.
     std::vector<pid_t> pids;
     QFile pidsFile(dir_ + QStringLiteral("/pids"));
     if (onPipeWire() && pidsFile.open(QIODevice::ReadOnly)) {
@@ -378,9 +376,34 @@ bool PrivateServer::kill()
             if (const qint64 pid = line->trimmed().toLongLong(); pid > 0) pids.push_back(pid_t(pid));
     }
     if (pids.empty()) pids.push_back(pid_t(pid_));
-    for (pid_t pid : pids)
-        ::kill(pid, SIGKILL);
+    return pids;
+}
+
+bool PrivateServer::signalAll(int signal) const
+{
+    bool all = true;
+    for (pid_t pid : processes())
+        all = ::kill(pid, signal) == 0 && all;
+    return all;
+}
+
+bool PrivateServer::kill()
+{
+    if (!running()) return false;
+    // PipeWire's server is three processes: a crash of the PulseAudio service alone is what the
+    // programs see; the others go too, as when the whole server dies. PulseAudio's is the one.
+    signalAll(SIGKILL);
     return waitUntil([&] { return !running(); }, 10000);
+}
+
+bool PrivateServer::pause()
+{
+    return running() && signalAll(SIGSTOP);
+}
+
+bool PrivateServer::resume()
+{
+    return signalAll(SIGCONT);
 }
 
 } // namespace soundtest

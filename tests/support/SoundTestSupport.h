@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QProcess>
+#include <sys/types.h>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QString>
@@ -104,8 +105,16 @@ public:
     bool pactl(const QStringList& arguments) const;
     // Kills the server at once (SIGKILL), as a crash would; true when it is gone.
     bool kill();
+    // Stops every process of the server (SIGSTOP), as a loaded machine, a debugger or a suspend
+    // does, and lets them run on (SIGCONT); true when each signal reached them all.
+    bool pause();
+    bool resume();
 
 private:
+    // The server's processes, the PulseAudio service last (PipeWire's server is several).
+    std::vector<pid_t> processes() const;
+    bool signalAll(int signal) const;
+
     QString dir_;
     qint64 pid_ = 0;
 };

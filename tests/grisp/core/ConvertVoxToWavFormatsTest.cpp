@@ -1,5 +1,5 @@
-// VOX to WAV at 16 bits and under either reconstruction: the header and samples exactly, the size
-// limit, and files made by sox decoded as sox decodes them, also with the choice left to the
+// VOX to WAV at 16 bits and under either reconstruction: the header and samples exactly, RF64
+// beyond RIFF's sizes, and files made by sox decoded as sox decodes them, also with the choice left to the
 // conversion and the input on standard input.
 #include "Conversions.h"
 #include "CoreFixture.h"
@@ -204,22 +204,50 @@ TEST_F(ConvertVoxToWavFormatsTest, LargeInputsGiveThePlainDecodersSamples)
     }
 }
 
-// Two bytes a sample: past a quarter of the 4 GiB limit in ADPCM, past half of it in PCM, the
-// output is refused before it exists (the inputs are sparse).
-TEST_F(ConvertVoxToWavFormatsTest, SixteenBitOutputTooLargeIsRefused)
+// Data beyond what RIFF's 32-bit sizes hold make an RF64 file (the limit lowered, so a few KB
+// stand for 4 GiB): ds64 holds the form's and the data's sizes and the sample count, the 32-bit
+// fields say 0xFFFFFFFF, and the rest is the RIFF file's. At the limit the file stays RIFF. From a
+// pipe, whose size is known only at the end, the data are moved on to make room for ds64.
+TEST_F(ConvertVoxToWavFormatsTest, DataBeyondRiffSizesMakeAnRf64File)
 {
-    constexpr int64_t Most = 0xFFFFFFFFll - 36;
+    Bytes vox(3001, '\0');
+    for (size_t k = 0; k < vox.size(); ++k) vox[k] = static_cast<char>(k * 37 + (k >> 4));
+    writeFile(path("in.vox"), vox);
+    const auto field64 = [](const Bytes& file, int offset) {
+        return uint64_t{field32(file, offset)} | uint64_t{field32(file, offset + 4)} << 32;
+    };
     const struct {
         VoxKind kind;
-        int64_t size;
-    } cases[] = {{VoxKind::Adpcm, Most / 4 + 1}, {VoxKind::Pcm, Most / 2 + 1}};
+        int bits;
+    } cases[] = {{VoxKind::Adpcm, 8}, {VoxKind::Adpcm, 16}, {VoxKind::Pcm, 8}, {VoxKind::Pcm, 16}};
     for (const auto& c : cases) {
-        writeFile(path("big.vox"), "");
-        ASSERT_EQ(::truncate(path("big.vox").c_str(), c.size), 0);
-        EXPECT_EQ(describe(grisp::convertVoxToWav(path("big.vox"), path("out.wav"),
-                                                  {8000, c.kind, 16, VariantChoice::Auto})),
-                  describe(Result::input("Output too large for a WAV file", path("out.wav"))));
-        EXPECT_FALSE(exists(path("out.wav")));
+        SCOPED_TRACE((c.kind == VoxKind::Adpcm ? "ADPCM, " : "PCM, ") + std::to_string(c.bits) + " bits");
+        VoxToWavOptions options{8000, c.kind, c.bits, VariantChoice::Dialogic};
+        const Bytes plain = convert(path("in.vox"), options);
+        const uint64_t data = plain.size() - 44;
+        options.mostRiffData = data;
+        EXPECT_TRUE(convert(path("in.vox"), options) == plain) << "at the limit";
+        options.mostRiffData = data - 1;
+        const Bytes rf64 = convert(path("in.vox"), options);
+        ASSERT_EQ(rf64.size(), plain.size() + 36);
+        EXPECT_EQ(rf64.substr(0, 4), "RF64");
+        EXPECT_EQ(field32(rf64, 4), 0xFFFFFFFFu);
+        EXPECT_EQ(rf64.substr(8, 8), "WAVEds64");
+        EXPECT_EQ(field32(rf64, 16), 28u);
+        EXPECT_EQ(field64(rf64, 20), data + 72);
+        EXPECT_EQ(field64(rf64, 28), data);
+        EXPECT_EQ(field64(rf64, 36), data / static_cast<uint64_t>(c.bits / 8));
+        EXPECT_EQ(field32(rf64, 44), 0u);
+        EXPECT_TRUE(rf64.substr(48, 28) == plain.substr(12, 28)) << "fmt and the data chunk's id";
+        EXPECT_EQ(field32(rf64, 76), 0xFFFFFFFFu);
+        EXPECT_TRUE(rf64.substr(80) == plain.substr(44));
+        std::filesystem::remove(path("out.wav"));
+        {
+            StandardInputPipe input(vox);
+            const Result result = grisp::convertVoxToWav(grisp::StandardStream, path("out.wav"), options);
+            EXPECT_TRUE(result.ok()) << describe(result);
+        }
+        EXPECT_TRUE(readFile(path("out.wav")).value_or("") == rf64) << "from a pipe";
     }
 }
 

@@ -1,5 +1,5 @@
 // How a conversion's output replaces what was there: only whole, keeping the old file's
-// permission bits and links, in place where a rename would be wrong, and never over 4 GiB.
+// permission bits and links, in place where a rename would be wrong, and never beyond what RF64 holds.
 #include "Conversions.h"
 #include "CoreFixture.h"
 
@@ -80,20 +80,28 @@ TEST_F(OutputSafetyTest, FifoOutputIsWrittenInPlace)
     EXPECT_TRUE(std::filesystem::is_fifo(path("out.wav")));
 }
 
-// 2 GiB of ADPCM decode to more than a WAV file's 32-bit sizes hold: refused before anything is
-// written, so an existing output stays (the input is sparse, so the test is quick).
-TEST_F(OutputSafetyTest, OutputOver4GiBIsRefusedBeforeWriting)
+// An output larger than even RF64's 64-bit sizes hold (a sparse input of 4 EiB at 16 bits) is
+// refused before anything is written, so an existing output stays.
+TEST_F(OutputSafetyTest, OutputBeyondRf64IsRefusedBeforeWriting)
 {
-    writeFile(path("big.vox"), "");
-    ASSERT_EQ(::truncate(path("big.vox").c_str(), (int64_t{2} << 30) - 17), 0);
     writeFile(path("out.wav"), "old");
-    EXPECT_EQ(describe(grisp::convertVoxToWav(path("big.vox"), path("out.wav"), {8000, VoxKind::Adpcm})),
-              describe(Result::input("Output too large for a WAV file", path("out.wav"))));
+    // Only some file systems hold so large a sparse file (tmpfs does, ext4 does not).
+    std::string big = path("big.vox");
+    writeFile(big, "");
+    if (::truncate(big.c_str(), (int64_t{1} << 62) + 1) != 0) {
+        std::filesystem::remove(big);
+        big = "/dev/shm/grisp-sparse-" + std::to_string(::getpid()) + ".vox";
+        writeFile(big, "");
+        if (::truncate(big.c_str(), (int64_t{1} << 62) + 1) != 0) {
+            std::filesystem::remove(big);
+            GTEST_SKIP() << "no file system here holds a sparse file of 4 EiB";
+        }
+    }
+    const Result result = grisp::convertVoxToWav(big, path("out.wav"), {8000, VoxKind::Adpcm, 16});
+    std::filesystem::remove(big);
+    EXPECT_EQ(describe(result), describe(Result::input("Output too large for a WAV file", path("out.wav"))));
     EXPECT_EQ(readFile(path("out.wav")), "old");
-    EXPECT_TRUE(strays({"big.vox", "out.wav"}).empty());
-    // As PCM the same file fits.
-    ASSERT_EQ(::truncate(path("big.vox").c_str(), 1000), 0);
-    EXPECT_TRUE(grisp::convertVoxToWav(path("big.vox"), path("out.wav"), {8000, VoxKind::Adpcm}).ok());
+    EXPECT_TRUE(strays({"out.wav"}).empty());
 }
 
 } // namespace

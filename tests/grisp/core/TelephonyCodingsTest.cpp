@@ -5,9 +5,13 @@
 // byte for byte with sox -R -D's (without dither).
 #include "Conversions.h"
 #include "CoreFixture.h"
+#include "TelephonyDecoder.h"
+#include "TelephonyEncoder.h"
 #include "VoxCodings.h"
 #include "WavReader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -235,6 +239,54 @@ TEST_F(TelephonyCodingsTest, EightBitsAreTheNearestAndOnlyWhenAsked)
     writeFile(path("pcm.vox"), Bytes(100, '\x80'));
     ASSERT_TRUE(grisp::convertVoxToWav(path("pcm.vox"), path("pcm.wav"), {8000, VoxKind::Pcm}).ok());
     EXPECT_EQ(field16(read("pcm.wav"), 34), 8u);
+}
+
+} // namespace
+
+namespace {
+
+// The stream coders take blocks cut anywhere, as playback's megabyte reads and a pipe's short
+// reads cut them: a sample or GSM frame split between two blocks comes out as from one block.
+TEST(TelephonyStreams, BlocksCutAnywhereGiveTheWholeStreamsResult)
+{
+    std::vector<int16_t> sound(4000);
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = static_cast<int16_t>(std::lround(14000 * std::sin(i * 0.05) * std::sin(i * 0.003)));
+    for (const VoxKind kind : {VoxKind::Ulaw, VoxKind::Alaw, VoxKind::Sln, VoxKind::Gsm}) {
+        SCOPED_TRACE(nameOf(kind));
+        const auto encodeIn = [&](size_t piece) {
+            grisp::TelephonyEncoder encoder(kind);
+            std::vector<uint8_t> out(grisp::TelephonyEncoder::mostBytes(sound.size()));
+            size_t n = 0;
+            for (size_t at = 0; at < sound.size(); at += piece)
+                n += encoder.encode(sound.data() + at, std::min(piece, sound.size() - at), out.data() + n);
+            n += encoder.finish(out.data() + n);
+            out.resize(n);
+            return out;
+        };
+        const std::vector<uint8_t> coded = encodeIn(sound.size());
+        for (const size_t piece : {size_t(1), size_t(7), size_t(159), size_t(161), size_t(1000)})
+            EXPECT_EQ(encodeIn(piece), coded) << "coded in pieces of " << piece;
+
+        const auto decodeIn = [&](size_t piece, size_t* pending) {
+            grisp::TelephonyDecoder decoder(kind);
+            std::vector<int16_t> out;
+            std::vector<int16_t> room(grisp::TelephonyDecoder::mostSamples(piece));
+            for (size_t at = 0; at < coded.size(); at += piece) {
+                const size_t n = decoder.decode(coded.data() + at, std::min(piece, coded.size() - at), room.data());
+                out.insert(out.end(), room.begin(), room.begin() + std::ptrdiff_t(n));
+            }
+            *pending = decoder.pendingBytes();
+            return out;
+        };
+        size_t pending = 0;
+        const std::vector<int16_t> whole = decodeIn(coded.size(), &pending);
+        EXPECT_EQ(pending, 0u);
+        ASSERT_EQ(whole.size(), kind == VoxKind::Gsm ? 25u * 160 : sound.size());
+        if (kind == VoxKind::Sln) EXPECT_EQ(whole, sound);
+        for (const size_t piece : {size_t(1), size_t(2), size_t(32), size_t(34), size_t(1000)})
+            EXPECT_EQ(decodeIn(piece, &pending), whole) << "decoded in pieces of " << piece;
+    }
 }
 
 } // namespace
