@@ -113,9 +113,10 @@ if(TARGET grisp_python)
   grisp_debian_package(python python3-grisp python "libgrisp0 (= ${PROJECT_VERSION}), \
 python3 (>= 3.${GRISP_PYTHON_MINOR}~), python3 (<< 3.${grisp_python_next}), python3-numpy, libsoxr0"
     "Python module for VOX telephony voice files
-The module grisp decodes, encodes and guesses headerless Dialogic ADPCM and
-PCM VOX data as numpy arrays, and converts files between VOX and WAV, exactly
-as the grisp command line does."
+The module grisp decodes, encodes and guesses headerless telephony voice data
+(Dialogic ADPCM, PCM, mu-law, A-law, 16-bit linear, GSM) as numpy arrays and
+converts files between them and WAV, exactly as the grisp command line does,
+over libgrisp0. An example converts an archive on Dask workers."
     grisp_python)
   # The module links libgrisp.so.0, which dpkg-shlibdeps finds in the build tree (it is in no
   # installed package yet) and which libgrisp0 of this same build provides.

@@ -10,7 +10,7 @@
 
 namespace grisp {
 // Hidden, so the codec's own tables are reached directly from a shared library too.
-namespace __attribute__((visibility("hidden"))) adpcm_detail {
+namespace adpcm_detail __attribute__((visibility("hidden"))) {
 
 inline constexpr int kSteps = 49;
 

@@ -22,7 +22,7 @@
 #endif
 
 namespace grisp {
-namespace __attribute__((visibility("hidden"))) adpcm_detail {
+namespace adpcm_detail __attribute__((visibility("hidden"))) {
 
 // What a byte does to the predictor from a given step index. The fields are spaced for 32-bit
 // vector loads: [sum, -], [highest, high] and [lowest, high]. Added, clamped from above and

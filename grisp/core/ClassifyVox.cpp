@@ -177,7 +177,7 @@ VoxGuess guessVox(ByteFile& file, std::vector<uint8_t>& start, AdpcmVariant* var
     VoxExcerpt excerpt = VoxExcerpt::read(file);
     const VoxGuess guess = judgeVox(excerpt);
     if (variant && guess == VoxGuess::Adpcm) {
-        const std::vector<CodeStretch> stretches = excerpt.codeStretches();
+        const std::vector<CodeStretch> stretches = excerpt.variantStretches();
         *variant = ChooseVariant(stretches.data(), stretches.size());
     }
     start = std::move(excerpt.start);

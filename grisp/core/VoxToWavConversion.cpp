@@ -322,7 +322,7 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
         AdpcmVariant variant =
             options.variant == VariantChoice::Rounded ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
         if (kind == VoxKind::Adpcm && choose) {
-            const std::vector<CodeStretch> stretches = excerpt.codeStretches();
+            const std::vector<CodeStretch> stretches = excerpt.variantStretches();
             variant = ChooseVariant(stretches.data(), stretches.size());
         }
         std::vector<uint8_t> start = std::move(excerpt.start);

@@ -22,6 +22,10 @@ namespace platform::SoundTiming {
 // at a lower latency runs at that one.
 constexpr int PlaybackBufferMilliseconds = 2100;
 constexpr int MinRequestMilliseconds = 10;
+// A block queued after the silence that follows the last one is written over that silence, but
+// not over its first this-many milliseconds past what has been heard: the sink may be playing
+// that part already (PipeWire's graph has taken it).
+constexpr int RewriteMarginMilliseconds = 50;
 // Capture: the server hands recorded sound over in fragments of this length, so a stop finds all
 // but this much of what was captured before it already in hand.
 constexpr int CaptureFragmentMilliseconds = 20;

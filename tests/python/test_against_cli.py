@@ -130,7 +130,7 @@ def test_pcm_codes_what_decode_gives_back(sources):
     ({"kind": "adpcm", "rate": 6000, "bits": 16, "variant": "rounded"},
      ["-m", "adpcm", "-r", 6000, "-b", 16, "--variant", "rounded"]),
     ({"kind": "pcm", "bits": 8}, ["-m", "pcm"]),
-    ({"variant": "auto", "bits": 16}, ["--variant", "auto", "-b", 16]),
+    ({"variant": "auto", "bits": 16, "threads": 1}, ["--variant", "auto", "-b", 16]),
 ])
 def test_convert_vox_to_wav_is_vox2wav(options, flags, voice_files, tmp_path):
     for name in ("speech.sox.adpcm", "speech-quiet.grisp.vox", "tone.sox.pcm"):
@@ -159,7 +159,7 @@ def test_each_coding_converts_as_the_commands_do(sources, voice_files, tmp_path)
     ({}, [], 8000),
     ({"variant": "rounded"}, ["--variant", "rounded"], 8000),
     ({}, [], 44100),
-    ({"rate": 6000}, ["-r", 6000], 22050),
+    ({"rate": 6000, "threads": 3}, ["-r", 6000], 22050),
 ])
 def test_convert_wav_to_vox_is_wav2vox(options, flags, rate, sources, tmp_path):
     wav = tmp_path / "in.wav"
