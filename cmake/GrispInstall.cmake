@@ -91,6 +91,9 @@ function(grisp_install_data_files)
   add_custom_target(man_pages ALL DEPENDS ${pages})
   install(FILES ${PROJECT_BINARY_DIR}/man/grisp.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
   install(FILES ${PROJECT_BINARY_DIR}/man/grisp-demo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT demo)
+  # bash-completion loads a command's completion from this folder, under the command's name.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/grisp.bash RENAME grisp
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT runtime)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/grisp.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages COMPONENT demo)
 endfunction()

@@ -89,13 +89,8 @@ std::string describeFormat(const uint8_t* chunk, int size)
 
 } // namespace
 
-// Walks the chunks at the top level of the form and takes the format and data chunks in either
-// order.
-Result WavReader::open(const std::string& path)
+Result WavReader::openFile(const std::string& path)
 {
-    using platform::fourCC;
-    declaredEnd_ = -1;
-    close();
     try {
         ByteFile file = path == StandardStream ? ByteFile::standardInput()
                                                : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
@@ -115,12 +110,15 @@ Result WavReader::open(const std::string& path)
         if (error.systemError() != 0) return std::move(failed).withDetail(std::strerror(error.systemError()));
         return failed;
     }
-    platform::RiffForm form;
-    if (!riff_.readForm(form, fourCC("WAVE"))) return Result::input("This is not a WAVE file.", path);
+    return Result::success();
+}
 
-    uint8_t format[40] = {};
-    int formatSize = -1;
-    std::optional<platform::RiffChunk> data;
+// Walks the chunks at the top level of the form and takes the format and data chunks in either
+// order.
+Result WavReader::findChunks(const std::string& path, uint8_t (&format)[40], int& formatSize,
+                             std::optional<platform::RiffChunk>& data)
+{
+    using platform::fourCC;
     platform::RiffChunk chunk;
     while (riff_.nextChunk(chunk)) {
         if (chunk.id == fourCC("fmt ")) {
@@ -137,6 +135,41 @@ Result WavReader::open(const std::string& path)
         }
         riff_.skip(chunk);
     }
+    return Result::success();
+}
+
+Result WavReader::open(const std::string& path)
+{
+    declaredEnd_ = -1;
+    close();
+    if (Result opened = openFile(path); !opened) return opened;
+    return walk(path);
+}
+
+Result WavReader::open(const std::string& path, ByteFile file, std::vector<uint8_t> alreadyRead)
+{
+    declaredEnd_ = -1;
+    close();
+    const ByteFile::Status status = file.status();
+    // Positions are the file's own where it started at its beginning.
+    if (status.regularSize >= 0 && file.position() == static_cast<int64_t>(alreadyRead.size())) {
+        positional_ = file.descriptor();
+        fileSize_ = status.regularSize;
+    }
+    riff_.open(std::move(file), status, std::move(alreadyRead));
+    return walk(path);
+}
+
+// Walks the open file's chunks to its format and into its data.
+Result WavReader::walk(const std::string& path)
+{
+    platform::RiffForm form;
+    if (!riff_.readForm(form, platform::fourCC("WAVE"))) return Result::input("This is not a WAVE file.", path);
+
+    uint8_t format[40] = {};
+    int formatSize = -1;
+    std::optional<platform::RiffChunk> data;
+    if (Result found = findChunks(path, format, formatSize, data); !found) return found;
     if (formatSize < 0) {
         if (riff_.holdExceeded())
             return Result::input("The format chunk comes after more data than a pipe can hold", path)
@@ -209,6 +242,7 @@ int WavReader::readAt(int64_t at, void* data, int count) const
         if (n == 0) break;
         total += static_cast<int>(n);
     }
+    ByteFile::countRead(static_cast<uint64_t>(total));
     return total;
 }
 

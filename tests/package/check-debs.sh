@@ -59,7 +59,7 @@ has() { [ -f "$work/$1/usr/$2" ] || fail "${name[$1]} lacks usr/$2"; }
 lacks() { [ ! -e "$work/$1/usr/$2" ] || fail "${name[$1]} holds usr/$2"; }
 
 # What each package holds, and what it must leave to another.
-for file in bin/grisp libexec/grisp/grisp-sound share/man/man1/grisp.1.gz; do has runtime "$file"; done
+for file in bin/grisp libexec/grisp/grisp-sound share/man/man1/grisp.1.gz share/bash-completion/completions/grisp; do has runtime "$file"; done
 for path in bin/grisp-demo share/applications share/icons share/mime share/man/man1/grisp-demo.1.gz include lib; do
   lacks runtime "$path"
 done
@@ -195,7 +195,7 @@ for page in runtime/grisp demo/grisp-demo; do
   MANWIDTH=80 man -l "$file" 2>/dev/null | grep -c "^NAME" >/dev/null || fail "man -l $page.1.gz shows no NAME section"
 done
 grisp_page=$(MANWIDTH=200 man -l "$work/runtime/usr/share/man/man1/grisp.1.gz" 2>/dev/null)
-for word in classify vox2wav wav2vox play record devices -m -r -b --variant -j -o -d -t --raw --help --version "EXIT STATUS"; do
+for word in classify info vox2wav wav2vox play record devices -m -r -b -e --variant -j -o -d -t -q -v --raw --json --help --version "EXIT STATUS"; do
   grep -qw -e "$word" <<<"$grisp_page" || fail "the grisp man page does not mention $word"
 done
 
