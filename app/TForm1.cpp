@@ -106,6 +106,16 @@ TForm1::TForm1(QWidget* parent)
     if (const int entry = ui->FilterComboBox1->findData(ui->FileListBox1->Mask()); entry >= 0)
         ui->FilterComboBox1->setCurrentIndex(entry);
 
+    layOutBelowForm();
+    setAcceptDrops(true);
+    createComponents();
+    connectSignals();
+    fitLabels();
+    followState();
+}
+
+void TForm1::layOutBelowForm()
+{
     // The waveform and then the status strip sit under the form's controls, which keep their
     // places: the window grows by their heights.
     const QSize formSize = size();
@@ -134,8 +144,10 @@ TForm1::TForm1(QWidget* parent)
     anchors_.add(waveform_, E{0, 0.5, 1, 1});
     anchors_.add(status_, E{0, 1, 1, 1});
     if (const std::optional<QByteArray> geometry = places_.windowGeometry()) restoreGeometry(*geometry);
-    setAcceptDrops(true);
+}
 
+void TForm1::createComponents()
+{
     // Non-visual components, in creation order, then their links.
     EnhWaveOut1 = new TEnhWaveOut(this);
     EnhWaveOut1->setObjectName(QStringLiteral("EnhWaveOut1"));
@@ -149,7 +161,10 @@ TForm1::TForm1(QWidget* parent)
     BeepOut->setObjectName(QStringLiteral("BeepOut"));
     Grisper1->setWaveOut(EnhWaveOut1);
     Grisper1->setWaveIn(EnhWaveIn1);
+}
 
+void TForm1::connectSignals()
+{
     // The file controls drive each other: drive -> directory tree -> file list, and the filter
     // sets the list's mask when the user picks one.
     ui->DirectoryListBox1->setFileList(ui->FileListBox1);
@@ -191,9 +206,6 @@ TForm1::TForm1(QWidget* parent)
             [this](const QString& folder) { places_.setFolder(folder); });
     connect(ui->FilterComboBox1, &QComboBox::activated, this,
             [this] { places_.setFilterMask(ui->FilterComboBox1->Mask()); });
-
-    fitLabels();
-    followState();
 }
 
 TForm1::~TForm1()

@@ -13,7 +13,7 @@
 // follows its folder as other programs change it.
 #pragma once
 
-#include "Adpcm.h"
+#include "TGrisper.h" // the variant the guess gives comes with the component
 #include "AnchoredLayout.h"
 #include "RememberedPlaces.h"
 #include "playmodes.h"
@@ -61,16 +61,32 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private slots:
+    // The window is first shown: the selectors at the components' defaults, then the places
+    // remembered from the last run.
     void FormShow();
+    // A file is selected: shows its guess, draws its waveform and plays it.
     void FileListBox1Click();
+    // "Start Recording": asks for a file name and records ADPCM into it.
     void Button1Click();
+    // "Stop Recording": ends the recording with its file complete.
     void Button2Click();
+    // "WavtoVox": writes the selected WAV file as NAME.vox beside it.
     void Button3Click();
+    // "VoxtoWav": writes the selected VOX file as NAME.wav beside it.
     void Button4Click();
+    // Playmode picked: the kind files play (and draw) as from now on.
     void ComboBox1Change();
+    // Frequency picked: both devices run at that rate from the next playback or recording.
     void ComboBox2Change();
 
 private:
+    // The constructor's parts: the waveform and the status strip under the form's controls and
+    // how a grown window shares its room; the non-visual components in creation order, linked;
+    // the controls' and components' signals to their handlers.
+    void layOutBelowForm();
+    void createComponents();
+    void connectSignals();
+
     // Connects a control's signal to a handler that runs under the window's error guard.
     template <class Sender, class Signal>
     void connectHandler(Sender* sender, Signal signal, void (TForm1::*handler)());

@@ -1,26 +1,14 @@
 #include "WaveformView.h"
 
-#include "Adpcm.h"
-#include "ByteFile.h"
 #include "FileNames.h"
-#include "InputBuffer.h"
-#include "TelephonyDecoder.h"
-#include "VoxCodings.h"
+#include "WaveformWorker.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QResizeEvent>
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
-#include <optional>
-#include <thread>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -31,248 +19,18 @@ const QColor WaveColour(31, 78, 140);
 const QColor ClipColour(204, 32, 32);
 const QColor HeadColour(230, 120, 0);
 
-void include(WaveColumn& column, uint8_t sample)
+// The y of an 8-bit drawing level in the plot: 255 at the top, 0 at the bottom.
+int yOf(const QRect& plot, int level)
 {
-    if (column.empty) {
-        column.low = column.high = sample;
-        column.empty = false;
-    } else {
-        column.low = std::min(column.low, sample);
-        column.high = std::max(column.high, sample);
-    }
-    if (sample == 0 || sample == 255) column.clipped = true;
+    return plot.top() + (255 - level) * (plot.height() - 1) / 255;
 }
-
-void include(WaveColumn& column, const WaveColumn& part)
-{
-    if (part.empty) return;
-    include(column, part.low);
-    include(column, part.high);
-    column.clipped = column.clipped || part.clipped;
-}
-
-// Column c of width holds the samples from c * n / width up to the next column's first (at least
-// one sample while there are samples left), so every sample is in a column and a short file
-// still spans the whole width.
-std::vector<WaveColumn> columnsOf(const std::vector<uint8_t>& samples, qint64 n, int width)
-{
-    std::vector<WaveColumn> columns(static_cast<size_t>(std::max(0, width)));
-    if (n <= 0) return columns;
-    for (int c = 0; c < width; ++c) {
-        const qint64 from = qint64(c) * n / width;
-        const qint64 to = std::max(qint64(c + 1) * n / width, from + 1);
-        for (qint64 i = from; i < std::min(to, n); ++i) include(columns[size_t(c)], samples[size_t(i)]);
-    }
-    return columns;
-}
-
-// Files of more samples than this are not kept in memory (64 Mi samples: over two hours at 8000
-// per second); their columns are summed as they are decoded.
-std::atomic<qint64> keptSamplesLimit{qint64(64) << 20};
 
 } // namespace
 
-struct WaveformView::Outcome {
-    quint64 generation = 0;
-    qint64 samples = 0;
-    std::vector<WaveColumn> columns;
-};
-
-// One thread that decodes a file as Play does and sums it into columns. It keeps the samples of
-// the last file, so a new width or rate does not decode again.
-class WaveformView::Worker {
-public:
-    struct Job {
-        quint64 generation;
-        std::string path;
-        playmodes kind;
-        AdpcmVariant variant;
-        int width;
-    };
-
-    explicit Worker(WaveformView* view) : view_(view), thread_([this] { run(); }) {}
-    ~Worker()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-            latest_ = 0;
-        }
-        wake_.notify_one();
-        thread_.join();
-    }
-
-    void submit(Job job)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            latest_ = job.generation;
-            job_ = std::move(job);
-        }
-        wake_.notify_one();
-    }
-
-private:
-    void run()
-    {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return quit_ || job_.has_value(); });
-                if (quit_) return;
-                job = std::move(*job_);
-                job_.reset();
-            }
-            std::optional<Outcome> outcome = compute(job);
-            if (!outcome) continue; // dropped for a newer request
-            // The view outlives this thread (its destructor joins it), and an event still queued
-            // when the view goes dies with it.
-            QMetaObject::invokeMethod(
-                view_, [view = view_, done = std::move(*outcome)] { view->accept(done); }, Qt::QueuedConnection);
-        }
-    }
-
-    bool stale(quint64 generation) const { return latest_.load() != generation; }
-
-    std::optional<Outcome> compute(const Job& job)
-    {
-        Outcome outcome;
-        outcome.generation = job.generation;
-        if (job.path == cachedPath_ && job.kind == cachedKind_ && job.variant == cachedVariant_ && unchanged(job.path)) {
-            outcome.samples = qint64(samples_.size());
-            outcome.columns = columnsOf(samples_, outcome.samples, job.width);
-            return outcome;
-        }
-        cachedPath_.clear();
-        samples_.clear();
-        samples_.shrink_to_fit();
-        cachedSize_ = fileSize(job.path);
-        cachedTime_ = modified(job.path);
-        const qint64 expected =
-            cachedSize_ < 0 ? -1 : qint64(grisp::samplesIn(uint64_t(cachedSize_), grisp::VoxKind(job.kind)));
-        if (expected >= 0 && expected > keptSamplesLimit.load()) {
-            // Too long to keep: summed into the columns as it is decoded, again for a new width.
-            std::vector<WaveColumn> columns(size_t(std::max(0, job.width)));
-            int column = 0;
-            qint64 count = 0, columnEnd = job.width > 0 ? expected / job.width : 0;
-            const bool whole = decode(job, [&](const uint8_t* samples, int n) {
-                for (int i = 0; i < n; ++i, ++count) {
-                    while (count >= columnEnd && column + 1 < job.width)
-                        columnEnd = qint64(++column + 1) * expected / job.width;
-                    if (job.width > 0) include(columns[size_t(column)], samples[i]);
-                }
-            });
-            if (!whole) return std::nullopt;
-            outcome.samples = count;
-            outcome.columns = std::move(columns);
-            return outcome;
-        }
-        if (expected > 0) samples_.reserve(size_t(expected));
-        if (!decode(job, [this](const uint8_t* samples, int n) { samples_.insert(samples_.end(), samples, samples + n); })) {
-            samples_.clear();
-            return std::nullopt;
-        }
-        cachedPath_ = job.path;
-        cachedKind_ = job.kind;
-        cachedVariant_ = job.variant;
-        if (stale(job.generation)) return std::nullopt;
-        outcome.samples = qint64(samples_.size());
-        outcome.columns = columnsOf(samples_, outcome.samples, job.width);
-        return outcome;
-    }
-
-    // Hands take the samples the device is given for the file, block by block: ADPCM decoded from
-    // the file's start in Play's blocks, PCM as it stands, the 16-bit codings as 8-bit levels
-    // (drawingLevel). A file that cannot be read gives no samples (and draws as empty). False
-    // when a newer request came first.
-    template <class Take>
-    bool decode(const Job& job, Take take)
-    {
-        try {
-            ByteFile file = ByteFile::openExisting(job.path, ByteFile::Access::ReadOnly);
-            grisp::InputBuffer input(file);
-            constexpr int BlockSize = 1024;
-            uint8_t block[BlockSize];
-            uint8_t decoded[2 * BlockSize];
-            AdpcmState state;
-            const bool wide = job.kind != VT_ADPCM && job.kind != VT_PCM;
-            std::optional<grisp::TelephonyDecoder> telephony;
-            std::vector<int16_t> samples;
-            std::vector<uint8_t> levels;
-            const grisp::VoxCoding* coding = grisp::codingOf(grisp::VoxKind(job.kind));
-            if (wide) {
-                telephony.emplace(grisp::VoxKind(job.kind));
-                samples.resize(grisp::TelephonyDecoder::mostSamples(BlockSize));
-                levels.resize(samples.size());
-            }
-            int n;
-            do {
-                if (stale(job.generation)) return false;
-                n = input.read(block, BlockSize);
-                if (job.kind == VT_ADPCM) {
-                    DecodeBlock(block, decoded, state, n, job.variant);
-                    take(decoded, 2 * n);
-                } else if (wide) {
-                    const size_t count = telephony->decode(block, size_t(n), samples.data());
-                    for (size_t i = 0; i < count; ++i) levels[i] = drawingLevel(samples[i], *coding);
-                    take(levels.data(), int(count));
-                } else {
-                    take(block, n);
-                }
-            } while (n == BlockSize && !(telephony && telephony->stoppedAt()));
-        } catch (const std::exception&) {
-        }
-        return true;
-    }
-
-    // A 16-bit sample as the 8-bit level its column is drawn with: 0 and 255 (clipped) only at
-    // the coding's own scale ends, every other sample rounded into 1 to 254.
-    static uint8_t drawingLevel(int16_t sample, const grisp::VoxCoding& coding)
-    {
-        if (sample <= coding.lowest) return 0;
-        if (sample >= coding.highest) return 255;
-        return uint8_t(std::clamp((sample + 32768 + 128) >> 8, 1, 254));
-    }
-
-    static qint64 fileSize(const std::string& path)
-    {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-        return qint64(info.st_size);
-    }
-
-    static qint64 modified(const std::string& path)
-    {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) return -1;
-        return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    }
-
-    bool unchanged(const std::string& path) const
-    {
-        struct stat info {};
-        return ::stat(path.c_str(), &info) == 0 && qint64(info.st_size) == cachedSize_
-               && modified(path) == cachedTime_;
-    }
-
-    WaveformView* view_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::optional<Job> job_;
-    bool quit_ = false;
-    std::atomic<quint64> latest_{0};
-    // Touched by the worker thread only.
-    std::string cachedPath_;
-    playmodes cachedKind_ = VT_ADPCM;
-    AdpcmVariant cachedVariant_ = AdpcmVariant::Dialogic;
-    qint64 cachedSize_ = -1;
-    qint64 cachedTime_ = -1;
-    std::vector<uint8_t> samples_;
-    std::thread thread_; // last, so it starts once everything above is made
-};
-
-WaveformView::WaveformView(QWidget* parent) : QWidget(parent), worker_(std::make_unique<Worker>(this))
+WaveformView::WaveformView(QWidget* parent)
+    : QWidget(parent), worker_(std::make_unique<WaveformWorker>(this, [this](const WaveformWorker::Outcome& outcome) {
+          accept(outcome.generation, outcome.samples, outcome.columns);
+      }))
 {
     setObjectName(QStringLiteral("waveformView"));
     setToolTip(QStringLiteral("Click to play from there"));
@@ -283,7 +41,7 @@ WaveformView::~WaveformView() = default;
 
 void WaveformView::setKeptSamplesLimit(qint64 samples)
 {
-    keptSamplesLimit.store(samples);
+    grisp::WaveSummary::setKeptSamplesLimit(samples);
 }
 
 void WaveformView::setActive(bool active)
@@ -333,11 +91,11 @@ void WaveformView::request()
     worker_->submit({++generation_, fileNameBytes(file_), kind_, variant_, plotRect().width()});
 }
 
-void WaveformView::accept(const Outcome& outcome)
+void WaveformView::accept(quint64 generation, qint64 samples, const std::vector<WaveColumn>& columns)
 {
-    if (outcome.generation != generation_) return; // a newer request is on its way
-    samples_ = outcome.samples;
-    columns_ = outcome.columns;
+    if (generation != generation_) return; // a newer request is on its way
+    samples_ = samples;
+    columns_ = columns;
     computed_ = true;
     update();
     emit columnsComputed();
@@ -406,7 +164,7 @@ void WaveformView::addRecorded(const uint8_t* samples, int32_t size)
     int peak = 0;
     for (int32_t i = 0; i < size; ++i) {
         peak = std::max(peak, std::abs(int(samples[i]) - 128));
-        include(partialChunk_, samples[i]);
+        partialChunk_.add(samples[i]);
         if (++partialCount_ == ChunkSamples) {
             recordedChunks_.push_back(partialChunk_);
             partialChunk_ = WaveColumn();
@@ -454,9 +212,8 @@ void WaveformView::paintEvent(QPaintEvent* event)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!active_) return;
     const QRect plot = plotRect();
-    const auto yOf = [&plot](int sample) { return plot.top() + (255 - sample) * (plot.height() - 1) / 255; };
     painter.setPen(palette().color(QPalette::Midlight));
-    painter.drawLine(plot.left(), yOf(128), plot.right(), yOf(128));
+    painter.drawLine(plot.left(), yOf(plot, 128), plot.right(), yOf(plot, 128));
 
     if (showingRecording_) {
         paintRecording(painter, plot);
@@ -465,12 +222,7 @@ void WaveformView::paintEvent(QPaintEvent* event)
     if (!computed_) return;
     const int first = std::max(0, event->rect().left() - plot.left());
     const int last = std::min(int(columns_.size()) - 1, event->rect().right() - plot.left());
-    for (int c = first; c <= last; ++c) {
-        const WaveColumn& column = columns_[size_t(c)];
-        if (column.empty) continue;
-        painter.setPen(column.clipped ? ClipColour : WaveColour);
-        painter.drawLine(plot.left() + c, yOf(column.high), plot.left() + c, yOf(column.low));
-    }
+    for (int c = first; c <= last; ++c) drawColumn(painter, plot, plot.left() + c, columns_[size_t(c)]);
     painter.setPen(palette().color(QPalette::Mid));
     for (int x : tickPositions()) painter.drawLine(x, plot.bottom() + 1, x, rect().bottom() - 1); // under the drawing
     if (const int head = playHeadX(); head >= 0) {
@@ -484,16 +236,12 @@ void WaveformView::paintRecording(QPainter& painter, const QRect& plot) const
     // The recording fills the width as it grows until RecordingSpanSeconds, then shrinks to fit.
     const qint64 chunks = qint64(recordedChunks_.size());
     const qint64 span = std::max(chunks, std::max<qint64>(1, RecordingSpanSeconds * rate_ / ChunkSamples));
-    const auto yOf = [&plot](int sample) { return plot.top() + (255 - sample) * (plot.height() - 1) / 255; };
     for (int c = 0; c < plot.width(); ++c) {
-        const qint64 from = qint64(c) * span / plot.width();
-        const qint64 to = std::max(qint64(c + 1) * span / plot.width(), from + 1);
-        if (from >= chunks) break;
+        const grisp::ColumnSpan part = grisp::columnSpan(c, span, plot.width());
+        if (part.from >= chunks) break;
         WaveColumn column;
-        for (qint64 i = from; i < std::min(to, chunks); ++i) include(column, recordedChunks_[size_t(i)]);
-        if (column.empty) continue;
-        painter.setPen(column.clipped ? ClipColour : WaveColour);
-        painter.drawLine(plot.left() + c, yOf(column.high), plot.left() + c, yOf(column.low));
+        for (int64_t i = part.from; i < std::min<int64_t>(part.to, chunks); ++i) column.add(recordedChunks_[size_t(i)]);
+        drawColumn(painter, plot, plot.left() + c, column);
     }
     if (!recording_) return;
     // The level meter: a bar in the right margin, red at the limit.
@@ -501,4 +249,11 @@ void WaveformView::paintRecording(QPainter& painter, const QRect& plot) const
     const int bar = level_ * full / 128;
     const QRect meter(rect().right() - Margin + 2, plot.bottom() - bar + 1, Margin - 4, bar);
     painter.fillRect(meter, level_ >= 127 ? ClipColour : QColor(40, 160, 60));
+}
+
+void WaveformView::drawColumn(QPainter& painter, const QRect& plot, int x, const WaveColumn& column)
+{
+    if (column.empty) return;
+    painter.setPen(column.clipped ? ClipColour : WaveColour);
+    painter.drawLine(x, yOf(plot, column.high), x, yOf(plot, column.low));
 }

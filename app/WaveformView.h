@@ -4,13 +4,12 @@
 // device has played. A click asks to play from the sample under the pointer. While a recording
 // runs it draws what has been recorded so far and a level meter of the last buffer.
 //
-// A file's columns are computed by a worker thread of the view's own, with the conversion core
-// only (no component is touched off the UI thread); the view draws the file whole once its
-// columns are in, so a selection starts its sound as fast as without the view. A newer request
-// makes the worker drop an older one.
+// A file's columns are computed by a worker thread of the view's own (WaveformWorker, over the
+// core's WaveSummary); the view only draws what it is given, the file whole once its columns are
+// in, so a selection starts its sound as fast as without the view.
 #pragma once
 
-#include "Adpcm.h"
+#include "WaveSummary.h"
 #include "playmodes.h"
 
 #include <QString>
@@ -20,15 +19,9 @@
 #include <memory>
 #include <vector>
 
-// The lowest and highest 8-bit sample of one pixel column, and whether one of them is at the
-// limit of the scale (0 or 255), where the sound clips. The 16-bit codings are drawn at 8 bits,
-// 0 and 255 kept for their own scale ends.
-struct WaveColumn {
-    uint8_t low = 128;
-    uint8_t high = 128;
-    bool clipped = false;
-    bool empty = true; // a column past the end (a file shorter than the view is wide draws fully)
-};
+using grisp::WaveColumn;
+
+class WaveformWorker;
 
 class WaveformView : public QWidget {
     Q_OBJECT
@@ -97,14 +90,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    class Worker;
-    struct Outcome;
-
     void request();
-    void accept(const Outcome& outcome);
+    void accept(quint64 generation, qint64 samples, const std::vector<WaveColumn>& columns);
     void paintRecording(class QPainter& painter, const QRect& plot) const;
+    // Draws column at plot x, from its lowest to its highest level, red where it clips.
+    static void drawColumn(class QPainter& painter, const QRect& plot, int x, const WaveColumn& column);
 
-    std::unique_ptr<Worker> worker_;
+    std::unique_ptr<WaveformWorker> worker_;
     bool active_ = true;
     QString file_;
     playmodes kind_ = VT_ADPCM;

@@ -104,13 +104,20 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
         file.close();
         return sounds ? Result::success() : Result::input("Input file is not GSM 06.10", path);
     }
+    queueNarrow(waveOut, input, kind == VT_ADPCM, variant, firstSample);
+    file.close();
+    return Result::success();
+}
+
+void VoxPlayback::queueNarrow(TEnhWaveOut& waveOut, InputBuffer& input, bool adpcm, AdpcmVariant variant,
+                              qint64 firstSample)
+{
     // The player hands the device blocks of this many file bytes (decoded, twice as many samples).
     constexpr int blockSize = 1024;
     // The file is read and decoded a chunk of many blocks at a time, so a long file is decoded on
     // several threads, and the next chunk decodes while this one is handed to the device. The
     // blocks are the same as with one read per block: full ones, then one short (maybe empty).
     constexpr int chunkBytes = 1024 * blockSize;
-    const bool adpcm = kind == VT_ADPCM;
     const int factor = adpcm ? 2 : 1; // samples per byte
     std::unique_ptr<ParallelDecoder>& decoder = decoders_[variant == AdpcmVariant::Rounded];
     if (adpcm && !decoder) {
@@ -171,8 +178,6 @@ Result VoxPlayback::queueFile(TEnhWaveOut& waveOut, const QString& name, playmod
         slot = 1 - slot;
         n = next;
     }
-    file.close();
-    return Result::success();
 }
 
 bool VoxPlayback::queueWide(TEnhWaveOut& waveOut, InputBuffer& input, VoxKind kind, qint64 firstSample)

@@ -5,6 +5,7 @@
 // playback can tell how much of the file has been heard and when the device has gone quiet.
 #pragma once
 
+#include "Adpcm.h"
 #include "Result.h"
 #include "VoxKind.h"
 #include "playmodes.h"
@@ -63,6 +64,8 @@ private:
     // Queues a file of one of the 16-bit codings (mu-law, A-law, linear, GSM); false, with nothing
     // queued, for a GSM file whose first frame is not GSM 06.10.
     bool queueWide(TEnhWaveOut& waveOut, InputBuffer& input, VoxKind kind, qint64 firstSample);
+    // Queues a file of 8-bit sound: ADPCM decoded on the parallel decoder, or PCM as it stands.
+    void queueNarrow(TEnhWaveOut& waveOut, InputBuffer& input, bool adpcm, AdpcmVariant variant, qint64 firstSample);
     // Queues length bytes holding samples samples (-1: one a byte).
     void write(TEnhWaveOut& waveOut, const uint8_t* block, int32_t length, int32_t samples = -1);
 

@@ -23,7 +23,8 @@ LAYERS = {
     "EnhWave": ["platform/audio", "platform/widgets", "platform/files"],
     "grisp/core": ["codec", "platform/files"],
     "grisp": ["grisp/core", "codec", "EnhWave", "platform/audio", "platform/widgets", "platform/files"],
-    "app": ["grisp", "grisp/core", "codec", "EnhWave", "platform/audio", "platform/widgets", "platform/files"],
+    # The window draws what the components compute: no codec, no byte files of its own.
+    "app": ["grisp", "grisp/core", "EnhWave", "platform/audio", "platform/widgets"],
     "cli": ["grisp/core", "codec", "platform/files"],
     "libgrisp": ["grisp/core", "codec", "platform/files"],
     # The Python module: the conversion core as numpy arrays and exceptions, no Qt.

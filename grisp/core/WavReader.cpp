@@ -89,13 +89,8 @@ std::string describeFormat(const uint8_t* chunk, int size)
 
 } // namespace
 
-// Walks the chunks at the top level of the form and takes the format and data chunks in either
-// order.
-Result WavReader::open(const std::string& path)
+Result WavReader::openFile(const std::string& path)
 {
-    using platform::fourCC;
-    declaredEnd_ = -1;
-    close();
     try {
         ByteFile file = path == StandardStream ? ByteFile::standardInput()
                                                : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
@@ -115,6 +110,39 @@ Result WavReader::open(const std::string& path)
         if (error.systemError() != 0) return std::move(failed).withDetail(std::strerror(error.systemError()));
         return failed;
     }
+    return Result::success();
+}
+
+// Walks the chunks at the top level of the form and takes the format and data chunks in either
+// order.
+Result WavReader::findChunks(const std::string& path, uint8_t (&format)[40], int& formatSize,
+                             std::optional<platform::RiffChunk>& data)
+{
+    using platform::fourCC;
+    platform::RiffChunk chunk;
+    while (riff_.nextChunk(chunk)) {
+        if (chunk.id == fourCC("fmt ")) {
+            formatSize = static_cast<int>(std::min<uint64_t>(chunk.size, sizeof format));
+            if (riff_.read(format, formatSize) != formatSize) return Result::input("Failed to read format chunk.", path);
+            if (data) break;
+        } else if (chunk.id == fourCC("data")) {
+            data = chunk;
+            // A data size of 0 is a recorder that streamed: the samples follow to the end.
+            if (chunk.size == 0) data->openEnded = true;
+            if (formatSize >= 0 || data->openEnded) break;
+            // The format comes after the data: a pipe holds the data on the way to it.
+            riff_.hold(chunk.dataOffset);
+        }
+        riff_.skip(chunk);
+    }
+    return Result::success();
+}
+
+Result WavReader::open(const std::string& path)
+{
+    declaredEnd_ = -1;
+    close();
+    if (Result opened = openFile(path); !opened) return opened;
     return walk(path);
 }
 
@@ -135,29 +163,13 @@ Result WavReader::open(const std::string& path, ByteFile file, std::vector<uint8
 // Walks the open file's chunks to its format and into its data.
 Result WavReader::walk(const std::string& path)
 {
-    using platform::fourCC;
     platform::RiffForm form;
-    if (!riff_.readForm(form, fourCC("WAVE"))) return Result::input("This is not a WAVE file.", path);
+    if (!riff_.readForm(form, platform::fourCC("WAVE"))) return Result::input("This is not a WAVE file.", path);
 
     uint8_t format[40] = {};
     int formatSize = -1;
     std::optional<platform::RiffChunk> data;
-    platform::RiffChunk chunk;
-    while (riff_.nextChunk(chunk)) {
-        if (chunk.id == fourCC("fmt ")) {
-            formatSize = static_cast<int>(std::min<uint64_t>(chunk.size, sizeof format));
-            if (riff_.read(format, formatSize) != formatSize) return Result::input("Failed to read format chunk.", path);
-            if (data) break;
-        } else if (chunk.id == fourCC("data")) {
-            data = chunk;
-            // A data size of 0 is a recorder that streamed: the samples follow to the end.
-            if (chunk.size == 0) data->openEnded = true;
-            if (formatSize >= 0 || data->openEnded) break;
-            // The format comes after the data: a pipe holds the data on the way to it.
-            riff_.hold(chunk.dataOffset);
-        }
-        riff_.skip(chunk);
-    }
+    if (Result found = findChunks(path, format, formatSize, data); !found) return found;
     if (formatSize < 0) {
         if (riff_.holdExceeded())
             return Result::input("The format chunk comes after more data than a pipe can hold", path)

@@ -81,7 +81,13 @@ public:
     void skip(int64_t bytes) { riff_.moveTo(riff_.position() + bytes); }
 
 private:
+    // The parts of open(): the file opened for the RIFF reader; the walk from the form into the
+    // data; the search for the format and data chunks (format holds the format chunk's first
+    // formatSize bytes, -1 when there is none).
+    Result openFile(const std::string& path);
     Result walk(const std::string& path);
+    Result findChunks(const std::string& path, uint8_t (&format)[40], int& formatSize,
+                      std::optional<platform::RiffChunk>& data);
 
     platform::RiffReader riff_;
     int positional_ = -1;    // the open file's descriptor (the RIFF reader's own), for reads by position

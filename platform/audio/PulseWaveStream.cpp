@@ -89,11 +89,8 @@ bool PulseWaveStream::deviceGone(const PulseDeviceList& devices) const
     return !device_.empty() && !devices.lists(direction(), device_);
 }
 
-bool PulseWaveStream::connectStream()
+bool PulseWaveStream::makeStream(pa_context* context)
 {
-    pa_context* context = connection_.context();
-    if (!context || !connection_.ready())
-        return false;
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, PulseConnection::applicationName().c_str());
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, PulseConnection::iconName().c_str());
@@ -102,8 +99,11 @@ bool PulseWaveStream::connectStream()
     const char* name = mediaName.empty() ? "VOX" : mediaName.c_str();
     stream_ = pa_stream_new_with_proplist(context, name, &layout_, nullptr, properties);
     pa_proplist_free(properties);
-    if (!stream_)
-        return false;
+    return stream_ != nullptr;
+}
+
+void PulseWaveStream::watchStream()
+{
     pa_stream_set_state_callback(
         stream_,
         [](pa_stream* stream, void* data) {
@@ -134,6 +134,14 @@ bool PulseWaveStream::connectStream()
                 self->deviceIndex_ = pa_stream_get_device_index(stream);
         },
         this);
+}
+
+bool PulseWaveStream::connectStream()
+{
+    pa_context* context = connection_.context();
+    if (!context || !connection_.ready() || !makeStream(context))
+        return false;
+    watchStream();
     // Playback asks for its buffer without latency adjustment (SoundTiming.h says why); a recording
     // lets the server fit the source's latency to its fragments.
     int flags = PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;

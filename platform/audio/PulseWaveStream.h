@@ -53,6 +53,10 @@ public:
 protected:
     // Makes and connects the libpulse stream (lock held); false when the server cannot take it.
     bool connectStream();
+    // The parts of connectStream(): the libpulse stream named after the media; the reports of its
+    // state and of its moves to another device.
+    bool makeStream(pa_context* context);
+    void watchStream();
     // Disconnects and lets go the libpulse stream, dropping what the server holds of it.
     void dropStream();
     bool streamReady() const;
