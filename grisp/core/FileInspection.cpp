@@ -71,11 +71,11 @@ Result inspectFile(const std::string& path, const InspectOptions& options, Inspe
 {
     inspection = Inspection();
     try {
-        ByteFile file = onFile(path, [&] {
+        ByteFile file = openingFile(path, [&] {
             return path == StandardStream ? ByteFile::standardInput()
                                           : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
         });
-        if (file.status().folder) throw FileError(ByteFile::errorFor(EISDIR, path), path);
+        if (file.status().folder) throw FileError(ByteFile::errorFor(EISDIR, path), path, true);
         VoxKind kind = options.kind;
         const bool choose = options.variant == VariantChoice::Auto && (kind == VoxKind::Adpcm || kind == VoxKind::Guess);
         VoxExcerpt excerpt;
