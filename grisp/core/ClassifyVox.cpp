@@ -22,6 +22,9 @@ namespace {
 constexpr size_t LeastJudged = 64;
 // The windows the readings are costed in, and what a window costs at most: a byte of no kind.
 constexpr size_t CostWindow = 512;
+// Codes at the predictor's limits more often than this (in a thousand samples that sound) have
+// their reconstruction told by what they cost.
+constexpr int64_t ClampedPerMille = 5;
 // The windows costed at most, spread over the excerpt.
 constexpr size_t MostCosted = 16;
 constexpr double NoKindBits = 8;
@@ -192,14 +195,28 @@ VoxGuess judgeVox(const VoxExcerpt& excerpt)
     return cheapest;
 }
 
+AdpcmVariant chooseReconstruction(const VoxExcerpt& excerpt)
+{
+    // Where the codes reach the predictor's limits, the limits stop a drift, so the level's
+    // spread cannot tell the reconstructions apart; what the codes cost can: the one they were
+    // made for predicts them better.
+    const std::vector<CodeStretch> judged = excerpt.codeStretches();
+    const Clamps clamps = clampsIn(judged, AdpcmVariant::Dialogic);
+    if (clamps.clamps * 1000 > clamps.samples * ClampedPerMille) {
+        size_t bytes = 0;
+        const double dialogic = bitsUnder(Reading::AdpcmDialogic, judged, bytes);
+        const double rounded = bitsUnder(Reading::AdpcmRounded, judged, bytes);
+        return rounded < dialogic ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
+    }
+    const std::vector<CodeStretch> stretches = excerpt.variantStretches();
+    return ChooseVariant(stretches.data(), stretches.size());
+}
+
 VoxGuess guessVox(ByteFile& file, std::vector<uint8_t>& start, AdpcmVariant* variant)
 {
     VoxExcerpt excerpt = VoxExcerpt::read(file);
     const VoxGuess guess = judgeVox(excerpt);
-    if (variant && guess == VoxGuess::Adpcm) {
-        const std::vector<CodeStretch> stretches = excerpt.variantStretches();
-        *variant = ChooseVariant(stretches.data(), stretches.size());
-    }
+    if (variant && guess == VoxGuess::Adpcm) *variant = chooseReconstruction(excerpt);
     start = std::move(excerpt.start);
     return guess;
 }
