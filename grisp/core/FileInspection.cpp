@@ -71,11 +71,11 @@ Result inspectFile(const std::string& path, const InspectOptions& options, Inspe
 {
     inspection = Inspection();
     try {
-        ByteFile file = onFile(path, [&] {
+        ByteFile file = openingFile(path, [&] {
             return path == StandardStream ? ByteFile::standardInput()
                                           : ByteFile::openExisting(path, ByteFile::Access::ReadOnly);
         });
-        if (file.status().folder) throw FileError(ByteFile::errorFor(EISDIR, path), path);
+        if (file.status().folder) throw FileError(ByteFile::errorFor(EISDIR, path), path, true);
         VoxKind kind = options.kind;
         const bool choose = options.variant == VariantChoice::Auto && (kind == VoxKind::Adpcm || kind == VoxKind::Guess);
         VoxExcerpt excerpt;
@@ -87,10 +87,8 @@ Result inspectFile(const std::string& path, const InspectOptions& options, Inspe
             kind = kindGuessed(guess);
         }
         AdpcmVariant variant = options.variant == VariantChoice::Rounded ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
-        if (kind == VoxKind::Adpcm && choose) {
-            const std::vector<CodeStretch> stretches = excerpt.codeStretches();
-            variant = ChooseVariant(stretches.data(), stretches.size());
-        }
+        // The reconstruction vox2wav --variant auto takes.
+        if (kind == VoxKind::Adpcm && choose) variant = chooseReconstruction(excerpt);
         inspection.kind = kind;
         if (kind == VoxKind::Adpcm) inspection.variant = variant;
         inspection.rate = options.rate;

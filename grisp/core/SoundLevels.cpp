@@ -13,6 +13,13 @@ std::optional<double> dbfs(double value)
     return 20 * std::log10(value);
 }
 
+// Whether a stretch of count samples whose squares sum to squares is below the silence level: a
+// mean square below 10^(dB / 10).
+bool silentStretch(double squares, uint64_t count)
+{
+    return count > 0 && squares / static_cast<double>(count) < std::pow(10.0, SoundLevels::SilenceDbfs / 10);
+}
+
 } // namespace
 
 SoundLevels::SoundLevels(int32_t rate, double lowest, double highest)
@@ -35,9 +42,7 @@ inline void SoundLevels::add(double sample)
 
 void SoundLevels::endStretch()
 {
-    // Below -50 dBFS: a mean square below 10^-5.
-    if (inStretch_ > 0 && stretchSquares_ / static_cast<double>(inStretch_) < std::pow(10.0, SilenceDbfs / 10))
-        silentSamples_ += inStretch_;
+    if (silentStretch(stretchSquares_, inStretch_)) silentSamples_ += inStretch_;
     inStretch_ = 0;
     stretchSquares_ = 0;
 }
@@ -62,9 +67,7 @@ Levels SoundLevels::levels() const
     levels.rmsDbfs = dbfs(std::sqrt(squares_ / n));
     levels.dc = sum_ / n;
     levels.clipped = static_cast<double>(clipped_) / n;
-    uint64_t silent = silentSamples_;
-    if (inStretch_ > 0 && stretchSquares_ / static_cast<double>(inStretch_) < std::pow(10.0, SilenceDbfs / 10))
-        silent += inStretch_;
+    const uint64_t silent = silentSamples_ + (silentStretch(stretchSquares_, inStretch_) ? inStretch_ : 0);
     levels.silent = static_cast<double>(silent) / n;
     return levels;
 }

@@ -178,7 +178,7 @@ TEST_F(InfoTest, LinesStandardInputAndFailures)
     const Outcome lines = shell("cat tone.wav | \"$GRISP\" info --json -m pcm pcm.vox missing.vox \"$(printf 'caf\\351.vox')\" "
                             "silence.vox && exit 9; cat tone.wav | \"$GRISP\" info --json -");
     EXPECT_EQ(lines.status, 0);
-    EXPECT_EQ(lines.err.toStdString(), "grisp: missing.vox: File not found\n");
+    EXPECT_EQ(lines.err.toStdString(), "grisp: missing.vox: File not found (No such file or directory)\n");
     const QList<QByteArray> objects = lines.out.trimmed().split('\n');
     ASSERT_EQ(objects.size(), 4);
     QStringList files;

@@ -2,7 +2,6 @@
 target, the arguments it refuses, names that are not UTF-8, its scratch files, and other Python
 threads running while it works."""
 import os
-import pathlib
 import pickle
 import stat
 import threading
