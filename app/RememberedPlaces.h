@@ -2,8 +2,8 @@
 // window's size and position,
 // in the desktop's usual configuration folder (QSettings: ~/.config/grisp/grisp-demo.conf).
 //
-// Each value is stored when the user changes it; a value never stored reads as absent, and the
-// window then starts as it always has.
+// Each value is stored when the user changes it and all of them whenever the window closes; a
+// value never stored reads as absent, and the window then starts as it always has.
 #pragma once
 
 #include <QByteArray>

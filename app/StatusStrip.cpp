@@ -1,5 +1,7 @@
 #include "StatusStrip.h"
 
+#include "ElidedLabel.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -8,7 +10,7 @@ StatusStrip::StatusStrip(QWidget* parent)
     : QWidget(parent)
     , stop_(new QPushButton(QStringLiteral("Stop"), this))
     , mark_(new QLabel(QString(QChar(0x25CF)), this))
-    , text_(new QLabel(this))
+    , text_(new ElidedLabel(this))
 {
     setObjectName(QStringLiteral("statusStrip"));
     stop_->setObjectName(QStringLiteral("stopButton"));
@@ -19,8 +21,7 @@ StatusStrip::StatusStrip(QWidget* parent)
     mark_->setStyleSheet(QStringLiteral("color: red"));
     mark_->setToolTip(QStringLiteral("Recording"));
     text_->setObjectName(QStringLiteral("statusText"));
-    text_->setTextFormat(Qt::PlainText);
-    text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // cut, never widen the window
+    text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // elided, never widen the window
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 1, 8, 2);
@@ -79,6 +80,11 @@ QString StatusStrip::text() const
     return text_->text();
 }
 
+QString StatusStrip::shownText() const
+{
+    return text_->shownText();
+}
+
 bool StatusStrip::recordingMarkShown() const
 {
     return recording_;
@@ -91,7 +97,7 @@ void StatusStrip::refresh()
     if (playing_) parts << playingText_;
     if (parts.isEmpty() && !message_.isEmpty()) parts << message_;
     const QString shown = parts.join(QStringLiteral("   "));
-    // A long name is cut at the strip's edge; the whole line stays readable as a tooltip.
+    // A long line loses its middle at the strip's edge; the whole line is the tooltip.
     text_->setText(shown);
     text_->setToolTip(shown);
     mark_->setVisible(recording_);

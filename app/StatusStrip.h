@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QtGlobal>
 
+class ElidedLabel;
 class QLabel;
 class QPushButton;
 
@@ -31,8 +32,10 @@ public:
     // A conversion's outcome, shown until playback or recording starts.
     void showMessage(const QString& text);
 
-    // The text shown (without the recording's red mark).
+    // The whole text (without the recording's red mark), and the text as drawn: a line too long for
+    // the strip loses its middle.
     QString text() const;
+    QString shownText() const;
     bool recordingMarkShown() const;
     QPushButton* stopButton() const { return stop_; }
 
@@ -47,7 +50,7 @@ private:
 
     QPushButton* stop_;
     QLabel* mark_;
-    QLabel* text_;
+    ElidedLabel* text_;
     bool playing_ = false;
     QString playingText_;
     bool recording_ = false;

@@ -214,7 +214,7 @@ TForm1::~TForm1()
     // here listens any more.
     disconnect(Grisper1, nullptr, this, nullptr);
     disconnect(Grisper1, nullptr, waveform_, nullptr);
-    places_.setWindowGeometry(saveGeometry());
+    rememberPlaces();
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -237,7 +237,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     runGuarded([this] {
         if (Grisper1->Recording()) Grisper1->StopRecording();
     });
-    places_.setWindowGeometry(saveGeometry());
+    rememberPlaces();
     QWidget::closeEvent(event);
 }
 
@@ -395,6 +395,17 @@ void TForm1::recordingEnded()
     if (!name.isEmpty() && Grisper1->samplesRecorded() > 0) status_->showMessage(QStringLiteral("Wrote ") + name);
     ui->FileListBox1->Update(); // a recording ended by any means is listed
     followState();
+}
+
+// Everything the next run restores, as it is now: the window may have been opened on a folder or a
+// file (grisp-demo FILE, a drop) and closed without any pick.
+void TForm1::rememberPlaces()
+{
+    places_.setFolder(ui->DirectoryListBox1->Directory());
+    places_.setFilterMask(ui->FilterComboBox1->Mask());
+    places_.setPlayMode(ui->ComboBox1->currentIndex());
+    places_.setFrequency(ui->ComboBox2->currentText());
+    places_.setWindowGeometry(saveGeometry());
 }
 
 void TForm1::restorePlaces()

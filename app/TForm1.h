@@ -95,6 +95,8 @@ private:
     void fitLabels();
     // The places remembered from an earlier run, applied as the user's picks would be.
     void restorePlaces();
+    // Stores the folder, filter, play mode, rate and geometry as they are (at every close).
+    void rememberPlaces();
     // "Stop Recording" only while a recording runs.
     void followState();
     // Runs a conversion that writes target, then shows its outcome and lists the new file.

@@ -159,7 +159,7 @@ def ordinary_sources():
         n = 100 + (i * 97) % 924
         out.append((f"short{i}-{n}", "short files", ("short", voice, text, (-3, -20)[i % 2], n)))
     for i in range(12):
-        voice, text = VOICES[(i * 11 + 2) % len(VOICES)]
+        voice, text = VOICES[(i * 5 + 2) % len(VOICES)]
         out.append((f"loud{i}", "loud and clipped speech", ("speech", voice, text, 0, ["gain", str((6, 15, 22, 30)[i % 4])])))
     return out
 

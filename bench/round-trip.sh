@@ -14,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-sox -r 8000 -c 1 -n -b 16 -e signed-integer noise.wav synth "${samples}s" pinknoise gain -12
+sox -R -r 8000 -c 1 -n -b 16 -e signed-integer noise.wav synth "${samples}s" pinknoise gain -12
 for v in dialogic rounded; do
     "$grisp" wav2vox --variant "$v" noise.wav "coded-$v.vox"
     "$grisp" vox2wav -m adpcm -b 16 --variant "$v" "coded-$v.vox" "same-$v.wav"

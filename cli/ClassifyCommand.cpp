@@ -10,7 +10,8 @@ namespace cli {
 
 std::string ClassifyCommand::details() const
 {
-    return "Prints FILE: ADPCM, PCM or RIFF for each file.\n";
+    return "Prints FILE: KIND for each file, the guess -m auto uses: ADPCM, PCM, ULAW, ALAW, SLN, GSM,\n"
+           "RIFF (a WAV file) or UNKNOWN (bytes of no known kind). - reads standard input.\n";
 }
 
 namespace {

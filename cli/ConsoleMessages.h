@@ -31,9 +31,17 @@ public:
     static void setVerbose(bool verbose) { verbose_ = verbose; }
     static bool verbose() { return verbose_; }
 
+    // The progress line (ProgressLine): written over itself in place; a message written while it
+    // stands clears it first, and the next showProgress() draws it again below the message.
+    static void showProgress(const std::string& line);
+    static void clearProgress();
+
 private:
+    static void clearProgressLocked();
+
     static inline bool quiet_ = false;
     static inline bool verbose_ = false;
+    static inline bool progressShown_ = false;
 };
 
 } // namespace cli

@@ -3,7 +3,7 @@
 // jobs share, under the folder's lock), and its bytes a share that they do; beyond a few jobs the
 // rest only wait on each other. So the jobs grow with the bytes per file, up to the processors
 // (whose share of the coders' own threads a large file's job takes). Measured on batches from
-// 2 KB to 32 MB per file with bench/jobs.sh (README, "Jobs").
+// 2 KB to 32 MB per file with bench/jobs.sh (docs/performance.md).
 #pragma once
 
 #include "ConversionPlan.h"

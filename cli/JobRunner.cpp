@@ -3,6 +3,7 @@
 #include "ConsoleMessages.h"
 #include "JobCount.h"
 #include "OutputFile.h"
+#include "ProgressLine.h"
 #include "UsableProcessors.h"
 
 #include <algorithm>
@@ -54,10 +55,12 @@ int JobRunner::run(const std::vector<FileJob>& jobs, int parallel, const Work& w
     const size_t running = std::min(jobs.size(), static_cast<size_t>(parallel));
     const int coderThreads = std::max(1, cores / static_cast<int>(std::max<size_t>(running, 1)));
     bool anyFailed = false;
+    ProgressLine progress(jobs);
 
     if (running <= 1) {
         for (const FileJob& job : jobs) {
             const Outcome outcome = attempt(job, coderThreads, work);
+            progress.fileDone();
             ConsoleMessages::write(outcome.lines);
             anyFailed |= outcome.failed;
         }
@@ -71,6 +74,7 @@ int JobRunner::run(const std::vector<FileJob>& jobs, int parallel, const Work& w
     const auto worker = [&] {
         for (size_t i; (i = next++) < jobs.size();) {
             Outcome outcome = attempt(jobs[i], coderThreads, work);
+            progress.fileDone();
             const std::lock_guard lock(mutex);
             outcomes[i] = std::move(outcome);
             outcomes[i].done = true;

@@ -28,7 +28,7 @@ std::string longOptionName(const std::string& flag);
 // Splits arguments into options and operands as GNU getopt_long does: options and operands in
 // any order, "-" an operand, "--" the end of the options; "-madpcm" and "-m adpcm", "--mode
 // adpcm" and "--mode=adpcm", one-letter flags together ("-qv"), and a long name shortened to
-// any start that names one option alone ("--var"). Each option goes to handle under its spec's
+// any start that names one option alone ("--var"). Each option goes to handle under its OptionSpec's
 // flag with its value; a value missing at the end goes as "" (so the option's own parser says
 // what it wants). An unknown option, a shortened name that fits several, and a value given to a
 // flag are UsageErrors, an unknown long one naming the nearest ("did you mean --rate?").

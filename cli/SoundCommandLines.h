@@ -13,7 +13,7 @@ struct SoundCommandLine {
 inline constexpr SoundCommandLine PlayLine{
     "play", "play [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-d N] VOX",
     "  -m, --mode MODE    how the VOX bytes are taken: adpcm, pcm, ulaw (mu-law), alaw (A-law), sln\n"
-    "                     (16-bit linear), gsm (GSM 06.10), or auto (ADPCM or PCM guessed; default)\n"
+    "                     (16-bit linear), gsm (GSM 06.10), or auto (guessed; default)\n"
     "  -r, --rate RATE    samples per second, 1000 to 48000 (default 8000)\n"
     "  -d, --device N     the output device numbered N by \"grisp devices\" (default: the system's)\n"
     "  VOX may be - for standard input.\n"};

@@ -13,8 +13,8 @@ namespace cli {
 std::string VoxToWavCommand::details() const
 {
     return "  -m, --mode MODE     how the VOX bytes are taken: adpcm, pcm, ulaw (mu-law), alaw (A-law),\n"
-           "                      sln (16-bit linear), gsm (GSM 06.10), or auto (ADPCM or PCM guessed\n"
-           "                      per file; default)\n"
+           "                      sln (16-bit linear), gsm (GSM 06.10), or auto (guessed per file;\n"
+           "                      default)\n"
            "  -r, --rate RATE     the WAV's samples per second, 1000 to 48000 (default 8000)\n"
            "  -b, --bits 8|16     bits per WAV sample (default: 8 for adpcm and pcm, else 16)\n"
            "  --variant VARIANT   the ADPCM reconstruction: dialogic (default), rounded or auto\n"

@@ -3,6 +3,7 @@
 // replaces this one for them (SoundCommand).
 #include "ClassifyCommand.h"
 #include "CommandTable.h"
+#include "InfoCommand.h"
 #include "OutputFile.h"
 #include "SoundCommand.h"
 #include "VoxToWavCommand.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     OutputFile::removeOnSignals();
     cli::CommandTable table;
     table.add(std::make_unique<cli::ClassifyCommand>());
+    table.add(std::make_unique<cli::InfoCommand>());
     table.add(std::make_unique<cli::VoxToWavCommand>());
     table.add(std::make_unique<cli::WavToVoxCommand>());
     for (const cli::SoundCommandLine& line : cli::SoundCommandLines)

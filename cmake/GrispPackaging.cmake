@@ -8,9 +8,9 @@
 #   grisp-dev      (dev)      headers, static libraries, libgrisp.so and libgrisp.a, the CMake
 #                             package and grisp.pc
 #   python3-grisp  (python)   the Python module on libgrisp0, when the build has one
-# and, from a build with debug information (RelWithDebInfo), the debug symbols of the programs
-# and the library by build id: grisp-dbgsym, grisp-demo-dbgsym, libgrisp0-dbgsym (named .deb,
-# not Debian's .ddeb, which apt will not install from a file).
+# and, from a build with debug information (RelWithDebInfo), the debug symbols of the programs,
+# the library and the module by build id: grisp-dbgsym, grisp-demo-dbgsym, libgrisp0-dbgsym,
+# python3-grisp-dbgsym (named .deb, not Debian's .ddeb, which apt will not install from a file).
 # Each package has its copyright file and changelog. Run "cpack -G DEB" in the build folder.
 set(CPACK_PACKAGE_NAME grisp)
 set(CPACK_PACKAGE_VENDOR "Grisp developers")
@@ -76,7 +76,8 @@ grisp-demo browses folders of headerless Dialogic ADPCM and PCM VOX files,
 plays a file the moment it is selected, shows its waveform, records new
 ones and converts between VOX and WAV."
     grisp-demo)
-  grisp_debian_package(library libgrisp0 libs ""
+  # The library opens libsoxr as the command line does, when a conversion first resamples.
+  grisp_debian_package(library libgrisp0 libs "libsoxr0"
     "Codecs, VOX and WAV conversions and VOX guess of Grisp (shared library)
 The Dialogic ADPCM, mu-law, A-law, 16-bit linear and GSM coders, the
 conversions between VOX and WAV files and the guess of a VOX file's coding,
@@ -91,6 +92,18 @@ without Qt."
   set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/libgrisp0/triggers
     ${PROJECT_BINARY_DIR}/packaging/libgrisp0/shlibs)
+  # The static archives lose their debug information when installed stripped (for a package), as
+  # Debian's are: it is most of their size. This comes after every rule that installs them.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      file(GLOB archives \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/*.a\"
+                         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${GRISP_INSTALL_LIBDIR}/*.a\")
+      foreach(archive IN LISTS archives)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment --enable-deterministic-archives
+          \"\${archive}\" COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()
+  " COMPONENT dev)
   # libgsm's development files: the static archives and libgrisp.a link -lgsm.
   grisp_debian_package(dev grisp-dev libdevel
     "libgrisp0 (= ${PROJECT_VERSION}), libgsm1-dev, qt6-base-dev, libpulse-dev"
@@ -99,39 +112,28 @@ The codecs, conversions and guess as libgrisp (shared and static, grisp.pc);
 the VOX player component TGrisper and the wave components TEnhWaveIn and
 TEnhWaveOut as static libraries; their headers and a CMake package:
 find_package(Grisp).")
-
-  # python3-grisp: the Python module, installed with COMPONENT python by its own folder's rules
-  # (which come before this file), on libgrisp0. Its description and dependencies are set here.
-  get_cmake_property(grisp_install_components COMPONENTS)
-  if("python" IN_LIST grisp_install_components)
-    grisp_debian_package(python python3-grisp python "libgrisp0 (= ${PROJECT_VERSION})"
-      "Python module of Grisp: VOX and WAV conversions and the VOX guess
-The grisp module converts VOX and WAV files and guesses VOX codings over
-libgrisp0, with numpy arrays in and out.")
-  endif()
 else()
   grisp_debian_package(dev grisp-dev libdevel "" "Grisp ADPCM codec (development files)
 The Dialogic ADPCM codec as a static library with its headers and a CMake
 package: find_package(Grisp).")
 endif()
 
-# The Python module: python3-grisp (component python), for the Python it was built for.
+# The Python module: python3-grisp (component python, its rules in python/), for the Python it
+# was built for.
 if(TARGET grisp_python)
-  list(APPEND CPACK_COMPONENTS_ALL python)
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-grisp)
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-  set(CPACK_DEBIAN_PYTHON_DEBUGINFO_PACKAGE ON)
   math(EXPR grisp_python_next "${GRISP_PYTHON_MINOR} + 1")
+  grisp_debian_package(python python3-grisp python "libgrisp0 (= ${PROJECT_VERSION}), \
+python3 (>= 3.${GRISP_PYTHON_MINOR}~), python3 (<< 3.${grisp_python_next}), python3-numpy, libsoxr0"
+    "Python module for VOX telephony voice files
+The module grisp decodes, encodes and guesses headerless telephony voice data
+(Dialogic ADPCM, PCM, mu-law, A-law, 16-bit linear, GSM) as numpy arrays and
+converts files between them and WAV, exactly as the grisp command line does,
+over libgrisp0. An example converts an archive on Dask workers."
+    grisp_python)
   # The module links libgrisp.so.0, which dpkg-shlibdeps finds in the build tree (it is in no
   # installed package yet) and which libgrisp0 of this same build provides.
   get_target_property(grisp_library_dir libgrisp BINARY_DIR)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${grisp_library_dir})
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libgrisp0 (= ${PROJECT_VERSION}), \
-python3 (>= 3.${GRISP_PYTHON_MINOR}~), python3 (<< 3.${grisp_python_next}), python3-numpy, libsoxr0")
-  set(CPACK_COMPONENT_PYTHON_DESCRIPTION "Python module for VOX telephony voice files
-The module grisp decodes, encodes and guesses headerless Dialogic ADPCM and
-PCM VOX data as numpy arrays, and converts files between VOX and WAV, exactly
-as the grisp command line does.")
 endif()
 
 include(CPack)

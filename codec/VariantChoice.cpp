@@ -46,25 +46,37 @@ void MeasureWindows(const uint8_t* data, size_t size, size_t lead, AdpcmVariant 
 
 namespace {
 
-// The level is followed in short parts, each the sum of PartBytes * 2 samples ...
-constexpr size_t PartBytes = 32;
-// ... and weighed over LevelParts of them with a triangle, every LevelStep parts. A plain mean
-// over a window lets a low tone through by the part of a period it cuts off (a 100 Hz tone
-// moves a 1024-sample mean by a sixth of its amplitude), enough to hide a slow drift; the
-// triangle lets a tone through far less, and a drift passes either way.
-constexpr size_t LevelParts = 2 * LevelWindow / PartBytes;
-constexpr size_t LevelStep = LevelParts / 2;
+// The level is followed in short parts, each the sum of 2 * partBytes samples (a sixteenth of
+// the window, or 32 bytes) ... and weighed over the parts of two windows with a triangle, every
+// window. A plain mean over a window lets a low tone through by the part of a period it cuts off
+// (a 100 Hz tone moves a 1024-sample mean by a sixth of its amplitude), enough to hide a slow
+// drift; the triangle lets a tone through far less, and a drift passes either way.
+size_t partBytesOf(size_t window)
+{
+    return std::min<size_t>(32, window / 16);
+}
 
 } // namespace
 
-double LevelSpread(const CodeStretch* stretches, size_t count, AdpcmVariant variant)
+size_t LevelWindowFor(size_t bytes)
 {
+    // Less sound holds fewer windows: shorter ones still give the spread enough of them.
+    if (bytes < 8 * 1024) return LevelWindow / 8;
+    if (bytes < 64 * 1024) return LevelWindow / 2;
+    return LevelWindow;
+}
+
+double LevelSpread(const CodeStretch* stretches, size_t count, AdpcmVariant variant, size_t window)
+{
+    const size_t PartBytes = partBytesOf(window);
+    const size_t LevelParts = 2 * window / PartBytes;
+    const size_t LevelStep = LevelParts / 2;
     double spread = 0;
     std::vector<WindowLevels> parts;
     std::vector<double> levels;
     for (size_t s = 0; s < count; ++s) {
         const CodeStretch& stretch = stretches[s];
-        if (stretch.size < stretch.lead + 2 * LevelWindow) continue;
+        if (stretch.size < stretch.lead + 2 * window) continue;
         parts.resize((stretch.size - stretch.lead) / PartBytes);
         MeasureWindows(stretch.data, stretch.size, stretch.lead, variant, PartBytes, parts.data());
         levels.clear();
@@ -89,8 +101,11 @@ double LevelSpread(const CodeStretch* stretches, size_t count, AdpcmVariant vari
 
 AdpcmVariant ChooseVariant(const CodeStretch* stretches, size_t count)
 {
-    const double dialogic = LevelSpread(stretches, count, AdpcmVariant::Dialogic);
-    const double rounded = LevelSpread(stretches, count, AdpcmVariant::Rounded);
+    size_t bytes = 0;
+    for (size_t s = 0; s < count; ++s) bytes += stretches[s].size - std::min(stretches[s].lead, stretches[s].size);
+    const size_t window = LevelWindowFor(bytes);
+    const double dialogic = LevelSpread(stretches, count, AdpcmVariant::Dialogic, window);
+    const double rounded = LevelSpread(stretches, count, AdpcmVariant::Rounded, window);
     return rounded < dialogic ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
 }
 

@@ -43,9 +43,13 @@ struct CodeStretch {
 };
 
 // How far the level strays under one reconstruction, over every stretch: the spread (sum of
-// squared deviations from their stretch's mean) of the LevelWindow means. It does not depend on
-// the level a stretch starts from, which a stretch from the middle of a file does not know.
-double LevelSpread(const CodeStretch* stretches, size_t count, AdpcmVariant variant);
+// squared deviations from their stretch's mean) of the level over windows of window bytes. It
+// does not depend on the level a stretch starts from, which a stretch from the middle of a file
+// does not know.
+double LevelSpread(const CodeStretch* stretches, size_t count, AdpcmVariant variant, size_t window = LevelWindow);
+
+// The level window for stretches of this many bytes in all: LevelWindow, shorter for less.
+size_t LevelWindowFor(size_t bytes);
 
 // The reconstruction under which the level spreads less over the stretches; Dialogic when both
 // spread alike (silence, or codes that decode the same either way).
@@ -65,5 +69,6 @@ using grisp::WindowLevels;
 using grisp::MeasureWindows;
 using grisp::CodeStretch;
 using grisp::LevelSpread;
+using grisp::LevelWindowFor;
 using grisp::ChooseVariant;
 #endif

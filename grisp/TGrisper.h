@@ -57,8 +57,8 @@ public:
     // end queues one empty block.
     bool PlayFrom(const QString& name, qint64 firstSample);
     // Play, with the reason when it fails: no WaveOut, "no audio output device" (which comes
-    // first), a missing file as an I/O result, "Input file is not a dialogic kind VOX", or the
-    // I/O error of reading.
+    // first), a missing file as an I/O result, "Input file is not a dialogic kind VOX", "Input
+    // file is not GSM 06.10", or the I/O error of reading.
     grisp::Result playFile(const QString& name);
 
     // Records from WaveIn into name, as ADPCM or (raw) as 8-bit samples; a recording still

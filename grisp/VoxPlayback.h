@@ -44,9 +44,11 @@ public:
     ~VoxPlayback();
 
     // Opens the device if it is closed and cuts off what it still plays, then queues the file
-    // taken as voxType (or as the guess reads it on the same open file). Fails without a device component, for a missing file or
-    // a folder, for a RIFF file in guessing mode, and (first of all) when no device could be
-    // opened. Read errors throw EInOutError after closing the file.
+    // taken as voxType (or as the guess reads it on the same open file): ADPCM and PCM as 8-bit
+    // sound, the other codings as 16-bit sound (a device open at the other width opens again).
+    // Fails without a device component, for a missing file or a folder, for a RIFF file in
+    // guessing mode, for a GSM file whose first frame is not GSM 06.10, and (first of all) when no
+    // device could be opened. Read errors throw EInOutError after closing the file.
     // With firstSample > 0 the file is still decoded from its start (so each sample is what a
     // play from the start gives there) but only the samples from firstSample on are queued, and
     // the progress reports count from firstSample: they are positions in the file.

@@ -3,8 +3,9 @@
 #include "ByteFile.h"
 #include "Conversions.h"
 #include "ScratchFolder.h"
-#include "WavContainer.h"
+#include "WavReader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -34,19 +35,25 @@ Result aboutData(const Result& result, const ScratchFolder& scratch)
     return result;
 }
 
-// Runs step with a scratch folder, turning a failure of the folder's own files into a Result.
+// Where the samples start in the WAV file a conversion wrote: after its 44-byte RIFF header, or
+// the longer RF64 one it writes for data past RIFF's 4 GiB.
+size_t samplesAt(const ScratchFolder& scratch)
+{
+    std::vector<uint8_t> head;
+    scratch.read(WavName, 0, head, 4);
+    return head.size() == 4 && std::equal(head.begin(), head.end(), "RF64") ? wav::Rf64HeaderSize : wav::HeaderSize;
+}
+
+// Runs step with a scratch folder, turning a failure of the folder's own files into a Result
+// that names the folder they are made in (TMPDIR, say, full or missing).
 template <class Step>
 Result withScratch(Step&& step)
 {
     try {
         const ScratchFolder scratch;
-        try {
-            return aboutData(step(scratch), scratch);
-        } catch (const EInOutError& error) {
-            return Result::inOut(error.ErrorCode(), error.what());
-        }
+        return aboutData(step(scratch), scratch);
     } catch (const EInOutError& error) {
-        return Result::inOut(error.ErrorCode(), error.what());
+        return Result::inOut(error.ErrorCode(), error.what(), ScratchFolder::parent());
     }
 }
 
@@ -66,7 +73,7 @@ Result decodeBytes(const uint8_t* data, size_t size, VoxToWavOptions options, st
         const Result result = convertVoxToWav(scratch.write(VoxName, {{data, size}}), scratch.path(WavName), options);
         if (!result) return result;
         std::vector<uint8_t> bytes;
-        scratch.read(WavName, wav::HeaderSize, bytes);
+        scratch.read(WavName, samplesAt(scratch), bytes);
         samples.resize(bytes.size() / 2);
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(samples.data(), bytes.data(), 2 * samples.size());

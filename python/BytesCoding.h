@@ -2,7 +2,7 @@
 // conversions on a private scratch folder: the samples and bytes are exactly those the command
 // line's vox2wav -b 16 and wav2vox write, for every kind the core takes, with its refusals in its
 // words. A failure's Result names no file (the data came from memory), except where it is about
-// the scratch folder itself.
+// the scratch folder: it then names the folder the scratch is made in.
 #pragma once
 
 #include "ClassifyVox.h"

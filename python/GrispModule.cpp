@@ -79,13 +79,14 @@ py::bytes encode(const py::object& samples, const std::string& kind, const std::
 }
 
 py::object convertVoxToWavFile(const py::object& src, const py::object& dst, const std::string& kind, int rate,
-                               const std::optional<int>& bits, const std::string& variant)
+                               const std::optional<int>& bits, const std::string& variant, int threads)
 {
     VoxToWavOptions options;
     options.kind = wanted(decodeKind(kind), "kind", decodeKindNames());
     options.rate = rateOf(rate);
     if (bits) options.bits = bitsOf(*bits);
     options.variant = wanted(decodeVariant(variant), "variant", decodeVariantNames());
+    options.decoderThreads = threadsOf(threads);
     const std::string vox = pathOf(src);
     const std::string wav = pathOf(dst);
     Result outcome;
@@ -97,12 +98,13 @@ py::object convertVoxToWavFile(const py::object& src, const py::object& dst, con
 }
 
 py::object convertWavToVoxFile(const py::object& src, const py::object& dst, const std::string& kind,
-                               const std::optional<int>& rate, const std::string& variant)
+                               const std::optional<int>& rate, const std::string& variant, int threads)
 {
     WavToVoxOptions options;
     options.coding = wanted(encodeKind(kind), "kind", encodeKindNames());
     if (rate) options.rate = rateOf(*rate);
     options.variant = wanted(encodeVariant(variant), "variant", encodeVariantNames());
+    options.encoderThreads = threadsOf(threads);
     const std::string wav = pathOf(src);
     const std::string vox = pathOf(dst);
     Result outcome;
@@ -140,7 +142,8 @@ PYBIND11_MODULE(grisp, module)
     using namespace py::literals;
     module.def("guess", &guess, "data"_a,
                "What 'grisp classify' prints for a file holding data (bytes, bytearray, memoryview\n"
-               "or a uint8 array), such as 'ADPCM', 'PCM' or 'RIFF'.");
+               "or a uint8 array): 'ADPCM', 'PCM', 'ULAW', 'ALAW', 'SLN', 'GSM', 'RIFF' (a WAV file) or\n"
+               "'UNKNOWN' (no voice file of a known kind).");
     module.def("decode", &decode, "data"_a, "kind"_a = "auto", "variant"_a = "dialogic",
                ("The samples 'grisp vox2wav -b 16 -m KIND --variant VARIANT' writes for a file holding\n"
                 "data (ADPCM as the decoder's 12 bits times 16, PCM as (byte - 128) * 256, the other\n"
@@ -156,17 +159,20 @@ PYBIND11_MODULE(grisp, module)
                 spelled(encodeVariantNames()) + ".\nAn odd number of ADPCM samples keeps its last one, as "
                 "wav2vox does.").c_str());
     module.def("convert_vox_to_wav", &convertVoxToWavFile, "src"_a, "dst"_a, py::kw_only(), "kind"_a = "auto",
-               "rate"_a = 8000, "bits"_a = py::none(), "variant"_a = "dialogic",
+               "rate"_a = 8000, "bits"_a = py::none(), "variant"_a = "dialogic", "threads"_a = 0,
                "'grisp vox2wav -m KIND -r RATE [-b BITS] --variant VARIANT SRC DST': writes the file src\n"
                "to dst as a mono WAV file; bits None is the coding's own (8 for adpcm and pcm, else 16).\n"
                "A regular dst is replaced only by a whole new file (made beside it and renamed over it);\n"
-               "'-' is standard input or output. src and dst are str, bytes or os.PathLike. Returns the\n"
-               "notice the command line would print (also given as a grisp.Warning), or None.");
+               "'-' is standard input or output. src and dst are str, bytes or os.PathLike. threads: how\n"
+               "many threads decode a long file (0: one per processor the process may use; 1 where\n"
+               "processes share the machine). Returns the notice the command line would print (also\n"
+               "given as a grisp.Warning), or None.");
     module.def("convert_wav_to_vox", &convertWavToVoxFile, "src"_a, "dst"_a, py::kw_only(), "kind"_a = "adpcm",
-               "rate"_a = py::none(), "variant"_a = "dialogic",
+               "rate"_a = py::none(), "variant"_a = "dialogic", "threads"_a = 0,
                "'grisp wav2vox -e KIND [-r RATE] --variant VARIANT SRC DST': writes the WAV file src to\n"
                "dst in that coding. rate None keeps 6000 and 8000 and resamples other rates to 8000,\n"
                "returning (and warning) 'SRC: resampled from R to 8000 per second'; a rate resamples to\n"
                "it. A regular dst is replaced only by a whole new file; '-' is standard input or output.\n"
+               "threads: how many threads code a long file (0: one per processor the process may use).\n"
                "Returns the notice the command line would print, or None.");
 }

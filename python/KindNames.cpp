@@ -16,7 +16,13 @@ constexpr const char* GuessName = "auto";
 constexpr Table<VariantChoice, 3> DecodeVariants{
     {{"dialogic", VariantChoice::Dialogic}, {"rounded", VariantChoice::Rounded}, {"auto", VariantChoice::Auto}}};
 constexpr Table<AdpcmVariant, 2> EncodeVariants{{{"dialogic", AdpcmVariant::Dialogic}, {"rounded", AdpcmVariant::Rounded}}};
-constexpr Table<VoxGuess, 3> GuessWords{{{"ADPCM", VoxGuess::Adpcm}, {"PCM", VoxGuess::Pcm}, {"RIFF", VoxGuess::Riff}}};
+constexpr Table<VoxGuess, 7> GuessWords{{{"ADPCM", VoxGuess::Adpcm},
+                                          {"PCM", VoxGuess::Pcm},
+                                          {"RIFF", VoxGuess::Riff},
+                                          {"ULAW", VoxGuess::Ulaw},
+                                          {"ALAW", VoxGuess::Alaw},
+                                          {"SLN", VoxGuess::Sln},
+                                          {"GSM", VoxGuess::Gsm}}};
 
 template <class Value, size_t N>
 std::optional<Value> find(const Table<Value, N>& table, const std::string& name)

@@ -23,6 +23,12 @@ int bitsOf(int bits)
     return bits;
 }
 
+int threadsOf(int threads)
+{
+    if (threads < 0) throw py::value_error("threads wants 0 (one per processor) or more");
+    return threads;
+}
+
 py::array_t<int16_t, py::array::c_style> samplesOf(const py::object& samples)
 {
     py::array array = py::module_::import("numpy").attr("asarray")(samples);

@@ -33,6 +33,8 @@ Value wanted(const std::optional<Value>& value, const char* what, const std::vec
 int32_t rateOf(int rate);
 // 8 or 16 bits per WAV sample.
 int bitsOf(int bits);
+// Threads of a conversion's coder, from 0 (one per processor the process may use).
+int threadsOf(int threads);
 
 // Samples as a contiguous int16 array: int16 as they are, other integers when every one fits 16
 // bits; floats are refused rather than cut, and so is more than one channel.

@@ -18,10 +18,15 @@ constexpr size_t Piece = 1 << 30;
 
 } // namespace
 
-ScratchFolder::ScratchFolder()
+std::string ScratchFolder::parent()
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/grisp-python-XXXXXX";
+    return base && *base ? base : "/tmp";
+}
+
+ScratchFolder::ScratchFolder()
+{
+    std::string pattern = parent() + "/grisp-python-XXXXXX";
     if (!mkdtemp(pattern.data())) throw ByteFile::errorFor(errno, pattern);
     folder_ = pattern;
 }
@@ -60,14 +65,14 @@ std::string ScratchFolder::write(const char* name, std::initializer_list<Bytes> 
     return file;
 }
 
-void ScratchFolder::read(const char* name, size_t from, std::vector<uint8_t>& out) const
+void ScratchFolder::read(const char* name, size_t from, std::vector<uint8_t>& out, size_t most) const
 {
     ByteFile in = ByteFile::openExisting(path(name), ByteFile::Access::ReadOnly);
     const int64_t size = in.regularSize();
     if (size <= static_cast<int64_t>(from)) return;
     in.seek(static_cast<int64_t>(from));
     const size_t had = out.size();
-    out.resize(had + static_cast<size_t>(size) - from);
+    out.resize(had + std::min(static_cast<size_t>(size) - from, most));
     for (size_t done = had; done < out.size();) {
         const int got = in.read(out.data() + done, static_cast<int>(std::min(Piece, out.size() - done)));
         if (got <= 0) {

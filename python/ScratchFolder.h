@@ -15,8 +15,10 @@ namespace grisp::python {
 
 class ScratchFolder {
 public:
-    // Makes the folder; a failure throws EInOutError.
+    // Makes the folder in parent(); a failure throws EInOutError.
     ScratchFolder();
+    // Where the folder is made: TMPDIR, else /tmp.
+    static std::string parent();
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -31,8 +33,9 @@ public:
     // Writes the file name with the stretches in turn and returns its path; a failure throws
     // EInOutError.
     std::string write(const char* name, std::initializer_list<Bytes> parts) const;
-    // Appends the bytes of the file name from offset from onto out; a failure throws EInOutError.
-    void read(const char* name, size_t from, std::vector<uint8_t>& out) const;
+    // Appends the bytes of the file name from offset from onto out, at most most of them; a
+    // failure throws EInOutError.
+    void read(const char* name, size_t from, std::vector<uint8_t>& out, size_t most = SIZE_MAX) const;
 
 private:
     std::string folder_;

@@ -13,7 +13,8 @@ belong to every Debian system (Essential or Priority required, what debootstrap'
 A program that comes from no package at all (installed by hand) fails too.
 
 Prints each program that would be missing on a new machine, with its package, and exits 1 if
-there is one; with -v also what each program resolved to. --without PACKAGE (repeatable) checks
+there is one; with -v also what each program resolved to. --cmake-cache FILE also checks what a
+configured build found (its CMakeCache.txt: libraries, headers, programs). --without PACKAGE (repeatable) checks
 as if the install script did not list that package, which shows that the check catches it. A
 script that calls python3 by its bare name fails too: it must call /usr/bin/python3.
 """
@@ -232,6 +233,34 @@ def scan():
     return programs, paths, modules, bare_pythons
 
 
+def cmake_cache_paths(cache):
+    """The files and folders the configured build found (libraries, headers, programs, package
+    folders), from its CMakeCache.txt: what the build itself needs installed. What CMake and Qt
+    look up whether or not it is there (CTest's valgrind and gcov, Qt's OpenGL and Vulkan
+    libraries, the toolchain's own entries) is left out."""
+    optional = {"MEMORYCHECK_COMMAND", "COVERAGE_COMMAND"}
+    optionalPrefixes = ("CMAKE_", "OPENGL_", "Vulkan_")
+    found = {}
+    with open(cache, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            match = re.match(r"([A-Za-z0-9_]+):(FILEPATH|PATH|INTERNAL)=(/\S.*)$", line.rstrip("\n"))
+            if not match or match.group(1) in optional or match.group(1).startswith(optionalPrefixes):
+                continue
+            for value in match.group(3).split(";"):
+                if not value.startswith(("/usr/", "/bin/", "/lib/")) or not os.path.exists(value):
+                    continue
+                where = "the build (" + match.group(1) + ")"
+                # A folder of headers of its own is judged by its headers: other packages may
+                # put folders of theirs into it (numpy into Python's).
+                if match.group(1).endswith("INCLUDE_DIR") and value != "/usr/include" and os.path.isdir(value):
+                    for name in sorted(os.listdir(value)):
+                        if os.path.isfile(os.path.join(value, name)) and not os.path.islink(os.path.join(value, name)):
+                            found.setdefault(os.path.join(value, name), where)
+                    continue
+                found.setdefault(value, where)
+    return found
+
+
 def merged_names(path):
     """A path and its other name under usrmerge (/usr/bin/x and /bin/x)."""
     parts = path.split("/")
@@ -325,6 +354,10 @@ def main():
     verbose = "-v" in arguments
     without = {arguments[i + 1] for i, a in enumerate(arguments[:-1]) if a == "--without"}
     programs, paths, modules, bare_pythons = scan()
+    if "--cmake-cache" in arguments:
+        cache = arguments[arguments.index("--cmake-cache") + 1]
+        for path, where in cmake_cache_paths(cache).items():
+            paths.setdefault(path, where)
     packages, providers = installed_packages()
     listed = [p for p in listed_packages() if p not in without]
     accepted = closure(listed, packages, providers)
@@ -348,6 +381,7 @@ def main():
 
     owners = owners_of({p for _, called, _ in checks for p in (called, os.path.realpath(called))})
     missing = 0
+    said = set()
     for what, called, where in checks:
         resolved = os.path.realpath(called)
         found = owners[called] | owners[resolved]
@@ -366,9 +400,13 @@ def main():
         # there (a folder from any one of the packages that hold it).
         for path in dict.fromkeys([called, resolved]):
             if owners[path] and not owners[path] & accepted:
-                print(f"{what} ({path}, named in {where}) comes from {', '.join(sorted(owners[path]))}, "
-                      "which scripts/install-deps.sh neither lists nor pulls in")
+                # One line for each package a source needs (a folder of headers holds many files).
+                key = (where, tuple(sorted(owners[path])))
                 missing += 1
+                if key not in said:
+                    said.add(key)
+                    print(f"{what} ({path}, named in {where}) comes from {', '.join(sorted(owners[path]))}, "
+                          "which scripts/install-deps.sh neither lists nor pulls in")
                 break
     # Another Python may stand first on the PATH (pyenv, a virtual environment), without the
     # Debian modules the scripts import.

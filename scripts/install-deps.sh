@@ -12,7 +12,7 @@ packages=(
   sox sndfile-programs espeak-ng ffmpeg
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth imagemagick x11-utils
-  time python3 pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed
+  time python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-distributed
   dpkg-dev file lintian pmccabe
   man-db groff-base shared-mime-info desktop-file-utils bash-completion
 )

@@ -77,7 +77,10 @@ def convert_batch(source_root, target_root, names, options):
 
 
 def parse_arguments(argv):
-    import grisp
+    try:
+        import grisp
+    except ImportError as error:
+        sys.exit(f"convert_archive.py: the Python module grisp is missing (install python3-grisp): {error}")
 
     parser = argparse.ArgumentParser(
         description="Convert every .vox under IN to WAV under OUT, with the same relative paths, on Dask.")

@@ -27,6 +27,11 @@ namespace grisp {
 // Judges an excerpt of a file.
 VoxGuess judgeVox(const VoxExcerpt& excerpt);
 
+// The reconstruction ADPCM codes were made for, as --variant auto takes it: the one under which
+// the level stays steady (ChooseVariant), or, for codes often at the predictor's limits, the one
+// under which they cost fewer bits (ReadingCost).
+AdpcmVariant chooseReconstruction(const VoxExcerpt& excerpt);
+
 // Guesses an open file from its start, reading only as far as the rule looks. What was read is
 // left in start, so a conversion goes on from there without reading it again (a pipe cannot be
 // read twice). For an ADPCM guess, variant (if given) is set to the reconstruction the codes were

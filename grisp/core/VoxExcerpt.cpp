@@ -69,6 +69,15 @@ VoxExcerpt VoxExcerpt::read(ByteFile& file)
     }
     VoxExcerpt excerpt;
     const auto total = static_cast<uint64_t>(size);
+    if (total <= PipeHold) {
+        // Held whole, as a pipe's bytes are: judged alike, and the reconstruction chosen over all
+        // of it.
+        std::vector<uint8_t> held;
+        const bool ended = !readMore(file, held, static_cast<size_t>(total) + 1);
+        excerpt = of(std::move(held));
+        excerpt.whole = ended;
+        return excerpt;
+    }
     if (total <= WholeUpTo) {
         // One more byte than the size shows whether the file grew since it was measured.
         excerpt.whole = !readMore(file, excerpt.start, static_cast<size_t>(total) + 1);
@@ -107,6 +116,12 @@ VoxExcerpt VoxExcerpt::of(std::vector<uint8_t> bytes)
         return std::vector<uint8_t>(from, from + static_cast<std::ptrdiff_t>(std::min<uint64_t>(count, total - offset)));
     });
     return excerpt;
+}
+
+std::vector<CodeStretch> VoxExcerpt::variantStretches() const
+{
+    if (whole) return {{start.data(), start.size(), 0}};
+    return codeStretches();
 }
 
 std::vector<CodeStretch> VoxExcerpt::codeStretches() const

@@ -1,8 +1,10 @@
 // What the file-kind guess and the choice of reconstruction look at in a VOX file: its start,
 // held so that playback or a conversion goes on from there without reading it again (a pipe
-// cannot be read twice), and, in a file longer than WholeUpTo, stretches spread over the rest of
-// it, past a leading silence. A pipe's bytes up to PipeHold are judged as a file of those bytes
-// is, so the same bytes get the same answer from either.
+// cannot be read twice): a file or pipe up to PipeHold whole, of a longer one the first
+// HeadBytes. The guess judges all of a file up to WholeUpTo, of a longer one the first HeadBytes
+// and stretches spread over the rest of it, past a leading silence. A pipe's bytes up to
+// PipeHold are taken as a file of those bytes is, so the same bytes get the same answer from
+// either.
 #pragma once
 
 #include "ByteFile.h"
@@ -47,6 +49,9 @@ struct VoxExcerpt {
     // The excerpt as code stretches: the judged start, from the file's real initial state, and
     // the later stretches with their lead.
     std::vector<CodeStretch> codeStretches() const;
+    // What the choice of reconstruction judges: the whole file where it is held (up to
+    // PipeHold), else the code stretches.
+    std::vector<CodeStretch> variantStretches() const;
 
 private:
     // Fills later from a file of total bytes, fetching each stretch's bytes at its offset.

@@ -321,10 +321,7 @@ Result convertVoxToWav(const std::string& vox, const std::string& wav, const Vox
         if (vox != StandardStream && status.isNamed(wav)) return Result::input(SameFile, wav);
         AdpcmVariant variant =
             options.variant == VariantChoice::Rounded ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
-        if (kind == VoxKind::Adpcm && choose) {
-            const std::vector<CodeStretch> stretches = excerpt.codeStretches();
-            variant = ChooseVariant(stretches.data(), stretches.size());
-        }
+        if (kind == VoxKind::Adpcm && choose) variant = chooseReconstruction(excerpt);
         std::vector<uint8_t> start = std::move(excerpt.start);
         const VoxCoding* coding = codingOf(kind);
         const int bits = options.bits != 0 ? options.bits : coding ? coding->wavBits : 8;

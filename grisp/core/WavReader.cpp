@@ -143,6 +143,26 @@ Result WavReader::open(const std::string& path)
     declaredEnd_ = -1;
     close();
     if (Result opened = openFile(path); !opened) return opened;
+    return walk(path);
+}
+
+Result WavReader::open(const std::string& path, ByteFile file, std::vector<uint8_t> alreadyRead)
+{
+    declaredEnd_ = -1;
+    close();
+    const ByteFile::Status status = file.status();
+    // Positions are the file's own where it started at its beginning.
+    if (status.regularSize >= 0 && file.position() == static_cast<int64_t>(alreadyRead.size())) {
+        positional_ = file.descriptor();
+        fileSize_ = status.regularSize;
+    }
+    riff_.open(std::move(file), status, std::move(alreadyRead));
+    return walk(path);
+}
+
+// Walks the open file's chunks to its format and into its data.
+Result WavReader::walk(const std::string& path)
+{
     platform::RiffForm form;
     if (!riff_.readForm(form, platform::fourCC("WAVE"))) return Result::input("This is not a WAVE file.", path);
 
@@ -222,6 +242,7 @@ int WavReader::readAt(int64_t at, void* data, int count) const
         if (n == 0) break;
         total += static_cast<int>(n);
     }
+    ByteFile::countRead(static_cast<uint64_t>(total));
     return total;
 }
 

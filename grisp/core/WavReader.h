@@ -53,6 +53,9 @@ public:
     // opened, one that is no WAVE form, a format that cannot give samples. A read failure on
     // the way throws EInOutError.
     Result open(const std::string& path);
+    // The same for the file path names, open already and standing after its first bytes, which
+    // were read to guess what it is and are given back here.
+    Result open(const std::string& path, ByteFile file, std::vector<uint8_t> alreadyRead);
     const SampleFormat& format() const { return format_; }
     // Reads up to count data bytes; fewer at the end. A read failure throws EInOutError.
     int read(void* data, int count) { return riff_.read(data, count); }
@@ -78,9 +81,11 @@ public:
     void skip(int64_t bytes) { riff_.moveTo(riff_.position() + bytes); }
 
 private:
-    // The parts of open(): the file opened for the RIFF reader; the walk to the format and data
-    // chunks (format holds the format chunk's first formatSize bytes, -1 when there is none).
+    // The parts of open(): the file opened for the RIFF reader; the walk from the form into the
+    // data; the search for the format and data chunks (format holds the format chunk's first
+    // formatSize bytes, -1 when there is none).
     Result openFile(const std::string& path);
+    Result walk(const std::string& path);
     Result findChunks(const std::string& path, uint8_t (&format)[40], int& formatSize,
                       std::optional<platform::RiffChunk>& data);
 

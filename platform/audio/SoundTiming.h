@@ -13,7 +13,7 @@ namespace platform::SoundTiming {
 // sink may then run up to tlength less two requests ahead of what is heard. That is more than the
 // 2 s a PulseAudio null sink runs at when idle, rendering that far ahead into silence: a sink
 // rewinds for a new stream only as far as the lowest latency asked of it, so a stream asking for
-// tens of milliseconds waited behind the rest of that silence (1.5 s measured), while this one has
+// tens of milliseconds waited behind the rest of that silence (docs/performance.md), while this one has
 // it all rewound and is heard at once. Starting from a full buffer, the sink takes it in one piece
 // and its latency report for the stream covers everything it has read (a stream that started with
 // a little and grew made it read in pieces, with rewinds between, and report too little: done
@@ -22,6 +22,10 @@ namespace platform::SoundTiming {
 // at a lower latency runs at that one.
 constexpr int PlaybackBufferMilliseconds = 2100;
 constexpr int MinRequestMilliseconds = 10;
+// A block queued after the silence that follows the last one is written over that silence, but
+// not over its first this-many milliseconds past what has been heard: the sink may be playing
+// that part already (PipeWire's graph has taken it).
+constexpr int RewriteMarginMilliseconds = 50;
 // Capture: the server hands recorded sound over in fragments of this length, so a stop finds all
 // but this much of what was captured before it already in hand.
 constexpr int CaptureFragmentMilliseconds = 20;

@@ -88,6 +88,7 @@ int ByteFile::read(void* buffer, int count)
         if (n == 0) break;
         total += static_cast<int>(n);
     }
+    countRead(static_cast<uint64_t>(total));
     return total;
 }
 

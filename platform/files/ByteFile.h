@@ -7,6 +7,7 @@
 
 #include "EInOutError.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -78,7 +79,15 @@ public:
     // Takes over an open descriptor (closed with this file).
     static ByteFile adopt(int fd) { return ByteFile(fd); }
 
+    // The bytes every file of the process has read so far (reads by position on a descriptor()
+    // are counted by their caller through countRead()), for a progress line to measure a
+    // conversion by.
+    static uint64_t bytesRead() { return bytesRead_.load(std::memory_order_relaxed); }
+    static void countRead(uint64_t bytes) { bytesRead_.fetch_add(bytes, std::memory_order_relaxed); }
+
 private:
+    static inline std::atomic<uint64_t> bytesRead_{0};
+
     explicit ByteFile(int fd) : fd_(fd) {}
     int fd_ = -1;
 };

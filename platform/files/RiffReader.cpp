@@ -49,7 +49,7 @@ void RiffReader::open(ByteFile file)
     open(std::move(file), status);
 }
 
-void RiffReader::open(ByteFile file, const ByteFile::Status& status)
+void RiffReader::open(ByteFile file, const ByteFile::Status& status, std::vector<uint8_t> alreadyRead)
 {
     close();
     file_ = std::move(file);
@@ -57,10 +57,12 @@ void RiffReader::open(ByteFile file, const ByteFile::Status& status)
     fileSize_ = status.regularSize;
     seekable_ = fileSize_ >= 0 || file_.canSeek();
     streamEnd_ = -1;
-    buffer_.assign(BufferSize, 0);
+    const int64_t taken = static_cast<int64_t>(alreadyRead.size());
+    buffer_ = std::move(alreadyRead);
+    buffer_.resize(static_cast<size_t>(std::max<int64_t>(BufferSize, taken)));
     bufferStart_ = 0;
-    bufferFill_ = 0;
-    filePosition_ = 0;
+    bufferFill_ = taken;
+    filePosition_ = taken;
     position_ = 0;
     limit_ = INT64_MAX;
     holdFrom_ = -1;

@@ -71,8 +71,10 @@ public:
     void open(const std::string& name);
     // Reads the file given, already open (standard input, say), from where it stands.
     void open(grisp::ByteFile file);
-    // The same, for a caller that has just taken the open file's status itself.
-    void open(grisp::ByteFile file, const grisp::ByteFile::Status& status);
+    // The same, for a caller that has just taken the open file's status itself. alreadyRead: the
+    // file's first bytes, which the caller has read already (to guess what the file is); the
+    // file stands just after them, and the reader reads them again from its buffer.
+    void open(grisp::ByteFile file, const grisp::ByteFile::Status& status, std::vector<uint8_t> alreadyRead = {});
     bool isOpen() const { return file_.isOpen(); }
 
     // Reads the form header at the start of the file: "RIFF" or "RF64", a size and formType (and

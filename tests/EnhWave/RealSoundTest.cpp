@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <numeric>
 
 namespace {
@@ -57,6 +59,37 @@ TEST_P(PlayTone, OneSecondIsHeardWithOneDonePerBlockAndPlayingEndsWithTheSound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PlayTone, ::testing::Values(8000, 6000));
+
+// A block written once the first one plays (the stream topped up with silence behind it) is heard
+// right after it, not behind that silence: a player still queueing when the server first asks
+// for sound, or a live source, has no gap.
+TEST(LateBlock, IsHeardRightAfterTheBlocksBeforeIt)
+{
+    const int rate = 8000;
+    const std::vector<uint8_t> first = soundtest::tone(440, rate, 0.6);
+    const std::vector<uint8_t> late = soundtest::tone(440, rate, 1.0);
+    soundtest::Capture capture(rate);
+    ASSERT_TRUE(capture.waitForSamples(size_t(rate / 10), Generous)) << "capture never started";
+    TEnhWaveOut out;
+    out.setSamples(rate);
+    ASSERT_TRUE(out.Open());
+    ASSERT_TRUE(out.Write(first.data(), int32_t(first.size())));
+    ASSERT_TRUE(capture.waitForSound(rate / 20, Generous)) << "the first block was not heard";
+    ASSERT_TRUE(out.Write(late.data(), int32_t(late.size())));
+    ASSERT_TRUE(soundtest::waitUntil([&] { return !out.Playing(); }, Generous));
+    ASSERT_TRUE(capture.waitForSound(rate, 4000)) << "the sound was not heard";
+    capture.waitForSamples(capture.samples().size() + rate / 2, Generous);
+    capture.stop();
+    const std::vector<uint8_t>& heard = capture.samples();
+    const auto loud = [](uint8_t v) { return std::abs(int(v) - 128) > 20; };
+    const auto from = std::find_if(heard.begin(), heard.end(), loud);
+    const auto to = std::find_if(heard.rbegin(), heard.rend(), loud).base();
+    ASSERT_LT(from, to);
+    const double spanMs = double(to - from) * 1000 / rate;
+    std::printf("1600 ms of sound heard over %.0f ms\n", spanMs);
+    EXPECT_LT(spanMs, 1600 + 200) << "the late block waited behind silence";
+    out.Close();
+}
 
 // Sound cut off just as it starts, and a second run after it: before, between and after them the
 // sink holds silence, never a step. (PipeWire's PulseAudio service fills an 8-bit stream that

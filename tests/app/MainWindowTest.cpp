@@ -1,5 +1,6 @@
 // The real main window, driven with clicks and keys on real files in a temporary folder.
 #include "Adpcm.h"
+#include "MuLaw.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
 
@@ -208,6 +209,43 @@ TEST_F(MainWindow, PcmModeCopiesTheVoxBytesBehindTheHeader)
     ASSERT_EQ(wav.size(), 44 + 1500);
     EXPECT_EQ(wav.mid(44), readAll(path("b.vox")));
     EXPECT_EQ(testfiles::field32(wav, 24), 8000u);
+}
+
+// VoxtoWav of the 16-bit codings writes 16-bit samples: mu-law's table values, linear's own
+// bytes, GSM's whole frames (a cut last frame left out, the window still writing the rest).
+TEST_F(MainWindow, VoxToWavOfTheSixteenBitCodingsWritesSixteenBits)
+{
+    QByteArray mulaw, linear;
+    for (int i = 0; i < 256; ++i) mulaw += char(i);
+    for (int i = 0; i < 300; ++i) linear += testfiles::le16(unsigned(i * 211) & 0xFFFF);
+    writeAll(path("codes.ul"), mulaw);
+    writeAll(path("line.sln"), linear);
+    writeAll(path("cut.gsm"), QByteArray(2 * 33 + 5, '\xD0'));
+    files->Update();
+    pickEntry(filter, 3); // "telephony files"
+
+    pickEntry(mode, 3); // "Mulaw"
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("codes.ul")));
+    click("Button4");
+    QByteArray wav = readAll(path("codes.wav"));
+    EXPECT_EQ(testfiles::field16(wav, 34), 16u);
+    ASSERT_EQ(wav.size(), 44 + 512);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(int16_t(testfiles::field16(wav, 44 + 2 * i)), MuLawToLinear[size_t(i)]) << i;
+
+    pickEntry(mode, 5); // "Linear16"
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("line.sln")));
+    click("Button4");
+    wav = readAll(path("line.wav"));
+    EXPECT_EQ(testfiles::field16(wav, 34), 16u);
+    EXPECT_EQ(wav.mid(44), linear);
+
+    pickEntry(mode, 6); // "Gsm"
+    ASSERT_TRUE(clickEntry(files, QStringLiteral("cut.gsm")));
+    click("Button4");
+    wav = readAll(path("cut.wav"));
+    EXPECT_EQ(testfiles::field16(wav, 34), 16u);
+    EXPECT_EQ(testfiles::field32(wav, 40), 2u * 320);
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(u',').toStdString();
 }
 
 TEST_F(MainWindow, WavToVoxReplacesTheVoxBesideTheWav)

@@ -1,6 +1,8 @@
 // The real window (offscreen) against the private sound server: selecting a file plays it,
 // the buttons record into a named file, and the rate selector applies to both devices.
 // Sound is judged by correlation and frequency; every wait has a generous bound.
+#include "ALaw.h"
+#include "Adpcm.h"
 #include "Dialogs.h"
 #include "DirectoryListBox.h"
 #include "EnhWave.h"
@@ -9,6 +11,7 @@
 #include "FilterComboBox.h"
 #include "ALaw.h"
 #include "Gsm.h"
+#include "Linear16.h"
 #include "MuLaw.h"
 #include "PipeFeeder.h"
 #include "PulseModule.h"
@@ -32,6 +35,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 using namespace soundcommands;
@@ -397,6 +401,90 @@ TEST_F(WindowSound, WavFileWhenGuessingGivesTheRiffLabelAndABeep)
     EXPECT_EQ(label->text(), QStringLiteral("Euristic guess: RIFF file"));
     EXPECT_EQ(beeps, std::vector<unsigned>{0});
     EXPECT_FALSE(out->Playing());
+}
+
+// Guessing, every coding gets its own line and plays; bytes of no known kind (text) get their
+// line and the beep a WAV file gets, and do not play.
+TEST_F(WindowSound, EveryKindGuessedShowsItsLineAndNoKnownKindBeeps)
+{
+    std::vector<int16_t> wide;
+    for (const uint8_t v : soundtest::tone(440, 8000, 1.0)) wide.push_back(int16_t((v - 128) * 256));
+    QByteArray ulaw(qsizetype(wide.size()), '\0'), alaw(qsizetype(wide.size()), '\0');
+    QByteArray sln(qsizetype(2 * wide.size()), '\0');
+    QByteArray gsm(qsizetype(wide.size() / GsmFrameSamples * GsmFrameBytes), '\0');
+    EncodeMuLaw(wide.data(), reinterpret_cast<uint8_t*>(ulaw.data()), wide.size());
+    EncodeALaw(wide.data(), reinterpret_cast<uint8_t*>(alaw.data()), wide.size());
+    EncodeLinear16(wide.data(), reinterpret_cast<uint8_t*>(sln.data()), wide.size());
+    GsmEncoder().encode(wide.data(), reinterpret_cast<uint8_t*>(gsm.data()), wide.size() / GsmFrameSamples);
+    QByteArray notes;
+    while (notes.size() < 6000) notes += "Prompt 12 recorded again on Monday after the menu changed.\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* line;
+    } cases[] = {
+        {"k1.vox", ulaw, "Euristic guess: mu-law encoded file"},
+        {"k2.vox", alaw, "Euristic guess: A-law encoded file"},
+        {"k3.vox", sln, "Euristic guess: 16-bit linear file"},
+        {"k4.vox", gsm, "Euristic guess: GSM encoded file"},
+        {"k5.vox", notes, "Euristic guess: not a voice file"},
+    };
+    for (const auto& c : cases) writeAll(path(c.name), c.bytes);
+    files->Update();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        beeps.clear();
+        ASSERT_TRUE(clickEntry(c.name));
+        EXPECT_EQ(label->text(), QString::fromUtf8(c.line));
+        const bool known = QByteArray(c.name) != "k5.vox";
+        EXPECT_EQ(out->Playing(), known);
+        EXPECT_EQ(beeps, known ? std::vector<unsigned>{} : std::vector<unsigned>{0});
+    }
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+}
+
+// An ADPCM file of speech from sox (the rounded reconstruction) is heard, guessing, as sox decodes
+// it: its level does not drift as Dialogic's decoding of the same codes does.
+TEST_F(WindowSound, SoxAdpcmIsHeardAsSoxDecodesIt)
+{
+    if (std::system("command -v sox >/dev/null && command -v espeak-ng >/dev/null") != 0)
+        GTEST_SKIP() << "espeak-ng and sox make the file";
+    const QString made = path("s.vox"), heard = path("s.raw"), words = path("words.wav");
+    const QString command =
+        QStringLiteral("espeak-ng -w '%3' 'Thank you for calling. All of our agents are busy, please hold and your "
+                       "call will be answered shortly.' && sox -R -V0 '%3' -r 8000 -c 1 -b 16 -t vox '%1' gain -n -10 && "
+                       "sox -V0 -t vox -r 8000 '%1' -t raw -e unsigned-integer -b 8 '%2' && rm '%3'")
+            .arg(made, heard, words);
+    ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0);
+    const QByteArray soxBytes = readAll(heard);
+    const std::vector<uint8_t> sox(soxBytes.begin(), soxBytes.end());
+    ASSERT_GT(sox.size(), 24000u);
+    files->Update();
+    soundtest::Capture capture(8000);
+    ASSERT_TRUE(capture.waitForSamples(800, Generous)) << "capture never started";
+    ASSERT_TRUE(clickEntry("s.vox"));
+    EXPECT_EQ(label->text(), QStringLiteral("Euristic guess: ADPCM encoded file"));
+    ASSERT_TRUE(waitUntil([&] { return !out->Playing(); }, Generous));
+    // Half a second more reaches the capture through the server's latency.
+    ASSERT_TRUE(capture.waitForSamples(capture.samples().size() + 4000, Generous));
+    capture.stop();
+    // The last second, where a drift has grown most, is sox's sound at sox's level. (The server
+    // may play it louder; its level is what drifts.) Decoded Dialogic's way it has drifted.
+    const std::vector<uint8_t> last(sox.end() - 8000, sox.end());
+    size_t at = 0;
+    ASSERT_GT(bestCorrelation(capture.samples(), last, &at), 0.95);
+    ASSERT_LE(at + last.size(), capture.samples().size());
+    const auto level = [](const uint8_t* samples, size_t count) {
+        double sum = 0;
+        for (size_t k = 0; k < count; ++k) sum += samples[k] - 128.0;
+        return sum / double(count);
+    };
+    const QByteArray codes = readAll(made);
+    std::vector<uint8_t> dialogic(2 * size_t(codes.size()));
+    AdpcmState state;
+    DecodeBlock(reinterpret_cast<const uint8_t*>(codes.constData()), dialogic.data(), state, int32_t(codes.size()));
+    ASSERT_GT(std::abs(level(dialogic.data() + dialogic.size() - 8000, 8000) - level(last.data(), 8000)), 5.0);
+    EXPECT_NEAR(level(capture.samples().data() + at, 8000), level(last.data(), 8000), 2.0);
 }
 
 // The beep the program installs is a short tone through the server (the X bell is silent on

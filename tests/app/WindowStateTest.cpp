@@ -3,6 +3,7 @@
 // dropped file, and growing the window. Every test keeps its settings in a folder of its own
 // (TestMain.cpp).
 #include "EnhWave.h"
+#include "StatusStrip.h"
 #include "SoundCommandsSupport.h"
 #include "WaveAudioScripted.h"
 #include "WaveformView.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -302,6 +304,71 @@ TEST_F(WindowState, PlacesChosenInOneRunAreRestoredInTheNext)
     EXPECT_EQ(grisper->VoxType(), VT_PCM);
     EXPECT_EQ(out->samples(), 6000);
     EXPECT_TRUE(recorder.messages.isEmpty());
+}
+
+// However the window was opened and whatever was picked, each close stores what the next run
+// restores: `cd A; grisp-demo`, close, `cd B; grisp-demo` opens A, and so does a window opened on
+// a file (grisp-demo FILE) and closed. The settings file holds every place then.
+TEST_F(WindowState, PlacesAreRememberedAtEveryCloseHoweverTheWindowWasOpened)
+{
+    const QString a = dir; // the fixture's window was started here, nothing picked
+    const auto openIn = [&](const QString& folder) {
+        dir = folder; // the folder the program is started in
+        open();
+        dir = a;
+    };
+    form->close();
+    openIn(path("sub"));
+    EXPECT_EQ(tree->Directory(), a) << "the folder of the last run, closed without a pick";
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("grisp"),
+                             QStringLiteral("grisp-demo"));
+    for (const char* key : {"folder", "filter", "playmode", "frequency", "geometry"})
+        EXPECT_TRUE(settings.contains(QString::fromLatin1(key))) << key;
+
+    form->openPath(path("sub/inner.vox"));
+    form->close();
+    openIn(a);
+    EXPECT_EQ(tree->Directory(), path("sub"));
+
+    // A file the filter hid: the filter switched to show it, and that is kept too.
+    form->openPath(path("c.wav"));
+    form->close();
+    openIn(path("sub"));
+    EXPECT_EQ(tree->Directory(), a);
+    EXPECT_EQ(files->Mask(), QStringLiteral("*.wav"));
+    EXPECT_EQ(mode->currentText(), QStringLiteral("Euristic"));
+    EXPECT_EQ(rate->currentText(), QStringLiteral("8000"));
+}
+
+// A line too long for the strip loses its middle, not its end: the name at the end of a missing
+// path, the time after a long file name. The whole line stays the label's text and tooltip.
+TEST_F(WindowState, StripLeavesOutTheMiddleOfALongLine)
+{
+    const QString longPath = path("a-folder-with-a-long-name/another-one-inside-it/missing.vox");
+    form->openPath(longPath);
+    pump();
+    auto* statusStrip = form->findChild<StatusStrip*>();
+    ASSERT_TRUE(statusStrip);
+    EXPECT_EQ(statusStrip->text(), QStringLiteral("Not found: ") + longPath);
+    EXPECT_EQ(strip->toolTip(), statusStrip->text());
+    QString shown = statusStrip->shownText();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Not found: "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("missing.vox"))) << shown.toStdString();
+
+    const QString name = QStringLiteral("a-recorded-call-from-the-front-desk-on-a-monday-morning.vox");
+    writeAll(path(name.toUtf8().constData()), adpcmBytes(48000));
+    files->Update();
+    form->openPath(path(name.toUtf8().constData()));
+    pump();
+    shown = statusStrip->shownText();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("a-rec"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("0:00 / 0:12"))) << shown.toStdString();
+    // Wide enough, it is shown whole.
+    form->resize(1400, form->height());
+    pump();
+    EXPECT_EQ(statusStrip->shownText(), statusStrip->text());
 }
 
 TEST_F(WindowState, OpeningAFolderOrAFileSelectsAndPlaysItShowingItThroughTheFilter)

@@ -1,4 +1,5 @@
 // grisp play, record and devices end to end against the private sound server.
+#include "Gsm.h"
 #include "PipeFeeder.h"
 #include "PulseModule.h"
 #include "SoundCommandsSupport.h"
@@ -183,9 +184,24 @@ TEST_F(CommandLineSound, PlayReturnsOnceTheWholeFileHasBeenHeard)
         bool standardInput = false; // "play -" with the file on standard input
     };
     const std::vector<uint8_t> pcm = sweep(6000, 1.5);
+    // The sweep as 16-bit linear at 6000 per second, and coded as GSM at 8000: played as 16-bit
+    // sound, heard at 8 bits.
+    QByteArray linear;
+    for (uint8_t v : pcm) linear += QByteArray::fromRawData("\0", 1) + char(v ^ 0x80);
+    std::vector<int16_t> wide;
+    for (uint8_t v : sweep(8000, 1.5)) wide.push_back(int16_t((v - 128) * 256));
+    const size_t frames = wide.size() / GsmFrameSamples;
+    std::vector<uint8_t> gsm(frames * GsmFrameBytes);
+    GsmEncoder().encode(wide.data(), gsm.data(), frames);
+    std::vector<int16_t> gsmDecoded(frames * GsmFrameSamples);
+    GsmDecoder().decode(gsm.data(), gsmDecoded.data(), frames);
+    std::vector<uint8_t> gsmHeard;
+    for (int16_t v : gsmDecoded) gsmHeard.push_back(uint8_t(std::min((v + 32768 + 128) >> 8, 255)));
     const Case cases[] = {
         {"adpcm.vox", {}, 8000, decode(encode(sweep(8000, 1.5))), encode(sweep(8000, 1.5))},
         {"pcm.vox", {"-m", "pcm", "-r", "6000"}, 6000, pcm, QByteArray(reinterpret_cast<const char*>(pcm.data()), qsizetype(pcm.size()))},
+        {"sweep.sln", {"-m", "sln", "-r", "6000"}, 6000, pcm, linear, false},
+        {"sweep.gsm", {"-m", "gsm"}, 8000, gsmHeard, QByteArray(reinterpret_cast<const char*>(gsm.data()), qsizetype(gsm.size())), false},
         {"piped.vox", {}, 8000, decode(encode(sweep(8000, 1.5))), encode(sweep(8000, 1.5)), true},
     };
     for (const Case& c : cases) {
@@ -293,6 +309,7 @@ TEST_F(CommandLineSound, RefusedSoundCommandsSayWhy)
         {"missing folder", {"play", path("none/a.vox")}, true, "Path not found (No such file or directory)", path("none/a.vox")},
         {"folder", {"play", temp.path()}, true, "File not found (Is a directory)", temp.path()},
         {"wav when guessing", {"play", path("tone.wav")}, true, "Input file is not a dialogic kind VOX", path("tone.wav")},
+        {"not GSM", {"play", "-m", "gsm", path("ok.vox")}, true, "Input file is not GSM 06.10", path("ok.vox")},
         // A missing file is named first, with a server or without one; a device problem
         // concerns no file.
         {"missing file without a server", {"play", path("gone.vox")}, false, "File not found (No such file or directory)",

@@ -92,6 +92,7 @@ std::string joined(const QStringList& names)
 
 const char* const WholeUsage =
     "usage: grisp classify FILE...\n"
+    "       grisp info [--json] [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [--variant dialogic|rounded|auto] FILE...\n"
     "       grisp vox2wav [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-b 8|16] [--variant dialogic|rounded|auto] [-j N] [-o OUT] [-q] [-v] VOX...\n"
     "       grisp wav2vox [-e adpcm|pcm|ulaw|alaw|sln|gsm] [-r RATE] [--variant dialogic|rounded] [-j N] [-o OUT] [-q] [-v] WAV...\n"
     "       grisp play [-m adpcm|pcm|ulaw|alaw|sln|gsm|auto] [-r RATE] [-d N] VOX\n"
@@ -121,6 +122,8 @@ TEST_F(CommandLineTest, WrongCommandLinesSayWhatIsWrong)
         {{"frob", "a.vox"}, "unknown command frob"},
         {{"-x"}, "unknown option -x"},
         {{"classify"}, "classify wants at least one file"},
+        {{"info", "--json"}, "info wants at least one file"},
+        {{"info", "--jsn", "a.vox"}, "unknown option --jsn; did you mean --json?"},
         {{"vox2wav"}, "vox2wav wants at least one VOX file"},
         {{"wav2vox", "-j", "2"}, "wav2vox wants at least one WAV file"},
         {{"vox2wav", "-x", "a.vox"}, "unknown option -x"},
@@ -185,7 +188,7 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput)
     const Result version = grisp({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, QStringLiteral("grisp %1\n").arg(GRISP_VERSION_TEXT));
-    for (const char* command : {"classify", "vox2wav", "wav2vox", "play", "record", "devices"}) {
+    for (const char* command : {"classify", "info", "vox2wav", "wav2vox", "play", "record", "devices"}) {
         SCOPED_TRACE(command);
         const Result result = grisp({command, "--help"});
         EXPECT_EQ(result.status, 0);
@@ -218,6 +221,26 @@ TEST_F(CommandLineTest, ClassifyReportsEachFileAndGoesOnPastAFailure)
         EXPECT_EQ(piped.status, 0);
         EXPECT_EQ(piped.out, "-" + alone.mid(alone.indexOf(':'))) << name;
     }
+}
+
+// The words for every kind, and auto's refusal of bytes of no known kind, which leaves nothing.
+TEST_F(CommandLineTest, ClassifyNamesEveryKindAndAutoRefusesNoKnownKind)
+{
+    QByteArray notes;
+    while (notes.size() < 5000) notes += "Prompt 7 was recorded again on Tuesday.\n";
+    writeAll(path("u.vox"), QByteArray(2048, '\xff'));     // mu-law's silence
+    writeAll(path("a.vox"), QByteArray("\xd5\x55").repeated(1024)); // A-law's
+    writeAll(path("s.vox"), QByteArray(4096, '\0'));       // 16-bit linear's
+    writeAll(path("t.vox"), notes);
+    const Result result = grisp({"classify", "u.vox", "a.vox", "s.vox", "t.vox"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "u.vox: ULAW\na.vox: ALAW\ns.vox: SLN\nt.vox: UNKNOWN\n");
+    const Result refused = grisp({"vox2wav", "t.vox"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "grisp: t.vox: Input file is not a voice file of a known kind\n");
+    EXPECT_FALSE(QFile::exists(path("t.wav")));
+    // Told the kind, it converts as told.
+    EXPECT_EQ(grisp({"vox2wav", "-m", "pcm", "t.vox"}).status, 0);
 }
 
 TEST_F(CommandLineTest, Vox2WavDefaultsAndOptions)
@@ -1110,6 +1133,60 @@ TEST_F(CommandLineTest, WavPastTheRiffLimitIsRf64)
     const Result back = shell("\"$GRISP\" wav2vox file.wav rf64.vox && \"$GRISP\" wav2vox riff.wav riff.vox");
     ASSERT_EQ(back.status, 0) << back.errBytes;
     EXPECT_EQ(readAll(path("rf64.vox")), readAll(path("riff.vox")));
+}
+
+} // namespace
+
+namespace {
+
+// Runs the command after it with its standard error on a new terminal (a pty) and prints what the
+// terminal received on standard output; the command's own output goes to /dev/null.
+const char* const OnTerminal = R"(
+import os, pty, subprocess, sys
+master, slave = pty.openpty()
+child = subprocess.Popen(["/bin/sh", "-c", sys.argv[1]], stderr=slave, stdout=subprocess.DEVNULL)
+os.close(slave)
+seen = b""
+while True:
+    try:
+        data = os.read(master, 4096)
+    except OSError:
+        break
+    if not data:
+        break
+    seen += data
+child.wait()
+sys.stdout.buffer.write(seen)
+sys.exit(child.returncode)
+)";
+
+// A batch that runs past a second (its last input a pipe that waits) shows its progress on a
+// terminal, the share of files done while a size is unknown, rewritten in place and cleared at
+// the end; with -q, or with standard error not a terminal, nothing is shown. The three runs go
+// side by side.
+TEST_F(CommandLineTest, ProgressShowsOnATerminalOnly)
+{
+    if (std::system("test -x /usr/bin/python3 >/dev/null") != 0) GTEST_SKIP() << "/usr/bin/python3 is needed for a pty";
+    writeAll(path("a.vox"), QByteArray(20000, '\x17'));
+    writeAll(path("b.vox"), QByteArray(20000, '\x71'));
+    writeAll(path("script.py"), OnTerminal);
+    const auto batch = [](const QString& run, const QString& options) {
+        return QString("mkfifo slow%1 && { (sleep 1.7; cat a.vox) >slow%1 & } && "
+                       "\"$GRISP\" vox2wav %2 -m adpcm -o out%1/ a.vox b.vox slow%1").arg(run, options);
+    };
+    const Result runs = shell("/usr/bin/python3 script.py '" + batch("1", "") + "' >shown.txt & "
+                              "/usr/bin/python3 script.py '" + batch("2", "-q") + "' >quiet.txt & " +
+                              batch("3", "") + " 2>piped.txt & wait");
+    EXPECT_EQ(runs.status, 0) << runs.errBytes;
+    const std::string shown = readAll(path("shown.txt")).toStdString();
+    EXPECT_NE(shown.find("\rgrisp: 2/3 files, 66%"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" read, "), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "cleared at the end";
+    EXPECT_EQ(readAll(path("quiet.txt")), "");
+    EXPECT_EQ(readAll(path("piped.txt")), "");
+    for (const char* run : {"1", "2", "3"})
+        EXPECT_EQ(readAll(path(QString("out%1/slow%1.wav").arg(run))).mid(44),
+                  readAll(path("out1/a.wav")).mid(44));
 }
 
 } // namespace

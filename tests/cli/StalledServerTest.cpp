@@ -137,6 +137,23 @@ TEST_F(StalledServer, RecordOutlivesAnEightSecondStallAndKeepsExactlyTheTimeAske
     EXPECT_TRUE(order.inOrder) << "bytes lost or changed";
 }
 
+// Playback survives the same stall: it ends in order, with nothing said. (Both null sinks take
+// the time they were stopped as played once they run on, so how much of the file is heard after
+// the stall says nothing here.)
+TEST_F(StalledServer, PlayOutlivesAnEightSecondStall)
+{
+    writeAll(path("tone.vox"), encode(soundtest::tone(440, 8000, 4.0)));
+    auto process = grisp({QStringLiteral("play"), path("tone.vox")});
+    wait(1000);
+    ASSERT_EQ(process->state(), QProcess::Running) << process->readAllStandardError().toStdString();
+    ASSERT_TRUE(server->pause());
+    wait(8000);
+    ASSERT_TRUE(server->resume());
+    const Outcome run = finish(*process);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+}
+
 // A server that gives no answer at all for 30 s has lost the recording: grisp ends with "Sound
 // device lost" then, not before and not never, and the file holds what came before the stall.
 TEST_F(StalledServer, RecordEndsWhenTheServerGivesNoAnswerForThirtySeconds)

@@ -50,9 +50,10 @@ TEST(VariantChoice, EqualEvidenceIsDialogic)
     const Bytes silence = encoded(Bytes(50000, 128), AdpcmVariant::Rounded);
     EXPECT_EQ(ChooseVariant(silence.data(), silence.size()), AdpcmVariant::Dialogic);
     EXPECT_EQ(ChooseVariant(static_cast<const uint8_t*>(nullptr), 0), AdpcmVariant::Dialogic);
-    // Shorter than two windows: nothing to compare.
+    // Shorter than two of the shortest windows: nothing to compare.
     const Bytes codes = encoded(voiceLike(20000, 4), AdpcmVariant::Rounded);
-    EXPECT_EQ(ChooseVariant(codes.data(), 2 * LevelWindow - 1), AdpcmVariant::Dialogic);
+    const size_t shortest = LevelWindowFor(0);
+    EXPECT_EQ(ChooseVariant(codes.data(), 2 * shortest - 1), AdpcmVariant::Dialogic);
 }
 
 TEST(VariantChoice, WindowsCountClampsAndLevelsAfterTheLead)

@@ -32,6 +32,11 @@ declare -A name=(
   [runtime]=grisp [demo]=grisp-demo [library]=libgrisp0 [dev]=grisp-dev
   [runtime-symbols]=grisp-dbgsym [demo-symbols]=grisp-demo-dbgsym [library-symbols]=libgrisp0-dbgsym
 )
+# The Python module's packages, when the build has the module (tests/python checks what they hold).
+if compgen -G "$work/out/python3-grisp_${version}_*.deb" >/dev/null; then
+  name[python]=python3-grisp
+  name[python-symbols]=python3-grisp-dbgsym
+fi
 declare -A deb=()
 for part in "${!name[@]}"; do
   file=$(echo "$work"/out/"${name[$part]}"_"$version"_*.deb)
@@ -40,13 +45,17 @@ for part in "${!name[@]}"; do
   dpkg-deb -x "$file" "$work/$part"
   dpkg-deb -e "$file" "$work/$part.control"
 done
-unknown=$(cd "$work/out" && ls -- *.deb | grep -Ev '^(grisp|grisp-demo|libgrisp0|grisp-dev)(-dbgsym)?_' || true)
-[ -z "$unknown" ] || fail "cpack made packages this test does not know: $unknown"
+for file in "$work"/out/*.deb "$work"/out/*.ddeb; do
+  [ -e "$file" ] || continue
+  [[ ${file##*/} =~ ^(grisp|grisp-demo|libgrisp0|grisp-dev|python3-grisp)(-dbgsym)?_.*\.deb$ ]] ||
+    fail "cpack made a package this test does not know: ${file##*/}"
+done
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 depends() { dpkg-deb -f "${deb[$1]}" Depends; }
 # Whether a package's Depends names a package: depends_on PART PACKAGE.
 depends_on() {
-  local list=", $(depends "$1"),"
+  local list
+  list=", $(depends "$1"),"
   [[ $list == *", $2,"* || $list == *", $2 ("* || $list == *", $2 |"* ]]
 }
 
@@ -54,7 +63,7 @@ has() { [ -f "$work/$1/usr/$2" ] || fail "${name[$1]} lacks usr/$2"; }
 lacks() { [ ! -e "$work/$1/usr/$2" ] || fail "${name[$1]} holds usr/$2"; }
 
 # What each package holds, and what it must leave to another.
-for file in bin/grisp libexec/grisp/grisp-sound share/man/man1/grisp.1.gz; do has runtime "$file"; done
+for file in bin/grisp libexec/grisp/grisp-sound share/man/man1/grisp.1.gz share/bash-completion/completions/grisp; do has runtime "$file"; done
 for path in bin/grisp-demo share/applications share/icons share/mime share/man/man1/grisp-demo.1.gz include lib; do
   lacks runtime "$path"
 done
@@ -108,8 +117,8 @@ done
 
 # The dependencies: grisp on Qt Core, the sound server's library and libsoxr (opened when a
 # conversion resamples), and on no Qt GUI, Widgets or OpenGL, no Mesa and no Qt Multimedia;
-# grisp-demo on grisp and Qt Widgets; libgrisp0 on libgsm and no Qt; grisp-dev on libgrisp0,
-# libgsm's and Qt's development files, and not on libsoxr's; each dbgsym on its package.
+# grisp-demo on grisp and Qt Widgets; libgrisp0 on libgsm, libsoxr and no Qt; grisp-dev on
+# libgrisp0, libgsm's and Qt's development files, and not on libsoxr's; each dbgsym on its package.
 for package in libqt6core6 libpulse0 libsoxr0; do
   depends_on runtime "$package" || fail "grisp does not depend on $package: $(depends runtime)"
 done
@@ -119,13 +128,16 @@ done
 for package in "grisp (= $version)" libqt6widgets6 libqt6gui6; do
   depends_on demo "$package" || fail "grisp-demo does not depend on $package: $(depends demo)"
 done
-depends_on library libgsm1 || fail "libgrisp0 does not depend on libgsm1: $(depends library)"
+for package in libgsm1 libsoxr0; do
+  depends_on library "$package" || fail "libgrisp0 does not depend on $package: $(depends library)"
+done
 [[ "$(depends library)" != *qt6* ]] || fail "libgrisp0 depends on Qt: $(depends library)"
 for package in "libgrisp0 (= $version)" libgsm1-dev qt6-base-dev libpulse-dev; do
   depends_on dev "$package" || fail "grisp-dev does not depend on $package: $(depends dev)"
 done
 [[ "$(depends dev)" != *soxr* && "$(depends dev)" != *multimedia* ]] || fail "grisp-dev depends on libsoxr or Qt Multimedia: $(depends dev)"
-for part in runtime demo library; do
+for part in runtime demo library python; do
+  [ -n "${name[$part]:-}" ] || continue
   [ "$(depends "$part-symbols")" = "${name[$part]} (= $version)" ] || fail "${name[$part]}-dbgsym: $(depends "$part-symbols")"
 done
 
@@ -142,7 +154,11 @@ foreign=$(nm -D --defined-only -C "$library" | awk '{ $1 = ""; $2 = ""; print su
 
 # Stripped and hardened programs and library, each with its debug information under its build
 # id in its package's dbgsym.
-for binary in runtime/bin/grisp runtime/libexec/grisp/grisp-sound demo/bin/grisp-demo "library/lib/$multiarch/libgrisp.so.$version"; do
+binaries=(runtime/bin/grisp runtime/libexec/grisp/grisp-sound demo/bin/grisp-demo "library/lib/$multiarch/libgrisp.so.$version")
+if [ -n "${name[python]:-}" ]; then
+  for module in "$work"/python/usr/lib/python3/dist-packages/grisp.*.so; do binaries+=("python/${module#"$work"/python/usr/}"); done
+fi
+for binary in "${binaries[@]}"; do
   part=${binary%%/*}
   file=$work/$part/usr/${binary#*/}
   [ -f "$file" ] || continue
@@ -159,12 +175,14 @@ for binary in runtime/bin/grisp runtime/libexec/grisp/grisp-sound demo/bin/grisp
   dynamic=$(readelf -d "$file")
   grep -q 'BIND_NOW' <<<"$dynamic" && grep -q 'Flags: NOW' <<<"$dynamic" || fail "$shown is not linked with BIND_NOW"
   readelf -l -W "$file" | grep -q GNU_RELRO || fail "$shown has no RELRO segment"
-  if [ "$part" != library ]; then
+  if [ "$part" = runtime ] || [ "$part" = demo ]; then
     grep -q 'Flags: .*PIE' <<<"$dynamic" || fail "$shown is not a position-independent executable"
   fi
   imports=$(nm -D --undefined-only "$file")
   grep -q '__stack_chk_fail' <<<"$imports" || fail "$shown has no stack protector"
-  if [ "$size_limit" -gt 0 ]; then
+  # Fortified calls show in the programs and the library; the Python module is built with the
+  # same flags, but none of its calls needs a check.
+  if [ "$size_limit" -gt 0 ] && [ "$part" != python ]; then
     grep -Eq '__[a-z0-9_]+_chk(@|$)' <<<"$imports" || fail "$shown uses no fortified function"
   fi
 done
@@ -181,7 +199,7 @@ for page in runtime/grisp demo/grisp-demo; do
   MANWIDTH=80 man -l "$file" 2>/dev/null | grep -c "^NAME" >/dev/null || fail "man -l $page.1.gz shows no NAME section"
 done
 grisp_page=$(MANWIDTH=200 man -l "$work/runtime/usr/share/man/man1/grisp.1.gz" 2>/dev/null)
-for word in classify vox2wav wav2vox play record devices -m -r -b --variant -j -o -d -t --raw --help --version "EXIT STATUS"; do
+for word in classify info vox2wav wav2vox play record devices -m -r -b -e --variant -j -o -d -t -q -v --raw --json --help --version "EXIT STATUS"; do
   grep -qw -e "$word" <<<"$grisp_page" || fail "the grisp man page does not mention $word"
 done
 

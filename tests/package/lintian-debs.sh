@@ -7,7 +7,8 @@ build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; exit 1; }
-packages=("$work"/out/*.deb)
+shopt -s nullglob
+packages=("$work"/out/*.deb "$work"/out/*.ddeb)
 [ "${#packages[@]}" -ge 4 ] || { echo "cpack made only: ${packages[*]}" >&2; exit 1; }
 status=0
 lintian --fail-on error --info "${packages[@]}" >"$work/lintian.log" 2>&1 || status=$?

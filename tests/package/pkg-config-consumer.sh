@@ -4,11 +4,14 @@
 # libgrisp.so.0 from the prefix, convert VOX to WAV and WAV to VOX byte for byte as the command
 # line does (files made by sox, one resampled), guess as it does, and report a missing file as a
 # failure. The same program linked statically with `pkg-config --static` converts the same.
-# usage: pkg-config-consumer.sh BUILD_DIR SOURCE_DIR VERSION
+# Every installed header of the Qt-free parts compiles on its own names alone
+# (GRISP_NO_GLOBAL_NAMES), beside a program's global names of the old spellings.
+# usage: pkg-config-consumer.sh BUILD_DIR SOURCE_DIR VERSION PROJECT_DIR
 set -euo pipefail
-build=$1
+build=$(realpath "$1")
 source=$2
 version=$3
+project=$4
 grisp=$build/cli/grisp
 
 work=$(mktemp -d)
@@ -32,6 +35,18 @@ c++ -std=c++20 -O1 -o "$work/consumer" "$source/main.cpp" $(pkg-config --cflags 
 c++ -std=c++20 -O1 -o "$work/consumer-static" "$source/main.cpp" $(pkg-config --cflags grisp) "$libdir/libgrisp.a" \
   $(pkg-config --static --libs grisp | sed 's/ -lgrisp\b//; s/^-lgrisp\b//') ||
   fail "the consumer does not link libgrisp.a with pkg-config --static"
+
+{
+  echo '#define GRISP_NO_GLOBAL_NAMES'
+  for header in "$project"/{codec,platform/files,grisp/core,libgrisp}/*.h; do
+    [ -f "$work/prefix/include/grisp/${header##*/}" ] && echo "#include <grisp/${header##*/}>"
+  done
+  echo 'struct ByteFile {}; struct EInOutError {}; struct OutputFile {}; struct AdpcmState {};'
+  echo 'int DecodeBlock, EncodeBlock, StepTable, UsableProcessors, GsmDecoder, DecodeMuLaw;'
+} >"$work/headers.cpp"
+# shellcheck disable=SC2046
+c++ -std=c++20 -fsyntax-only $(pkg-config --cflags grisp) "$work/headers.cpp" 2>"$work/headers.log" ||
+  fail "the installed headers do not compile with GRISP_NO_GLOBAL_NAMES: $(head -20 "$work/headers.log")"
 
 needed=$(readelf -d "$work/consumer" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 grep -qx 'libgrisp.so.0' <<<"$needed" || fail "the consumer does not link libgrisp.so.0: $needed"

@@ -115,3 +115,15 @@ def test_failures_are_named_and_counted_on_a_local_cluster(sources, tmp_path):
     for name in names:
         run_cli("vox2wav", "-b", 16, archive / name, tmp_path / "cli.wav")
         assert (out / name.with_suffix(".wav")).read_bytes() == (tmp_path / "cli.wav").read_bytes()
+
+
+@pytest.mark.parametrize("arguments, wanted", [
+    (["-r", "999"], "-r wants a whole number from 1000 to 48000"),
+    (["-m", "mp3"], "invalid choice: 'mp3'"),
+    (["--workers", "0"], "--workers wants a whole number from 1"),
+])
+def test_a_wrong_command_line_says_what_is_wanted(arguments, wanted, tmp_path):
+    done = subprocess.run([sys.executable, EXAMPLE, tmp_path, tmp_path / "out", *arguments],
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 2 and wanted in done.stderr
+    assert not (tmp_path / "out").exists()

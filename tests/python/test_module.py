@@ -2,7 +2,6 @@
 target, the arguments it refuses, names that are not UTF-8, its scratch files, and other Python
 threads running while it works."""
 import os
-import pathlib
 import pickle
 import stat
 import threading
@@ -99,6 +98,7 @@ def test_wrong_arguments_say_what_is_wanted(vox):
         (lambda: grisp.convert_vox_to_wav(vox, "x.wav", rate=999), "rate wants a whole number from 1000 to 48000"),
         (lambda: grisp.convert_vox_to_wav(vox, "x.wav", bits=12), "bits wants 8 or 16"),
         (lambda: grisp.convert_wav_to_vox(vox, "x.vox", rate=48001), "rate wants a whole number"),
+        (lambda: grisp.convert_wav_to_vox(vox, "x.vox", threads=-1), "threads wants 0"),
         (lambda: grisp.encode(np.zeros((2, 2), dtype=np.int16)), "1-D array"),
         (lambda: grisp.encode([40000]), "-32768 to 32767"),
     ]:
@@ -152,10 +152,11 @@ def test_scratch_files_go_whatever_happens(vox, sources, tmp_path, monkeypatch):
             grisp.convert_vox_to_wav(tmp_path / "missing.vox", tmp_path / "out.wav")
     assert list(scratch.iterdir()) == []
     assert len(os.listdir("/proc/self/fd")) == descriptors
-    # A scratch folder that cannot be made is an I/O error, not a crash.
+    # A scratch folder that cannot be made is an I/O error naming where it was to be.
     monkeypatch.setenv("TMPDIR", str(tmp_path / "missing"))
-    with pytest.raises(grisp.FileError):
+    with pytest.raises(grisp.FileError) as caught:
         grisp.guess(data)
+    assert caught.value.file == str(tmp_path / "missing") and caught.value.text == "Path not found"
 
 
 def others_run_during(call, tries=5):

@@ -364,3 +364,32 @@ TEST_F(GuessKindsTest, APipeAgreesWithTheFileUpToWhatItHolds)
 }
 
 } // namespace
+
+namespace {
+
+// Speech driven into hard clipping: the predictor's limits stop a drift, so the level's spread
+// cannot tell the reconstructions apart; --variant auto still takes the one the codes were made
+// for, Dialogic's from this program and the rounded one from sox.
+TEST_F(GuessKindsTest, AutoTakesTheReconstructionOfClippedSpeech)
+{
+    if (!haveTools()) GTEST_SKIP() << "sox and espeak-ng make the files";
+    ASSERT_TRUE(runAll({"espeak-ng -v en-gb -w raw.wav 'Your call is important to us, please hold the line.' && "
+                        "sox -R -V0 raw.wav -r 8000 -c 1 -b 16 clipped.wav gain -n 0 gain 22 && "
+                        "sox -R -V0 clipped.wav -t vox clipped.sox.vox"}));
+    ASSERT_TRUE(grisp::convertWavToVox(path("clipped.wav"), path("clipped.grisp.vox"), {}).ok());
+    for (const auto& [file, made] : {std::pair{"clipped.grisp.vox", grisp::VariantChoice::Dialogic},
+                                     std::pair{"clipped.sox.vox", grisp::VariantChoice::Rounded}}) {
+        SCOPED_TRACE(file);
+        const auto decode = [&](grisp::VariantChoice variant, const char* out) {
+            EXPECT_TRUE(grisp::convertVoxToWav(path(file), path(out), {8000, grisp::VoxKind::Adpcm, 16, variant}).ok());
+            return readFile(path(out)).value_or("");
+        };
+        const Bytes right = decode(made, "right.wav");
+        const grisp::VariantChoice other =
+            made == grisp::VariantChoice::Dialogic ? grisp::VariantChoice::Rounded : grisp::VariantChoice::Dialogic;
+        ASSERT_NE(decode(other, "other.wav"), right); // the choice matters here
+        EXPECT_EQ(decode(grisp::VariantChoice::Auto, "auto.wav"), right);
+    }
+}
+
+} // namespace
