@@ -3,7 +3,7 @@
 #include "ByteFile.h"
 #include "Conversions.h"
 #include "ScratchFolder.h"
-#include "WavContainer.h"
+#include "WavReader.h"
 
 #include <algorithm>
 #include <bit>
