@@ -74,13 +74,30 @@ double LevelSpread(const CodeStretch* stretches, size_t count, AdpcmVariant vari
     double spread = 0;
     std::vector<WindowLevels> parts;
     std::vector<double> levels;
+    std::vector<size_t> quiet;
     for (size_t s = 0; s < count; ++s) {
         const CodeStretch& stretch = stretches[s];
         if (stretch.size < stretch.lead + 2 * window) continue;
         parts.resize((stretch.size - stretch.lead) / PartBytes);
         MeasureWindows(stretch.data, stretch.size, stretch.lead, variant, PartBytes, parts.data());
         levels.clear();
+        // The bytes of each part whose two codes are both of the smallest magnitude (0 or 8).
+        quiet.resize(parts.size());
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const uint8_t* bytes = stretch.data + stretch.lead + p * PartBytes;
+            size_t n = 0;
+            for (size_t k = 0; k < PartBytes; ++k) n += (bytes[k] & 0x77) == 0;
+            quiet[p] = n;
+        }
         for (size_t at = 0; at + LevelParts <= parts.size(); at += LevelStep) {
+            // A level of quiet codes (three quarters of its bytes) is left out. Such codes decode
+            // alike both ways, so a quiet level tells nothing of a drift, but where the sound has
+            // an offset (a DC shift that starts and stops with the speech) the quiet levels sit
+            // away from the sounding ones, and that step, which both reconstructions share, makes
+            // the spread follow how the drift happens to lie against it.
+            size_t quietBytes = 0;
+            for (size_t k = 0; k < LevelParts; ++k) quietBytes += quiet[at + k];
+            if (4 * quietBytes >= 3 * LevelParts * PartBytes) continue;
             int64_t level = 0;
             for (size_t k = 0; k < LevelParts; ++k) {
                 const auto weight = static_cast<int64_t>(std::min(k + 1, LevelParts - k));
@@ -88,6 +105,7 @@ double LevelSpread(const CodeStretch* stretches, size_t count, AdpcmVariant vari
             }
             levels.push_back(static_cast<double>(level));
         }
+        if (levels.empty()) continue;
         double sum = 0;
         double squares = 0;
         for (const double level : levels) {
