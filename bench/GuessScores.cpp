@@ -1,8 +1,8 @@
 // Prints what the file-kind guess weighs in each file named, one tab-separated line a file: its
 // size, the bytes judged, the GSM mark, the share of text, the bits a byte costs under each
 // reading, and the ADPCM readings' share of samples at the predictor's limits (over the windows
-// that sound). For tuning and for looking into a wrong guess; bench/kind-corpora.py measures the
-// guess itself.
+// that sound), and the level's spread under each reconstruction as --variant auto weighs it. For
+// tuning and for looking into a wrong guess; bench/kind-corpora.py measures the guess itself.
 #include "ByteFile.h"
 #include "GsmSignature.h"
 #include "ReadingCost.h"
