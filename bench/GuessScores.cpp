@@ -1,12 +1,13 @@
 // Prints what the file-kind guess weighs in each file named, one tab-separated line a file: its
 // size, the bytes judged, the GSM mark, the share of text, the bits a byte costs under each
 // reading, and the ADPCM readings' share of samples at the predictor's limits (over the windows
-// that sound). For tuning and for looking into a wrong guess; bench/kind-corpora.py measures the
-// guess itself.
+// that sound), and the level's spread under each reconstruction as --variant auto weighs it. For
+// tuning and for looking into a wrong guess; bench/kind-corpora.py measures the guess itself.
 #include "ByteFile.h"
 #include "GsmSignature.h"
 #include "ReadingCost.h"
 #include "TextShare.h"
+#include "VariantChoice.h"
 #include "VoxExcerpt.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ bool quietByte(uint8_t b)
 
 int main(int argc, char** argv)
 {
-    std::printf("file\tsize\tbytes\tgsm\ttext\tPCM\tULAW\tALAW\tSLN\tADPCMD\tADPCMR\tclampD\tclampR\tsounding\n");
+    std::printf("file\tsize\tbytes\tgsm\ttext\tPCM\tULAW\tALAW\tSLN\tADPCMD\tADPCMR\tclampD\tclampR\tsounding\tspreadD\tspreadR\n");
     for (int a = 1; a < argc; ++a) {
         ByteFile file = ByteFile::openExisting(argv[a], ByteFile::Access::ReadOnly);
         const int64_t size = file.regularSize();
@@ -67,6 +68,13 @@ int main(int argc, char** argv)
                     grisp::looksLikeGsm(excerpt.start.data(), excerpt.start.size()) ? 1 : 0,
                     grisp::textShare(excerpt.start.data(), excerpt.start.size()));
         for (const double b : bits) std::printf("\t%.3f", bytes ? b / static_cast<double>(bytes) : 0.0);
-        std::printf("\t%.2f\t%.2f\t%zu\n", clamps[4], clamps[5], sounding);
+        std::printf("\t%.2f\t%.2f\t%zu", clamps[4], clamps[5], sounding);
+        // The level's spread under each reconstruction, as --variant auto weighs it.
+        const std::vector<CodeStretch> stretches = excerpt.variantStretches();
+        size_t held = 0;
+        for (const CodeStretch& s : stretches) held += s.size - std::min(s.lead, s.size);
+        const size_t window = grisp::LevelWindowFor(held);
+        std::printf("\t%.4g\t%.4g\n", grisp::LevelSpread(stretches.data(), stretches.size(), grisp::AdpcmVariant::Dialogic, window),
+                    grisp::LevelSpread(stretches.data(), stretches.size(), grisp::AdpcmVariant::Rounded, window));
     }
 }

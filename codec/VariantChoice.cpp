@@ -66,47 +66,96 @@ size_t LevelWindowFor(size_t bytes)
     return LevelWindow;
 }
 
-double LevelSpread(const CodeStretch* stretches, size_t count, AdpcmVariant variant, size_t window)
+namespace {
+
+struct Spreads {
+    double dialogic = 0;
+    double rounded = 0;
+};
+
+// The spread under both reconstructions at once: which levels count depends on both.
+Spreads levelSpreads(const CodeStretch* stretches, size_t count, size_t window)
 {
     const size_t PartBytes = partBytesOf(window);
     const size_t LevelParts = 2 * window / PartBytes;
     const size_t LevelStep = LevelParts / 2;
-    double spread = 0;
-    std::vector<WindowLevels> parts;
-    std::vector<double> levels;
+    Spreads spreads;
+    std::vector<WindowLevels> parts[2];
+    std::vector<double> levels[2];
+    std::vector<size_t> quiet;
     for (size_t s = 0; s < count; ++s) {
         const CodeStretch& stretch = stretches[s];
         if (stretch.size < stretch.lead + 2 * window) continue;
-        parts.resize((stretch.size - stretch.lead) / PartBytes);
-        MeasureWindows(stretch.data, stretch.size, stretch.lead, variant, PartBytes, parts.data());
-        levels.clear();
-        for (size_t at = 0; at + LevelParts <= parts.size(); at += LevelStep) {
-            int64_t level = 0;
+        const size_t partCount = (stretch.size - stretch.lead) / PartBytes;
+        for (int v = 0; v < 2; ++v) {
+            parts[v].resize(partCount);
+            MeasureWindows(stretch.data, stretch.size, stretch.lead, v == 0 ? AdpcmVariant::Dialogic : AdpcmVariant::Rounded,
+                           PartBytes, parts[v].data());
+            levels[v].clear();
+        }
+        // The bytes of each part whose two codes are both of the smallest magnitude (0 or 8).
+        quiet.resize(partCount);
+        for (size_t p = 0; p < partCount; ++p) {
+            const uint8_t* bytes = stretch.data + stretch.lead + p * PartBytes;
+            size_t n = 0;
+            for (size_t k = 0; k < PartBytes; ++k) n += (bytes[k] & 0x77) == 0;
+            quiet[p] = n;
+        }
+        for (size_t at = 0; at + LevelParts <= partCount; at += LevelStep) {
+            // A level of quiet codes (three quarters of its bytes) is left out. Such codes decode
+            // alike both ways, so a quiet level tells nothing of a drift, but where the sound has
+            // an offset (a DC shift that starts and stops with the speech) the quiet levels sit
+            // away from the sounding ones, and that step, which both reconstructions share, makes
+            // the spread follow how the drift happens to lie against it.
+            size_t quietBytes = 0;
+            int64_t clamps[2] = {};
             for (size_t k = 0; k < LevelParts; ++k) {
-                const auto weight = static_cast<int64_t>(std::min(k + 1, LevelParts - k));
-                level += weight * parts[at + k].sum;
+                quietBytes += quiet[at + k];
+                clamps[0] += parts[0][at + k].clamps;
+                clamps[1] += parts[1][at + k].clamps;
             }
-            levels.push_back(static_cast<double>(level));
+            if (4 * quietBytes >= 3 * LevelParts * PartBytes) continue;
+            // A level at a limit under both reconstructions is left out too: there the codes are
+            // not what either was made for (other bytes before the ADPCM, decoded as codes) or
+            // the limits hold both alike, and its level, far from the others, would outweigh them.
+            if (clamps[0] > 0 && clamps[1] > 0) continue;
+            for (int v = 0; v < 2; ++v) {
+                int64_t level = 0;
+                for (size_t k = 0; k < LevelParts; ++k) {
+                    const auto weight = static_cast<int64_t>(std::min(k + 1, LevelParts - k));
+                    level += weight * parts[v][at + k].sum;
+                }
+                levels[v].push_back(static_cast<double>(level));
+            }
         }
-        double sum = 0;
-        double squares = 0;
-        for (const double level : levels) {
-            sum += level;
-            squares += level * level;
+        if (levels[0].empty()) continue;
+        for (int v = 0; v < 2; ++v) {
+            double sum = 0;
+            double squares = 0;
+            for (const double level : levels[v]) {
+                sum += level;
+                squares += level * level;
+            }
+            (v == 0 ? spreads.dialogic : spreads.rounded) += squares - sum * sum / static_cast<double>(levels[v].size());
         }
-        spread += squares - sum * sum / static_cast<double>(levels.size());
     }
-    return spread;
+    return spreads;
+}
+
+} // namespace
+
+double LevelSpread(const CodeStretch* stretches, size_t count, AdpcmVariant variant, size_t window)
+{
+    const Spreads spreads = levelSpreads(stretches, count, window);
+    return variant == AdpcmVariant::Rounded ? spreads.rounded : spreads.dialogic;
 }
 
 AdpcmVariant ChooseVariant(const CodeStretch* stretches, size_t count)
 {
     size_t bytes = 0;
     for (size_t s = 0; s < count; ++s) bytes += stretches[s].size - std::min(stretches[s].lead, stretches[s].size);
-    const size_t window = LevelWindowFor(bytes);
-    const double dialogic = LevelSpread(stretches, count, AdpcmVariant::Dialogic, window);
-    const double rounded = LevelSpread(stretches, count, AdpcmVariant::Rounded, window);
-    return rounded < dialogic ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
+    const Spreads spreads = levelSpreads(stretches, count, LevelWindowFor(bytes));
+    return spreads.rounded < spreads.dialogic ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
 }
 
 AdpcmVariant ChooseVariant(const uint8_t* data, size_t size)

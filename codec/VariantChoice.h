@@ -43,9 +43,9 @@ struct CodeStretch {
 };
 
 // How far the level strays under one reconstruction, over every stretch: the spread (sum of
-// squared deviations from their stretch's mean) of the level over windows of window bytes. It
-// does not depend on the level a stretch starts from, which a stretch from the middle of a file
-// does not know.
+// squared deviations from their stretch's mean) of the level over windows of window bytes, leaving
+// out the windows of quiet codes (which decode alike both ways). It does not depend on the level a
+// stretch starts from, which a stretch from the middle of a file does not know.
 double LevelSpread(const CodeStretch* stretches, size_t count, AdpcmVariant variant, size_t window = LevelWindow);
 
 // The level window for stretches of this many bytes in all: LevelWindow, shorter for less.

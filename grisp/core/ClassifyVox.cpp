@@ -41,6 +41,8 @@ constexpr double SilenceBits = 8;
 struct Clamps {
     int64_t clamps = 0;
     int64_t samples = 0;
+    int64_t windows = 0;        // the windows that sound
+    int64_t clampedWindows = 0; // of them, those with a sample at a limit
 };
 
 // The ADPCM samples at the predictor's limits under variant in the windows that sound, and
@@ -58,6 +60,8 @@ Clamps clampsIn(const std::vector<CodeStretch>& stretches, AdpcmVariant variant)
             if (isQuietWindow(s.data + s.lead + k * MeasureWindow, MeasureWindow)) continue;
             c.clamps += levels[k].clamps;
             c.samples += 2 * static_cast<int64_t>(MeasureWindow);
+            ++c.windows;
+            c.clampedWindows += levels[k].clamps > 0;
         }
     }
     return c;
@@ -199,10 +203,12 @@ AdpcmVariant chooseReconstruction(const VoxExcerpt& excerpt)
 {
     // Where the codes reach the predictor's limits, the limits stop a drift, so the level's
     // spread cannot tell the reconstructions apart; what the codes cost can: the one they were
-    // made for predicts them better.
+    // made for predicts them better. The limits must be reached over the sound (in a quarter of
+    // its windows at least), not in one short stretch: other bytes before the ADPCM, decoded as
+    // codes, sit at the limits too, and cost alike whichever way the codes after them are read.
     const std::vector<CodeStretch> judged = excerpt.codeStretches();
     const Clamps clamps = clampsIn(judged, AdpcmVariant::Dialogic);
-    if (clamps.clamps * 1000 > clamps.samples * ClampedPerMille) {
+    if (clamps.clamps * 1000 > clamps.samples * ClampedPerMille && clamps.clampedWindows * 4 >= clamps.windows) {
         size_t bytes = 0;
         const double dialogic = bitsUnder(Reading::AdpcmDialogic, judged, bytes);
         const double rounded = bitsUnder(Reading::AdpcmRounded, judged, bytes);

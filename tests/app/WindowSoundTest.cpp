@@ -469,10 +469,13 @@ TEST_F(WindowSound, SoxAdpcmIsHeardAsSoxDecodesIt)
     ASSERT_TRUE(capture.waitForSamples(capture.samples().size() + 4000, Generous));
     capture.stop();
     // The last second, where a drift has grown most, is sox's sound at sox's level. (The server
-    // may play it louder; its level is what drifts.) Decoded Dialogic's way it has drifted.
+    // may play it louder; its level is what drifts.) Decoded Dialogic's way it has drifted. The
+    // correlation, which takes out the mean, only finds the second in the capture (a capture on a
+    // loaded machine may miss a few samples of it); the level beside it is what tells the
+    // decodings apart.
     const std::vector<uint8_t> last(sox.end() - 8000, sox.end());
     size_t at = 0;
-    ASSERT_GT(bestCorrelation(capture.samples(), last, &at), 0.95);
+    ASSERT_GT(bestCorrelation(capture.samples(), last, &at), 0.8);
     ASSERT_LE(at + last.size(), capture.samples().size());
     const auto level = [](const uint8_t* samples, size_t count) {
         double sum = 0;

@@ -120,6 +120,9 @@ size_t heardEnd(const std::vector<uint8_t>& capture, const std::vector<uint8_t>&
 
 // How many samples of the sound's end the capture lacks (negative: it ran on past the end), or
 // the whole sound when its middle is not in the capture.
+// The most of a sound's end a capture may miss without the sound being called cut short: 20 ms.
+long allowedMissing(int rate) { return rate / 50; }
+
 long missingAtTheEnd(const std::vector<uint8_t>& capture, const std::vector<uint8_t>& sound, int rate)
 {
     const size_t end = heardEnd(capture, sound, rate);
@@ -169,7 +172,7 @@ TEST(PlayEndJudge, CatchesAnEndCutBy50msAndNothingElse)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const long missing = missingAtTheEnd(captured(c.cut, c.gapAt, c.gap, c.gain, c.noise), sound, rate);
-        EXPECT_EQ(missing > rate / 100, c.cutShort) << missing;
+        EXPECT_EQ(missing > allowedMissing(rate), c.cutShort) << missing;
     }
 }
 
@@ -222,11 +225,12 @@ TEST_F(CommandLineSound, PlayReturnsOnceTheWholeFileHasBeenHeard)
         ASSERT_TRUE(capture.waitForSamples(capture.samples().size() + size_t(c.rate / 2), Generous));
         capture.stop();
         EXPECT_GT(bestCorrelation(capture.samples(), middle(c.sound, size_t(c.rate / 4))), 0.9) << "the sound was not heard";
-        // Where the sweep goes quiet, against where it began: an end cut by 10 ms or more fails
-        // (a single correlation bound on the last stretch failed now and then on a loaded machine
-        // when the whole sound had been heard).
+        // Where the sweep goes quiet, against where it began: an end cut by 20 ms or more fails,
+        // as the judge's own test cuts 25 ms (a single correlation bound on the last stretch failed
+        // now and then on a loaded machine when the whole sound had been heard, and PipeWire's
+        // monitor on two busy processors drops a chunk of 12 ms from a capture now and then).
         const long missing = missingAtTheEnd(capture.samples(), c.sound, c.rate);
-        EXPECT_LE(missing, c.rate / 100) << "the last " << missing * 1000 / c.rate << " ms were cut off";
+        EXPECT_LE(missing, allowedMissing(c.rate)) << "the last " << missing * 1000 / c.rate << " ms were cut off";
     }
 }
 

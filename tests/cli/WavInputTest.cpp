@@ -238,6 +238,8 @@ TEST_F(WavInputTest, OpenFailuresNameTheSystemsReason)
         for (const char* command : {"wav2vox", "vox2wav", "classify", "play"}) {
             SCOPED_TRACE(std::string(command) + " " + c.input);
             const std::string name = command;
+            // As nobody, play may not reach the sound program in the build (a build under /root).
+            if (locked && !locker.isEmpty() && name == "play") continue;
             const QString out = name == "wav2vox" ? " out.vox" : name == "vox2wav" ? " out.wav" : "";
             const Outcome run =
                 shell(noServer + (locked ? locker : QString()) + QStringLiteral("\"$GRISP\" %1 %2%3").arg(command, c.input, out));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -42,6 +43,37 @@ TEST(VariantChoice, TakesTheReconstructionTheCodesWereMadeFor)
         std::vector<CodeStretch> middle;
         for (size_t at = 9000; at + 5120 <= codes.size(); at += 17000) middle.push_back({codes.data() + at, 5120, 1024});
         EXPECT_EQ(ChooseVariant(middle.data(), middle.size()), made);
+    }
+}
+
+// Speech whose level is shifted while it sounds, between digital silences: the silent levels sit
+// away from the sounding ones by the shift, a step both reconstructions share, which must not
+// decide (as it did in these cases when the quiet levels counted).
+TEST(VariantChoice, SpeechWithAnOffsetBetweenSilences)
+{
+    struct Case {
+        int offset;    // in 8-bit steps, while the speech sounds
+        size_t speech; // samples of each of the two utterances
+        size_t lead;   // samples of silence before the first
+        uint32_t seed;
+    };
+    const Case cases[] = {
+        {-40, 24000, 0, 2}, {-40, 24000, 8000, 2}, {-40, 40000, 8000, 2},
+        {40, 8000, 8000, 3}, {40, 24000, 0, 1},    {40, 16000, 8000, 4},
+    };
+    for (const Case& c : cases) {
+        Bytes samples(c.lead, 128);
+        for (uint32_t utterance = 0; utterance < 2; ++utterance) {
+            for (const uint8_t v : voiceLike(c.speech, c.seed * 10 + utterance))
+                samples.push_back(static_cast<uint8_t>(std::clamp(v + c.offset, 0, 255)));
+            samples.insert(samples.end(), 4000, 128);
+        }
+        for (AdpcmVariant made : {AdpcmVariant::Dialogic, AdpcmVariant::Rounded}) {
+            const Bytes codes = encoded(samples, made);
+            EXPECT_EQ(ChooseVariant(codes.data(), codes.size()), made)
+                << "offset " << c.offset << ", " << c.speech << " samples after " << c.lead << ", seed " << c.seed
+                << ", made " << (made == AdpcmVariant::Rounded ? "rounded" : "dialogic");
+        }
     }
 }
 

@@ -159,10 +159,10 @@ def test_scratch_files_go_whatever_happens(vox, sources, tmp_path, monkeypatch):
     assert caught.value.file == str(tmp_path / "missing") and caught.value.text == "Path not found"
 
 
-def others_run_during(call, tries=5):
+def others_run_during(call, tries=50):
     """Whether another Python thread ran in the middle half of call. A call that holds the GIL
     never lets it; one that releases it may still be too quick for a busy machine to schedule
-    the other thread, so it is tried a few times."""
+    the other thread, so it is tried again, up to tries times (it stops at the first that shows it)."""
     for _ in range(tries):
         times = []
         stop = threading.Event()
@@ -192,8 +192,12 @@ def test_other_threads_run_while_it_works(vox, tmp_path):
     samples = grisp.decode(long)
     wav = tmp_path / "long.wav"
     grisp.convert_vox_to_wav(tmp_path / "long.vox", wav, bits=16)
+    # The guess of a long ADPCM file reads only a few stretches of it and ends in a millisecond or
+    # two, too quick to show another thread running; a megabyte of 8-bit PCM is weighed whole
+    # under every reading, which takes long enough.
+    pcm = ((samples.astype(np.int32) >> 8) + 128).astype(np.uint8).tobytes()[: 1 << 20]
     calls = {
-        "guess": lambda: grisp.guess(long),
+        "guess": lambda: grisp.guess(pcm),
         "decode": lambda: grisp.decode(long),
         "encode": lambda: grisp.encode(samples),
         "convert_vox_to_wav": lambda: grisp.convert_vox_to_wav(tmp_path / "long.vox", tmp_path / "out.wav"),

@@ -392,4 +392,44 @@ TEST_F(GuessKindsTest, AutoTakesTheReconstructionOfClippedSpeech)
     }
 }
 
+// ADPCM after a stretch of 8-bit PCM (a square beep): decoded as codes, the PCM bytes sit at the
+// predictor's limits under both reconstructions and leave the decoder's state astray; --variant
+// auto still takes the reconstruction the ADPCM after them was made for.
+TEST_F(GuessKindsTest, AutoLooksPastPcmBytesBeforeTheAdpcm)
+{
+    if (!haveTools()) GTEST_SKIP() << "sox and espeak-ng make the files";
+    struct Case {
+        const char* voice;
+        const char* text;
+        int beep; // samples of PCM before the ADPCM
+    };
+    const Case cases[] = {
+        {"en-us", "Thank you for calling. All of our agents are busy, please hold.", 800},
+        {"en-gb-scotland", "The office is closed. Our hours are nine to five, Monday to Friday.", 2000},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(runAll({std::string("espeak-ng -v ") + c.voice + " -s 160 -p 50 -w raw.wav '" + c.text + "' && " +
+                            "sox -R -V0 raw.wav -r 8000 -c 1 -b 16 speech.wav gain -n -3 && " +
+                            "sox -R -V0 speech.wav -t vox speech.sox.vox"}));
+        ASSERT_TRUE(grisp::convertWavToVox(path("speech.wav"), path("speech.grisp.vox"), {}).ok());
+        Bytes beep;
+        for (int k = 0; k < c.beep; ++k) beep += (k / 4) % 2 ? '\xaf' : '\x51';
+        for (const auto& [coded, made] : {std::pair{"speech.grisp.vox", grisp::VariantChoice::Dialogic},
+                                          std::pair{"speech.sox.vox", grisp::VariantChoice::Rounded}}) {
+            SCOPED_TRACE(std::string(c.voice) + " " + coded);
+            writeFile(path("file.vox"), beep + readFile(path(coded)).value_or(""));
+            const auto decode = [&](grisp::VariantChoice variant, const char* out) {
+                EXPECT_TRUE(
+                    grisp::convertVoxToWav(path("file.vox"), path(out), {8000, grisp::VoxKind::Adpcm, 16, variant}).ok());
+                return readFile(path(out)).value_or("");
+            };
+            const Bytes right = decode(made, "right.wav");
+            const grisp::VariantChoice other =
+                made == grisp::VariantChoice::Dialogic ? grisp::VariantChoice::Rounded : grisp::VariantChoice::Dialogic;
+            ASSERT_NE(decode(other, "other.wav"), right); // the choice matters here
+            EXPECT_EQ(decode(grisp::VariantChoice::Auto, "auto.wav"), right);
+        }
+    }
+}
+
 } // namespace
