@@ -113,15 +113,21 @@ function(grisp_install_package_docs package component)
       VERBATIM)
     add_custom_target(package_changelog ALL DEPENDS ${changelog})
   endif()
+  # A debug package's documents come with that package alone, as its symbols do.
+  set(only_asked "")
+  if(component MATCHES "_dbgsym$")
+    set(only_asked EXCLUDE_FROM_ALL)
+  endif()
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog}
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component} ${only_asked})
 endfunction()
 
 # grisp_install_debug_symbols(TARGET COMPONENT): the target's debug information, as Debian's
 # debug packages hold it: lib/debug/.build-id/XX/REST.debug under the prefix, named by the
 # build id, where gdb and debuginfod clients look for it. It is copied from the built file when
 # the component is installed, in a folder of that install's own; packaging strips the installed
-# program itself (CPACK_STRIP_FILES).
+# program itself (CPACK_STRIP_FILES). Only an install of that component (cpack's) copies it: a
+# plain "cmake --install" keeps the debug information in the programs.
 function(grisp_install_debug_symbols target component)
   find_program(GRISP_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
   find_program(GRISP_READELF NAMES ${CMAKE_READELF} readelf REQUIRED)
@@ -141,5 +147,5 @@ function(grisp_install_debug_symbols target component)
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/debug/.build-id/\${folder}\"
       TYPE FILE PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
       FILES \"\${staged}\" RENAME \"\${name}\")
-  " COMPONENT ${component})
+  " COMPONENT ${component} EXCLUDE_FROM_ALL)
 endfunction()

@@ -92,6 +92,18 @@ without Qt."
   set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/libgrisp0/triggers
     ${PROJECT_BINARY_DIR}/packaging/libgrisp0/shlibs)
+  # The static archives lose their debug information when installed stripped (for a package), as
+  # Debian's are: it is most of their size. This comes after every rule that installs them.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      file(GLOB archives \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/*.a\"
+                         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${GRISP_INSTALL_LIBDIR}/*.a\")
+      foreach(archive IN LISTS archives)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment --enable-deterministic-archives
+          \"\${archive}\" COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()
+  " COMPONENT dev)
   # libgsm's development files: the static archives and libgrisp.a link -lgsm.
   grisp_debian_package(dev grisp-dev libdevel
     "libgrisp0 (= ${PROJECT_VERSION}), libgsm1-dev, qt6-base-dev, libpulse-dev"

@@ -10,7 +10,8 @@
 
 namespace grisp {
 // Hidden, so the codec's own tables are reached directly from a shared library too.
-namespace adpcm_detail __attribute__((visibility("hidden"))) {
+#pragma GCC visibility push(hidden)
+namespace adpcm_detail {
 
 inline constexpr int kSteps = 49;
 
@@ -43,4 +44,5 @@ inline int32_t clampPredictor(int32_t predictor, int32_t lowest = 0, int32_t hig
 }
 
 } // namespace adpcm_detail
+#pragma GCC visibility pop
 } // namespace grisp

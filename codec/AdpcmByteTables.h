@@ -22,7 +22,8 @@
 #endif
 
 namespace grisp {
-namespace adpcm_detail __attribute__((visibility("hidden"))) {
+#pragma GCC visibility push(hidden)
+namespace adpcm_detail {
 
 // What a byte does to the predictor from a given step index. The fields are spaced for 32-bit
 // vector loads: [sum, -], [highest, high] and [lowest, high]. Added, clamped from above and
@@ -109,4 +110,5 @@ constexpr DecodeTables makeDecodeTables()
 inline constexpr DecodeTables kDecode = makeDecodeTables();
 
 } // namespace adpcm_detail
+#pragma GCC visibility pop
 } // namespace grisp

@@ -33,8 +33,8 @@ ParallelPlan ParallelPlan::forThisMachine()
     ParallelPlan plan;
     plan.threads = static_cast<int>(std::clamp(UsableProcessors(), 1u, 8u));
     plan.minimumSegment = 256 * 1024;
-    // Measured on speech and on noise: an encoder started from silence had met the true state
-    // within about 1400 samples every time.
+    // An encoder started from silence meets the true state well within the run-in, on speech and
+    // on noise alike (docs/performance.md has the measurement).
     plan.runIn = 4096;
     plan.checkpointSpacing = 4096;
     return plan;

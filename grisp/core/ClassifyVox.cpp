@@ -22,6 +22,8 @@ namespace {
 constexpr size_t LeastJudged = 64;
 // The windows the readings are costed in, and what a window costs at most: a byte of no kind.
 constexpr size_t CostWindow = 512;
+// The windows costed at most, spread over the excerpt.
+constexpr size_t MostCosted = 16;
 constexpr double NoKindBits = 8;
 // A file whose cheapest reading costs more than this a byte is of no known kind: real sound of
 // every kind costs at most about 7.3 (white noise), random and compressed bytes 8.
@@ -33,15 +35,14 @@ constexpr double TextBits = 6;
 // What a window of one coding's digital silence costs the other readings.
 constexpr double SilenceBits = 8;
 
-// The ADPCM samples at the predictor's limits in the windows that sound, under both
-// reconstructions, and those windows' samples.
 struct Clamps {
-    int64_t dialogic = 0;
-    int64_t rounded = 0;
+    int64_t clamps = 0;
     int64_t samples = 0;
 };
 
-Clamps clampsIn(const std::vector<CodeStretch>& stretches)
+// The ADPCM samples at the predictor's limits under variant in the windows that sound, and
+// those windows' samples.
+Clamps clampsIn(const std::vector<CodeStretch>& stretches, AdpcmVariant variant)
 {
     Clamps c;
     std::vector<WindowLevels> levels;
@@ -49,16 +50,26 @@ Clamps clampsIn(const std::vector<CodeStretch>& stretches)
         if (s.size < s.lead + MeasureWindow) continue;
         const size_t count = (s.size - s.lead) / MeasureWindow;
         levels.resize(count);
-        for (const AdpcmVariant variant : {AdpcmVariant::Dialogic, AdpcmVariant::Rounded}) {
-            MeasureWindows(s.data, s.lead + count * MeasureWindow, s.lead, variant, MeasureWindow, levels.data());
-            for (size_t k = 0; k < count; ++k) {
-                if (isQuietWindow(s.data + s.lead + k * MeasureWindow, MeasureWindow)) continue;
-                (variant == AdpcmVariant::Dialogic ? c.dialogic : c.rounded) += levels[k].clamps;
-                if (variant == AdpcmVariant::Dialogic) c.samples += 2 * static_cast<int64_t>(MeasureWindow);
-            }
+        MeasureWindows(s.data, s.lead + count * MeasureWindow, s.lead, variant, MeasureWindow, levels.data());
+        for (size_t k = 0; k < count; ++k) {
+            if (isQuietWindow(s.data + s.lead + k * MeasureWindow, MeasureWindow)) continue;
+            c.clamps += levels[k].clamps;
+            c.samples += 2 * static_cast<int64_t>(MeasureWindow);
         }
     }
     return c;
+}
+
+// Whether the codes sit at the limits as real ADPCM does, under Dialogic's reconstruction or
+// (codes made for it may drift into the limits read Dialogic's way) the rounded one.
+bool clampsLikeAdpcm(const std::vector<CodeStretch>& stretches)
+{
+    for (const AdpcmVariant variant : {AdpcmVariant::Dialogic, AdpcmVariant::Rounded}) {
+        const Clamps c = clampsIn(stretches, variant);
+        if (c.samples == 0) return false;
+        if (c.clamps * 100 < c.samples * 4) return true;
+    }
+    return false;
 }
 
 // Digital silence, a window of one coding's silence bytes alone, is that coding's: every reading
@@ -94,6 +105,13 @@ double bitsUnder(Reading reading, const std::vector<CodeStretch>& stretches, siz
         const auto adpcm = [](Reading r) { return r == Reading::AdpcmDialogic || r == Reading::AdpcmRounded; };
         return a == b || (adpcm(a) && adpcm(b));
     };
+    // Of many windows every stride-th is costed (the others only decoded, so the state and the
+    // samples before the next stay real): enough to tell the kinds apart, at a bounded cost.
+    size_t windows = 0;
+    for (const CodeStretch& s : stretches)
+        if (s.size > s.lead) windows += (s.size - s.lead + CostWindow - 1) / CostWindow;
+    const size_t stride = (windows + MostCosted - 1) / MostCosted;
+    size_t index = 0;
     double bits = 0;
     bytes = 0;
     for (const CodeStretch& s : stretches) {
@@ -102,6 +120,10 @@ double bitsUnder(Reading reading, const std::vector<CodeStretch>& stretches, siz
         for (size_t at = s.lead; at < s.size; at += CostWindow) {
             const uint8_t* window = s.data + at;
             const size_t n = std::min(CostWindow, s.size - at);
+            if (index++ % std::max<size_t>(stride, 1) != 0) {
+                cost.lead(window, n);
+                continue;
+            }
             const auto total = static_cast<double>(n);
             double b = std::min(cost.window(window, n), NoKindBits * total);
             if (const std::optional<Reading> silence = silenceOf(window, n))
@@ -162,9 +184,7 @@ VoxGuess judgeVox(const VoxExcerpt& excerpt)
     if (judged < LeastJudged) return VoxGuess::Adpcm;
     if (looksLikeGsm(start, judged)) return VoxGuess::Gsm;
     const std::vector<CodeStretch> stretches = excerpt.codeStretches();
-    const Clamps clamps = clampsIn(stretches);
-    if (clamps.samples > 0 && std::min(clamps.dialogic, clamps.rounded) * 100 < clamps.samples * 4)
-        return VoxGuess::Adpcm;
+    if (clampsLikeAdpcm(stretches)) return VoxGuess::Adpcm;
     double bitsPerByte = 0;
     const VoxGuess cheapest = cheapestReading(stretches, bitsPerByte);
     if (bitsPerByte > UnknownBits) return VoxGuess::Unknown;
@@ -197,7 +217,7 @@ Result classifyVox(const std::string& path, VoxGuess& guess, AdpcmVariant* varia
     try {
         std::vector<uint8_t> start;
         AdpcmVariant chosen = AdpcmVariant::Dialogic;
-        guess = guessVox(file, start, &chosen);
+        guess = guessVox(file, start, variant ? &chosen : nullptr);
         if (variant) *variant = chosen;
         file.close();
     } catch (const EInOutError& error) {

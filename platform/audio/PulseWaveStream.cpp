@@ -266,23 +266,23 @@ void PulseWaveStream::watchServer()
     if (output()) {
         question_ = pa_context_get_sink_input_info(
             connection_.context(), index,
-            [](pa_context*, const pa_sink_input_info* info, int last, void* data) {
+            [](pa_context* context, const pa_sink_input_info* info, int last, void* data) {
                 auto* self = static_cast<PulseWaveStream*>(data);
                 if (info)
                     self->answered(info->sink);
                 if (last != 0)
-                    self->answeredLast(last);
+                    self->answeredLast(last > 0 || pa_context_errno(context) != PA_ERR_TIMEOUT);
             },
             this);
     } else {
         question_ = pa_context_get_source_output_info(
             connection_.context(), index,
-            [](pa_context*, const pa_source_output_info* info, int last, void* data) {
+            [](pa_context* context, const pa_source_output_info* info, int last, void* data) {
                 auto* self = static_cast<PulseWaveStream*>(data);
                 if (info)
                     self->answered(info->source);
                 if (last != 0)
-                    self->answeredLast(last);
+                    self->answeredLast(last > 0 || pa_context_errno(context) != PA_ERR_TIMEOUT);
             },
             this);
     }
@@ -303,11 +303,9 @@ void PulseWaveStream::answered(uint32_t device)
         reportLost();
 }
 
-void PulseWaveStream::answeredLast(int last)
+void PulseWaveStream::answeredLast(bool byTheServer)
 {
-    // libpulse gives up on a question after a while of its own and says so as an error: that is
-    // no answer. Any other error is the server's answer.
-    if (last > 0 || pa_context_errno(connection_.context()) != PA_ERR_TIMEOUT)
+    if (byTheServer)
         unansweredSince_.reset();
     // libpulse holds the operation until its callback returns: only our reference goes here.
     pa_operation_unref(question_);

@@ -87,7 +87,10 @@ private:
     // and finds the stream lost when the server has not answered for NoAnswerMilliseconds.
     void watchServer();
     void answered(uint32_t device);
-    void answeredLast(int last);  // the question's last callback (inside it)
+    // The question's last callback (inside it). libpulse gives up on a question after a while of
+    // its own and says so as an error: that is no answer from the server (byTheServer false);
+    // any other end is the server's answer.
+    void answeredLast(bool byTheServer);
     void stopAsking();    // a question still open is cancelled
 
     using Clock = std::chrono::steady_clock;

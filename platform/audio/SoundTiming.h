@@ -13,7 +13,7 @@ namespace platform::SoundTiming {
 // sink may then run up to tlength less two requests ahead of what is heard. That is more than the
 // 2 s a PulseAudio null sink runs at when idle, rendering that far ahead into silence: a sink
 // rewinds for a new stream only as far as the lowest latency asked of it, so a stream asking for
-// tens of milliseconds waited behind the rest of that silence (1.5 s measured), while this one has
+// tens of milliseconds waited behind the rest of that silence (docs/performance.md), while this one has
 // it all rewound and is heard at once. Starting from a full buffer, the sink takes it in one piece
 // and its latency report for the stream covers everything it has read (a stream that started with
 // a little and grew made it read in pieces, with rewinds between, and report too little: done

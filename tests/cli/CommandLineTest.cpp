@@ -223,6 +223,26 @@ TEST_F(CommandLineTest, ClassifyReportsEachFileAndGoesOnPastAFailure)
     }
 }
 
+// The words for every kind, and auto's refusal of bytes of no known kind, which leaves nothing.
+TEST_F(CommandLineTest, ClassifyNamesEveryKindAndAutoRefusesNoKnownKind)
+{
+    QByteArray notes;
+    while (notes.size() < 5000) notes += "Prompt 7 was recorded again on Tuesday.\n";
+    writeAll(path("u.vox"), QByteArray(2048, '\xff'));     // mu-law's silence
+    writeAll(path("a.vox"), QByteArray("\xd5\x55").repeated(1024)); // A-law's
+    writeAll(path("s.vox"), QByteArray(4096, '\0'));       // 16-bit linear's
+    writeAll(path("t.vox"), notes);
+    const Result result = grisp({"classify", "u.vox", "a.vox", "s.vox", "t.vox"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "u.vox: ULAW\na.vox: ALAW\ns.vox: SLN\nt.vox: UNKNOWN\n");
+    const Result refused = grisp({"vox2wav", "t.vox"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "grisp: t.vox: Input file is not a voice file of a known kind\n");
+    EXPECT_FALSE(QFile::exists(path("t.wav")));
+    // Told the kind, it converts as told.
+    EXPECT_EQ(grisp({"vox2wav", "-m", "pcm", "t.vox"}).status, 0);
+}
+
 TEST_F(CommandLineTest, Vox2WavDefaultsAndOptions)
 {
     const QByteArray pcm(1500, '\x80');

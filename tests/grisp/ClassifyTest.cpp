@@ -29,6 +29,32 @@ TEST_F(ClassifyTest, RiffFileIsRefusedAndClosed)
     EXPECT_EQ(openDescriptors(), before);
 }
 
+// Every kind the guess names reaches the caller as a play mode of its own, bytes of no known kind
+// as VT_UNKNOWN.
+TEST_F(ClassifyTest, EveryKindIsReported)
+{
+    QByteArray notes;
+    while (notes.size() < 5000) notes += "Prompt 7 was recorded again on Tuesday.\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        playmodes kind;
+    } cases[] = {
+        {"p.vox", QByteArray(2048, char(0x80)), VT_PCM},
+        {"d.vox", QByteArray(2048, char(0x08)), VT_ADPCM},
+        {"u.vox", QByteArray(2048, char(0xFF)), VT_ULAW},
+        {"a.vox", QByteArray("\xd5\x55").repeated(1024), VT_ALAW},
+        {"s.vox", QByteArray(4096, '\0'), VT_SLN},
+        {"t.vox", notes, VT_UNKNOWN},
+    };
+    for (const auto& c : cases) {
+        writeAll(path(c.name), c.bytes);
+        playmodes kind = VT_EURISTIC;
+        EXPECT_TRUE(grisper.Classify(path(c.name), kind)) << c.name;
+        EXPECT_EQ(kind, c.kind) << c.name;
+    }
+}
+
 TEST_F(ClassifyTest, MissingFileIsFileNotFound)
 {
     playmodes kind = VT_PCM;

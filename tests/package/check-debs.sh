@@ -45,13 +45,17 @@ for part in "${!name[@]}"; do
   dpkg-deb -x "$file" "$work/$part"
   dpkg-deb -e "$file" "$work/$part.control"
 done
-unknown=$(cd "$work/out" && ls -- *.deb *.ddeb 2>/dev/null | grep -Ev '^(grisp|grisp-demo|libgrisp0|grisp-dev|python3-grisp)(-dbgsym)?_.*\.deb$' || true)
-[ -z "$unknown" ] || fail "cpack made packages this test does not know: $unknown"
+for file in "$work"/out/*.deb "$work"/out/*.ddeb; do
+  [ -e "$file" ] || continue
+  [[ ${file##*/} =~ ^(grisp|grisp-demo|libgrisp0|grisp-dev|python3-grisp)(-dbgsym)?_.*\.deb$ ]] ||
+    fail "cpack made a package this test does not know: ${file##*/}"
+done
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 depends() { dpkg-deb -f "${deb[$1]}" Depends; }
 # Whether a package's Depends names a package: depends_on PART PACKAGE.
 depends_on() {
-  local list=", $(depends "$1"),"
+  local list
+  list=", $(depends "$1"),"
   [[ $list == *", $2,"* || $list == *", $2 ("* || $list == *", $2 |"* ]]
 }
 

@@ -60,6 +60,17 @@ RAW_KINDS = {
 }
 
 
+# ffmpeg's raw output formats for the kinds it writes, and libsndfile's VOX ADPCM: other makers'
+# files beside sox's.
+FFMPEG_KINDS = {
+    "pcm": ["-f", "u8"],
+    "ulaw": ["-f", "mulaw"],
+    "alaw": ["-f", "alaw"],
+    "sln": ["-f", "s16le"],
+    "gsm": ["-c:a", "libgsm", "-f", "gsm"],
+}
+
+
 @pytest.fixture(scope="session")
 def sources(tmp_path_factory):
     """16-bit mono WAV files at 8000 per second: speech at two levels, a tone, noise, a word in
@@ -92,8 +103,8 @@ def sources(tmp_path_factory):
 @pytest.fixture(scope="session")
 def voice_files(sources, tmp_path_factory):
     """Headerless files of every kind the command line's vox2wav -m lists, from each source: sox
-    makes each kind, grisp wav2vox makes ADPCM its own (Dialogic) way too. Maps a name to (kind,
-    path)."""
+    makes each kind, grisp wav2vox makes ADPCM its own (Dialogic) way too; ffmpeg and libsndfile
+    make those they write from a few. Maps a name to (kind, path)."""
     kinds = [k for k in usage_choices("vox2wav", "-m") if k != "auto"]
     missing = [k for k in kinds if k not in RAW_KINDS]
     assert not missing, f"no maker for the kinds {missing} that vox2wav -m lists"
@@ -106,5 +117,15 @@ def voice_files(sources, tmp_path_factory):
             files[path.name] = (kind, path)
         path = folder / f"{name}.grisp.vox"
         run_cli("wav2vox", wav, path)
+        files[path.name] = ("adpcm", path)
+    for name in ("speech", "tone", "short"):
+        wav = sources[name]
+        for kind in (k for k in kinds if k in FFMPEG_KINDS):
+            path = folder / f"{name}.ffmpeg.{kind}"
+            subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", str(wav),
+                            *FFMPEG_KINDS[kind], str(path)], check=True)
+            files[path.name] = (kind, path)
+        path = folder / f"{name}.sndfile.vox"
+        subprocess.run(["sndfile-convert", str(wav), str(path)], check=True, stdout=subprocess.DEVNULL)
         files[path.name] = ("adpcm", path)
     return files

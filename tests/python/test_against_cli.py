@@ -2,13 +2,15 @@
 samples vox2wav -b 16 writes, encode() the bytes wav2vox writes, the convert_* functions the
 commands' files, on a table of files of every kind the command line lists."""
 import os
+import subprocess
+import sys
 import warnings
 
 import numpy as np
 import pytest
 
 import grisp
-from conftest import run_cli, sox, usage_choices, wav_samples
+from conftest import CLI, run_cli, sox, usage_choices, wav_samples
 
 DECODE_KINDS = usage_choices("vox2wav", "-m")
 # wav2vox names its codings with -e where it writes more than ADPCM.
@@ -170,3 +172,22 @@ def test_convert_wav_to_vox_is_wav2vox(options, flags, rate, sources, tmp_path):
         notice = grisp.convert_wav_to_vox(str(wav), str(tmp_path / "module.vox"), **options)
     assert notice == (err[len("grisp: "):].rstrip("\n") if err else None)
     assert (tmp_path / "module.vox").read_bytes() == (tmp_path / "cli.vox").read_bytes()
+
+
+def test_standard_streams_as_the_command_line_takes_them(sources, voice_files, tmp_path):
+    # sox writes a WAV to a pipe (sizes "to the end"); '-' reads it and writes the VOX to a pipe,
+    # and the VOX goes back through a pipe to a WAV on standard output.
+    script = ("import sys, grisp\n"
+              "grisp.convert_wav_to_vox('-', '-') if sys.argv[1] == 'wav2vox' "
+              "else grisp.convert_vox_to_wav('-', '-', bits=16)\n")
+    sox_pipe = ["sox", "-V1", str(sources["speech"]), "-t", "wav", "-"]
+    wav = subprocess.run(sox_pipe, capture_output=True, check=True).stdout
+    python = [sys.executable, "-c", script]
+    module = subprocess.run([*python, "wav2vox"], input=wav, capture_output=True, check=True).stdout
+    cli = subprocess.run([CLI, "wav2vox", "-", "-o", "-"], input=wav, capture_output=True, check=True).stdout
+    assert module == cli and module
+    vox = voice_files["speech.grisp.vox"][1].read_bytes()
+    module = subprocess.run([*python, "vox2wav"], input=vox, capture_output=True, check=True).stdout
+    cli = subprocess.run([CLI, "vox2wav", "-b", "16", "-", "-o", "-"], input=vox, capture_output=True,
+                         check=True).stdout
+    assert module == cli and module
