@@ -58,8 +58,8 @@ std::string jsonLine(const std::string& file, const grisp::Inspection& inspectio
     line += ", \"silent\": " + number("%.4f", levels.silent);
     if (inspection.format) {
         const grisp::WavFormatInfo& format = *inspection.format;
-        line += ", \"format\": {\"tag\": " + std::to_string(format.tag) + ", \"bits\": " + std::to_string(format.bits) +
-                ", \"channels\": " + std::to_string(format.channels) + ", \"rate\": " + std::to_string(format.rate) + "}";
+        line += ", \"format\": {\"tag\": " + std::to_string(format.tag) + ", \"bits\": " + std::to_string(format.bits);
+        line += ", \"channels\": " + std::to_string(format.channels) + ", \"rate\": " + std::to_string(format.rate) + "}";
     }
     return line + "}\n";
 }
@@ -104,13 +104,13 @@ int InfoCommand::run(const Arguments& arguments)
 {
     grisp::InspectOptions options;
     bool json = false;
-    const Arguments files = parseOptions(arguments, {{"--json", false}, {"-m", true}, {"-r", true}, {"--variant", true}},
-                                         [&](const std::string& flag, const std::string& value) {
-                                             if (flag == "--json") json = true;
-                                             else if (flag == "-m") options.kind = parseMode(value);
-                                             else if (flag == "-r") options.rate = parseRate(value);
-                                             else options.variant = parseDecodeVariant(value);
-                                         });
+    const std::vector<OptionSpec> specs{{"--json", false}, {"-m", true}, {"-r", true}, {"--variant", true}};
+    const Arguments files = parseOptions(arguments, specs, [&](const std::string& flag, const std::string& value) {
+        if (flag == "--json") json = true;
+        else if (flag == "-m") options.kind = parseMode(value);
+        else if (flag == "-r") options.rate = parseRate(value);
+        else options.variant = parseDecodeVariant(value);
+    });
     if (files.empty()) throw UsageError("info wants at least one file");
     int status = 0;
     for (const std::string& file : files) {

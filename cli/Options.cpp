@@ -24,7 +24,8 @@ constexpr LongName LongNames[] = {{'r', "rate"},  {'m', "mode"},   {'b', "bits"}
 // every one it could be short for.
 std::vector<std::string> longNamesFitting(const std::string& word, const std::vector<option>& table)
 {
-    const std::string name = word.substr(2, word.find('=') == std::string::npos ? std::string::npos : word.find('=') - 2);
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     std::vector<std::string> fitting;
     for (const option& entry : table) {
         if (!entry.name) break;
@@ -82,7 +83,8 @@ std::vector<std::string> parseOptions(const std::vector<std::string>& arguments,
         const int code = letter ? spec.flag[1] : 256 + static_cast<int>(i);
         if (letter) letters += spec.flag.substr(1) + (spec.takesValue ? ":" : "");
         longNames.push_back(longOptionName(spec.flag).substr(2));
-        if (longNames.back().size() > 1) table.push_back({nullptr, spec.takesValue ? required_argument : no_argument, nullptr, code});
+        if (longNames.back().size() > 1)
+            table.push_back({nullptr, spec.takesValue ? required_argument : no_argument, nullptr, code});
     }
     for (size_t i = 0, k = 0; i < options.size(); ++i)
         if (longNames[i].size() > 1) table[k++].name = longNames[i].c_str();

@@ -9,15 +9,15 @@
 // in to it, and encoded from there while the state it reaches is noted every so often.
 // A WAV that is itself the full-resolution decoding of codes under the same reconstruction is
 // the exception: an encoder that holds the decoder's state reproduces it exactly, and one started
-// anywhere else never meets it. So a segment is first started from the state its samples show (the
-// sample before it as the predictor, with the step index under which the next samples come out
-// exactly), and from the run-in only where no step index does.
+// anywhere else never meets it. So a segment is first started from the state its samples show
+// (the sample before it as the predictor, with the step index under which the next samples come
+// out exactly), and from the run-in only where no step index does.
 // When all are done, each segment's starting state is compared with the state the segment before
 // it ended in. Where they differ (silence, say, where two encoders may stay apart for ever), the
 // segment is encoded again from that state until it meets one of the noted states, after which
 // the first encoding was right; such segments are coded again side by side, round after round,
-// until every segment starts where the one before it ends. The result never depends on how the run was
-// cut or how many threads there were; only the time does.
+// until every segment starts where the one before it ends. The result never depends on how the
+// run was cut or how many threads there were; only the time does.
 //
 // The threads are started with the first run long enough to be cut and kept for every run after
 // it: a thread that has settled on a processor of its own wakes there for the next run, where a
