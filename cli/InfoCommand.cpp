@@ -1,7 +1,7 @@
 #include "InfoCommand.h"
 
 #include "ConsoleMessages.h"
-#include "FileInspection.h"
+#include "FileReport.h"
 #include "JsonText.h"
 #include "Options.h"
 #include "VoxCodings.h"
@@ -31,9 +31,9 @@ const char* variantName(AdpcmVariant variant)
     return variant == AdpcmVariant::Rounded ? "rounded" : "dialogic";
 }
 
-std::string kindName(const grisp::Inspection& inspection)
+std::string kindName(const grisp::FileReport& report)
 {
-    return inspection.wav ? "wav" : std::string(grisp::codingOf(inspection.kind)->name);
+    return report.wav ? "wav" : std::string(grisp::codingOf(report.kind)->name);
 }
 
 std::string formatName(const grisp::WavFormatInfo& format)
@@ -46,38 +46,38 @@ std::string formatName(const grisp::WavFormatInfo& format)
     }
 }
 
-std::string jsonLine(const std::string& file, const grisp::Inspection& inspection)
+std::string jsonLine(const std::string& file, const grisp::FileReport& report)
 {
-    const grisp::Levels& levels = inspection.levels;
-    std::string line = "{\"file\": " + jsonString(file) + ", \"kind\": \"" + kindName(inspection) + "\", \"variant\": ";
-    line += inspection.variant ? "\"" + std::string(variantName(*inspection.variant)) + "\"" : "null";
-    line += ", \"rate\": " + std::to_string(inspection.rate) + ", \"samples\": " + std::to_string(levels.samples);
-    line += ", \"seconds\": " + number("%.3f", static_cast<double>(levels.samples) / inspection.rate);
+    const grisp::Levels& levels = report.levels;
+    std::string line = "{\"file\": " + jsonString(file) + ", \"kind\": \"" + kindName(report) + "\", \"variant\": ";
+    line += report.variant ? "\"" + std::string(variantName(*report.variant)) + "\"" : "null";
+    line += ", \"rate\": " + std::to_string(report.rate) + ", \"samples\": " + std::to_string(levels.samples);
+    line += ", \"seconds\": " + number("%.3f", static_cast<double>(levels.samples) / report.rate);
     line += ", \"peak_dbfs\": " + decibels(levels.peakDbfs, true) + ", \"rms_dbfs\": " + decibels(levels.rmsDbfs, true);
     line += ", \"dc\": " + number("%.6f", levels.dc) + ", \"clipped\": " + number("%.6f", levels.clipped);
     line += ", \"silent\": " + number("%.4f", levels.silent);
-    if (inspection.format) {
-        const grisp::WavFormatInfo& format = *inspection.format;
+    if (report.format) {
+        const grisp::WavFormatInfo& format = *report.format;
         line += ", \"format\": {\"tag\": " + std::to_string(format.tag) + ", \"bits\": " + std::to_string(format.bits);
         line += ", \"channels\": " + std::to_string(format.channels) + ", \"rate\": " + std::to_string(format.rate) + "}";
     }
     return line + "}\n";
 }
 
-std::string textLine(const std::string& file, const grisp::Inspection& inspection)
+std::string textLine(const std::string& file, const grisp::FileReport& report)
 {
-    const grisp::Levels& levels = inspection.levels;
+    const grisp::Levels& levels = report.levels;
     std::string line = file + ": ";
-    if (inspection.format) {
-        const grisp::WavFormatInfo& format = *inspection.format;
+    if (report.format) {
+        const grisp::WavFormatInfo& format = *report.format;
         line += "WAV (" + formatName(format) + " " + std::to_string(format.bits) + "-bit, " +
                 std::to_string(format.channels) + (format.channels == 1 ? " channel" : " channels") + ")";
     } else {
-        line += std::string(grisp::codingOf(inspection.kind)->description);
-        if (inspection.variant) line += std::string(" (") + variantName(*inspection.variant) + ")";
+        line += std::string(grisp::codingOf(report.kind)->description);
+        if (report.variant) line += std::string(" (") + variantName(*report.variant) + ")";
     }
-    line += ", " + std::to_string(inspection.rate) + " per second, " + std::to_string(levels.samples) + " samples, " +
-            number("%.3f", static_cast<double>(levels.samples) / inspection.rate) + " s; peak " +
+    line += ", " + std::to_string(report.rate) + " per second, " + std::to_string(levels.samples) + " samples, " +
+            number("%.3f", static_cast<double>(levels.samples) / report.rate) + " s; peak " +
             decibels(levels.peakDbfs, false) + " dBFS, RMS " + decibels(levels.rmsDbfs, false) + " dBFS, DC " +
             number("%.6f", levels.dc) + ", clipped " + number("%.6f", levels.clipped) + ", silent " +
             number("%.4f", levels.silent);
@@ -102,10 +102,10 @@ std::string InfoCommand::details() const
 
 int InfoCommand::run(const Arguments& arguments)
 {
-    grisp::InspectOptions options;
+    grisp::ReportOptions options;
     bool json = false;
-    const std::vector<OptionSpec> specs{{"--json", false}, {"-m", true}, {"-r", true}, {"--variant", true}};
-    const Arguments files = parseOptions(arguments, specs, [&](const std::string& flag, const std::string& value) {
+    const std::vector<OptionRule> rules{{"--json", false}, {"-m", true}, {"-r", true}, {"--variant", true}};
+    const Arguments files = parseOptions(arguments, rules, [&](const std::string& flag, const std::string& value) {
         if (flag == "--json") json = true;
         else if (flag == "-m") options.kind = parseMode(value);
         else if (flag == "-r") options.rate = parseRate(value);
@@ -114,13 +114,13 @@ int InfoCommand::run(const Arguments& arguments)
     if (files.empty()) throw UsageError("info wants at least one file");
     int status = 0;
     for (const std::string& file : files) {
-        grisp::Inspection inspection;
-        const grisp::Result result = grisp::inspectFile(file, options, inspection);
+        grisp::FileReport report;
+        const grisp::Result result = grisp::reportOn(file, options, report);
         if (!result) {
             status = ConsoleMessages::status(result);
             continue;
         }
-        const std::string line = json ? jsonLine(file, inspection) : textLine(file, inspection);
+        const std::string line = json ? jsonLine(file, report) : textLine(file, report);
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     return status;

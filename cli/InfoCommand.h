@@ -1,4 +1,4 @@
-// grisp info [--json] FILE...: what each file holds and how loud it is (FileInspection), one line
+// grisp info [--json] FILE...: what each file holds and how loud it is (FileReport), one line
 // per file: readable text, or with --json one JSON object per line (JSON Lines) with the keys
 // file, kind, variant, rate, samples, seconds, peak_dbfs, rms_dbfs, dc, clipped, silent, and
 // format for a WAV file. A file that fails says so on standard error; the others still go.

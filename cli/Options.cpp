@@ -68,7 +68,7 @@ std::string longOptionName(const std::string& flag)
     return flag;
 }
 
-std::vector<std::string> parseOptions(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& options,
+std::vector<std::string> parseOptions(const std::vector<std::string>& arguments, const std::vector<OptionRule>& options,
                                       const std::function<void(const std::string& flag, const std::string& value)>& handle)
 {
     // Operands come back in place, as the argument of code 1 ("-" first); ":" next makes a missing
@@ -78,21 +78,21 @@ std::vector<std::string> parseOptions(const std::vector<std::string>& arguments,
     std::vector<std::string> longNames;
     longNames.reserve(options.size());
     for (size_t i = 0; i < options.size(); ++i) {
-        const OptionSpec& spec = options[i];
-        const bool letter = spec.flag.size() == 2;
-        const int code = letter ? spec.flag[1] : 256 + static_cast<int>(i);
-        if (letter) letters += spec.flag.substr(1) + (spec.takesValue ? ":" : "");
-        longNames.push_back(longOptionName(spec.flag).substr(2));
+        const OptionRule& rule = options[i];
+        const bool letter = rule.flag.size() == 2;
+        const int code = letter ? rule.flag[1] : 256 + static_cast<int>(i);
+        if (letter) letters += rule.flag.substr(1) + (rule.takesValue ? ":" : "");
+        longNames.push_back(longOptionName(rule.flag).substr(2));
         if (longNames.back().size() > 1)
-            table.push_back({nullptr, spec.takesValue ? required_argument : no_argument, nullptr, code});
+            table.push_back({nullptr, rule.takesValue ? required_argument : no_argument, nullptr, code});
     }
     for (size_t i = 0, k = 0; i < options.size(); ++i)
         if (longNames[i].size() > 1) table[k++].name = longNames[i].c_str();
     table.push_back({nullptr, 0, nullptr, 0});
-    const auto specOf = [&](int code) -> const OptionSpec* {
+    const auto ruleOf = [&](int code) -> const OptionRule* {
         if (code >= 256) return &options[static_cast<size_t>(code - 256)];
-        for (const OptionSpec& spec : options)
-            if (spec.flag.size() == 2 && spec.flag[1] == code) return &spec;
+        for (const OptionRule& rule : options)
+            if (rule.flag.size() == 2 && rule.flag[1] == code) return &rule;
         return nullptr;
     };
 
@@ -115,16 +115,16 @@ std::vector<std::string> parseOptions(const std::vector<std::string>& arguments,
         if (code == '?') {
             // The word it stopped at: the last one it took, unless a group of letters goes on.
             const std::string word = argv[optind - 1] ? argv[optind - 1] : "";
-            const OptionSpec* known = optopt ? specOf(optopt) : nullptr;
+            const OptionRule* known = optopt ? ruleOf(optopt) : nullptr;
             if (known && word.compare(0, 2, "--") == 0) refuse(word, optopt, table);
             if (!optopt) refuse(word, 0, table);
             refuse("-", optopt, table);
         }
         if (code == ':') {
-            handle(specOf(optopt)->flag, "");
+            handle(ruleOf(optopt)->flag, "");
             continue;
         }
-        handle(specOf(code)->flag, optarg ? optarg : "");
+        handle(ruleOf(code)->flag, optarg ? optarg : "");
     }
     for (int i = optind; i < argc; ++i) operands.emplace_back(argv[i]);
     return operands;

@@ -15,7 +15,7 @@ namespace cli {
 // One option of a command, by the name its handler sees: a letter ("-m"), which also has its
 // long name (--mode, from longOptionName), or a long name alone ("--variant"); with a value or
 // as a flag alone.
-struct OptionSpec {
+struct OptionRule {
     std::string flag;
     bool takesValue;
 };
@@ -28,17 +28,17 @@ std::string longOptionName(const std::string& flag);
 // Splits arguments into options and operands as GNU getopt_long does: options and operands in
 // any order, "-" an operand, "--" the end of the options; "-madpcm" and "-m adpcm", "--mode
 // adpcm" and "--mode=adpcm", one-letter flags together ("-qv"), and a long name shortened to
-// any start that names one option alone ("--var"). Each option goes to handle under its OptionSpec's
-// flag with its value; a value missing at the end goes as "" (so the option's own parser says
+// any start that names one option alone ("--var"). Each option goes to handle under its
+// OptionRule's flag with its value; a value missing at the end goes as "" (so the option's own parser says
 // what it wants). An unknown option, a shortened name that fits several, and a value given to a
 // flag are UsageErrors, an unknown long one naming the nearest ("did you mean --rate?").
 // Returns the operands in order.
-std::vector<std::string> parseOptions(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& options,
+std::vector<std::string> parseOptions(const std::vector<std::string>& arguments, const std::vector<OptionRule>& options,
                                       const std::function<void(const std::string& flag, const std::string& value)>& handle);
 
 // -q/--quiet and -v/--verbose of the commands that convert files; takeNoteOption() sets them in
 // ConsoleMessages, false for any other flag.
-inline const std::vector<OptionSpec> NoteOptions{{"-q", false}, {"-v", false}};
+inline const std::vector<OptionRule> NoteOptions{{"-q", false}, {"-v", false}};
 bool takeNoteOption(const std::string& flag);
 
 // The whole number value with no sign, from least to most; otherwise a UsageError

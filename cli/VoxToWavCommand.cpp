@@ -34,10 +34,10 @@ int VoxToWavCommand::run(const Arguments& arguments)
     grisp::VoxToWavOptions options;
     int jobs = 0;
     std::optional<std::string> output;
-    std::vector<OptionSpec> specs{{"-m", true}, {"-r", true}, {"-b", true}, {"--variant", true}, {"-j", true}, {"-o", true}};
-    specs.insert(specs.end(), NoteOptions.begin(), NoteOptions.end());
+    std::vector<OptionRule> rules{{"-m", true}, {"-r", true}, {"-b", true}, {"--variant", true}, {"-j", true}, {"-o", true}};
+    rules.insert(rules.end(), NoteOptions.begin(), NoteOptions.end());
     const Arguments operands = parseOptions(
-        arguments, specs,
+        arguments, rules,
         [&](const std::string& flag, const std::string& value) {
             if (takeNoteOption(flag)) return;
             if (flag == "-m") options.kind = parseMode(value);

@@ -36,9 +36,9 @@ int WavToVoxCommand::run(const Arguments& arguments)
     int jobs = 0;
     std::optional<std::string> output;
     bool codingNamed = false;
-    std::vector<OptionSpec> specs{{"-e", true}, {"-r", true}, {"--variant", true}, {"-j", true}, {"-o", true}};
-    specs.insert(specs.end(), NoteOptions.begin(), NoteOptions.end());
-    const Arguments operands = parseOptions(arguments, specs,
+    std::vector<OptionRule> rules{{"-e", true}, {"-r", true}, {"--variant", true}, {"-j", true}, {"-o", true}};
+    rules.insert(rules.end(), NoteOptions.begin(), NoteOptions.end());
+    const Arguments operands = parseOptions(arguments, rules,
                                             [&](const std::string& flag, const std::string& value) {
                                                 if (takeNoteOption(flag)) return;
                                                 if (flag == "-e") options.coding = parseCoding(value), codingNamed = true;

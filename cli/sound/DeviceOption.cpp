@@ -10,7 +10,7 @@ TEWDev parseDevice(const std::string& value)
     return static_cast<TEWDev>(wvDevice0 + (value[0] - '0'));
 }
 
-std::vector<OptionSpec> DeviceOptions::specs()
+std::vector<OptionRule> DeviceOptions::rules()
 {
     return {{"-r", true}, {"-d", true}};
 }

@@ -19,8 +19,8 @@ struct DeviceOptions {
     int32_t rate = 8000;
     TEWDev device = wvMapper;
 
-    // The option specs of -r and -d, for parseOptions.
-    static std::vector<OptionSpec> specs();
+    // The option rules of -r and -d, for parseOptions.
+    static std::vector<OptionRule> rules();
     // Takes -r or -d with its value; false for any other flag.
     bool take(const std::string& flag, const std::string& value);
     // Sets the rate and the device of a wave component (in or out) before it opens.

@@ -15,7 +15,7 @@ int PlayCommand::run(const Arguments& arguments)
 {
     grisp::VoxKind mode = grisp::VoxKind::Guess;
     DeviceOptions sound;
-    std::vector<OptionSpec> options = DeviceOptions::specs();
+    std::vector<OptionRule> options = DeviceOptions::rules();
     options.push_back({"-m", true});
     const QString file = singleOperand(parseOptions(arguments, options, [&](const std::string& flag, const std::string& value) {
         if (!sound.take(flag, value)) mode = parseMode(value);

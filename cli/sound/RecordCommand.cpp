@@ -42,7 +42,7 @@ int RecordCommand::run(const Arguments& arguments)
     bool raw = false;
     DeviceOptions sound;
     double seconds = 0;
-    std::vector<OptionSpec> options = DeviceOptions::specs();
+    std::vector<OptionRule> options = DeviceOptions::rules();
     options.push_back({"--raw", false});
     options.push_back({"-t", true});
     const QString file = singleOperand(parseOptions(arguments, options, [&](const std::string& flag, const std::string& value) {

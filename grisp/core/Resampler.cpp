@@ -15,11 +15,11 @@ struct Soxr {
     decltype(&soxr_create) create = nullptr;
     decltype(&soxr_delete) destroy = nullptr;
     decltype(&soxr_process) process = nullptr;
-    decltype(&soxr_io_spec) ioSpec = nullptr;
-    decltype(&soxr_quality_spec) qualitySpec = nullptr;
-    decltype(&soxr_runtime_spec) runtimeSpec = nullptr;
+    decltype(&soxr_io_spec) ioSetup = nullptr;
+    decltype(&soxr_quality_spec) qualitySetup = nullptr;
+    decltype(&soxr_runtime_spec) runtimeSetup = nullptr;
 
-    bool ok() const { return create && destroy && process && ioSpec && qualitySpec && runtimeSpec; }
+    bool ok() const { return create && destroy && process && ioSetup && qualitySetup && runtimeSetup; }
 };
 
 template <typename F>
@@ -38,9 +38,9 @@ const Soxr& soxr()
         find(handle, "soxr_create", s.create);
         find(handle, "soxr_delete", s.destroy);
         find(handle, "soxr_process", s.process);
-        find(handle, "soxr_io_spec", s.ioSpec);
-        find(handle, "soxr_quality_spec", s.qualitySpec);
-        find(handle, "soxr_runtime_spec", s.runtimeSpec);
+        find(handle, "soxr_io_spec", s.ioSetup);
+        find(handle, "soxr_quality_spec", s.qualitySetup);
+        find(handle, "soxr_runtime_spec", s.runtimeSetup);
         if (!s.ok()) s = Soxr{};
         return s;
     }();
@@ -54,9 +54,9 @@ Resampler::Resampler(double inputRate, double outputRate) : output_(std::make_un
     const Soxr& library = soxr();
     if (!library.ok()) return;
     soxr_error_t error = nullptr;
-    const soxr_io_spec_t io = library.ioSpec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t quality = library.qualitySpec(SOXR_HQ, 0);
-    const soxr_runtime_spec_t runtime = library.runtimeSpec(1);
+    const soxr_io_spec_t io = library.ioSetup(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = library.qualitySetup(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = library.runtimeSetup(1);
     soxr_t made = library.create(inputRate, outputRate, 1, &error, &io, &quality, &runtime);
     if (error && made) {
         library.destroy(made);

@@ -15,7 +15,7 @@
 
 namespace grisp {
 
-struct InspectOptions {
+struct ReportOptions {
     VoxKind kind = VoxKind::Guess;                // how a VOX file's bytes are taken
     int32_t rate = 8000;                          // a VOX file's samples per second
     VariantChoice variant = VariantChoice::Auto;  // the ADPCM reconstruction
@@ -29,7 +29,7 @@ struct WavFormatInfo {
     uint32_t rate = 0;
 };
 
-struct Inspection {
+struct FileReport {
     VoxKind kind = VoxKind::Adpcm;      // for a WAV file, the kind of its data's coding is not set
     bool wav = false;                   // a WAV file: format holds its format
     std::optional<AdpcmVariant> variant; // ADPCM only
@@ -38,8 +38,8 @@ struct Inspection {
     std::optional<WavFormatInfo> format;
 };
 
-// Reads the file (standard input for "-") and fills inspection. Failures are the Result: the
+// Reads the file (standard input for "-") and fills report. Failures are the Result: the
 // file's I/O error, or a WAV's or GSM file's input problem, as the conversions give them.
-Result inspectFile(const std::string& path, const InspectOptions& options, Inspection& inspection);
+Result reportOn(const std::string& path, const ReportOptions& options, FileReport& report);
 
 } // namespace grisp

@@ -1,4 +1,4 @@
-#include "FileInspection.h"
+#include "FileReport.h"
 
 #include "ByteFile.h"
 #include "ClassifyVox.h"
@@ -25,8 +25,8 @@ constexpr int Block = 64 * 1024;
 
 // The levels of a WAV file's samples mixed to mono, at full scale 1; the ends of its scale are
 // its coding's: the largest codes of G.711, else full scale (for integers, the last value below).
-Result inspectWav(const std::string& path, ByteFile file, std::vector<uint8_t> start, const InspectOptions& options,
-                  Inspection& inspection)
+Result reportOnWav(const std::string& path, ByteFile file, std::vector<uint8_t> start, const ReportOptions& options,
+                  FileReport& report)
 {
     WavReader reader;
     if (Result opened = reader.open(path, std::move(file), std::move(start)); !opened) return opened;
@@ -52,24 +52,24 @@ Result inspectWav(const std::string& path, ByteFile file, std::vector<uint8_t> s
         break;
     }
     }
-    inspection.wav = true;
-    inspection.format = info;
-    inspection.rate = format.rate > 0 ? static_cast<int32_t>(std::min<uint32_t>(format.rate, INT32_MAX)) : options.rate;
-    SoundLevels levels(inspection.rate, lowest, highest);
+    report.wav = true;
+    report.format = info;
+    report.rate = format.rate > 0 ? static_cast<int32_t>(std::min<uint32_t>(format.rate, INT32_MAX)) : options.rate;
+    SoundLevels levels(report.rate, lowest, highest);
     SampleConverter converter(format, 16);
     std::vector<uint8_t> bytes(Block);
     std::vector<float> mixed(Block);
     for (int n; (n = onFile(path, [&] { return reader.read(bytes.data(), Block); })) > 0;)
         levels.add(mixed.data(), static_cast<size_t>(converter.mix(bytes.data(), n, mixed.data())));
-    inspection.levels = levels.levels();
+    report.levels = levels.levels();
     return Result::success();
 }
 
 } // namespace
 
-Result inspectFile(const std::string& path, const InspectOptions& options, Inspection& inspection)
+Result reportOn(const std::string& path, const ReportOptions& options, FileReport& report)
 {
-    inspection = Inspection();
+    report = FileReport();
     try {
         ByteFile file = openingFile(path, [&] {
             return path == StandardStream ? ByteFile::standardInput()
@@ -82,16 +82,16 @@ Result inspectFile(const std::string& path, const InspectOptions& options, Inspe
         if (kind == VoxKind::Guess || choose) excerpt = onFile(path, [&] { return VoxExcerpt::read(file); });
         if (kind == VoxKind::Guess) {
             const VoxGuess guess = judgeVox(excerpt);
-            if (guess == VoxGuess::Riff) return inspectWav(path, std::move(file), std::move(excerpt.start), options, inspection);
+            if (guess == VoxGuess::Riff) return reportOnWav(path, std::move(file), std::move(excerpt.start), options, report);
             if (guess == VoxGuess::Unknown) return Result::input(conversion::NoKnownKind, path);
             kind = kindGuessed(guess);
         }
         AdpcmVariant variant = options.variant == VariantChoice::Rounded ? AdpcmVariant::Rounded : AdpcmVariant::Dialogic;
         // The reconstruction vox2wav --variant auto takes.
         if (kind == VoxKind::Adpcm && choose) variant = chooseReconstruction(excerpt);
-        inspection.kind = kind;
-        if (kind == VoxKind::Adpcm) inspection.variant = variant;
-        inspection.rate = options.rate;
+        report.kind = kind;
+        if (kind == VoxKind::Adpcm) report.variant = variant;
+        report.rate = options.rate;
 
         // The ends of the 16-bit scale each kind decodes to: ADPCM's predictor at 0 or 4095, PCM's
         // bytes 0 and 255, G.711's largest codes, linear's full scale.
@@ -120,7 +120,7 @@ Result inspectFile(const std::string& path, const InspectOptions& options, Inspe
             levels.add(wide.data(), count);
         }
         if (decoder && decoder->stoppedAt() == uint64_t{0}) return Result::input("Input file is not GSM 06.10", path);
-        inspection.levels = levels.levels();
+        report.levels = levels.levels();
     } catch (const FileError& error) {
         return error.result();
     } catch (const EInOutError& error) {
